@@ -4,8 +4,12 @@
 #include "PoseChannels.h"
 #include "Skeleton.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cstring>
+#include <limits>
 #include <type_traits>
+#include <utility>
 
 namespace spine {
 
@@ -126,11 +130,13 @@ const float CurveTimeline::STEPPED = 1;
 const float CurveTimeline::BEZIER = 2;
 const int CurveTimeline::BEZIER_SIZE = 10 * 2 - 1;
 const int CurveTimeline::BEZIER_SEGMENTS = 10;
+const int CurveTimeline::SEGMENT_ENDS = 12;
+const int CurveTimeline::SEGMENT_TABLE = 12 + 3 * 10;
 
 CurveTimeline::CurveTimeline(int frameCount) {
     if (frameCount < 1) frameCount = 1;
     _curves.setSize(static_cast<size_t>(frameCount - 1) * BEZIER_SIZE, 0);
-    _slopes.setSize(static_cast<size_t>(frameCount - 1) * BEZIER_SEGMENTS, 0);
+    _segments.setSize(static_cast<size_t>(frameCount - 1) * SEGMENT_TABLE, 0);
 }
 
 CurveTimeline::~CurveTimeline() = default;
@@ -170,15 +176,25 @@ void CurveTimeline::setCurve(size_t frameIndex, float cx1, float cy1, float cx2,
         x += dfx;
         y += dfy;
     }
-    // Each segment's slope, from the curve's start (0, 0) through the points to its end (1, 1): a lookup then
-    // multiplies where it would divide.
+    // Each segment's start and slope, from the curve's start (0, 0) through the points to its end (1, 1): a lookup
+    // then multiplies where it would divide, and the first segment's start is read like any other.
     const float *point = &_curves[frameIndex * BEZIER_SIZE + 1];
-    float *slope = &_slopes[frameIndex * BEZIER_SEGMENTS];
-    float prevX = 0, prevY = 0;
+    float *table = &_segments[frameIndex * SEGMENT_TABLE];
+    float *ends = table, *startX = table + SEGMENT_ENDS, *startY = startX + BEZIER_SEGMENTS;
+    float *slope = startY + BEZIER_SEGMENTS;
+    for (int k = BEZIER_SEGMENTS - 1; k < SEGMENT_ENDS; ++k) ends[k] = std::numeric_limits<float>::infinity();
+    float prevX = 0, prevY = 0, highest = -std::numeric_limits<float>::infinity();
     for (int k = 0; k < BEZIER_SEGMENTS; ++k) {
         const bool last = k + 1 == BEZIER_SEGMENTS;
         const float px = last ? 1 : point[2 * k], py = last ? 1 : point[2 * k + 1];
+        startX[k] = prevX;
+        startY[k] = prevY;
         slope[k] = (py - prevY) / (px - prevX);
+        // The segment taken is the first whose end lies at or past the percent. An end that is no number is never
+        // at or past one; the running maximum of the ends is past a percent from the same segment on, and in
+        // order, so that counting the maxima short of the percent finds that segment.
+        if (px > highest) highest = px;
+        if (!last) ends[k] = highest;
         prevX = px;
         prevY = py;
     }
@@ -195,14 +211,25 @@ void CurveTimeline::setCurve(size_t frameIndex, float cx1, float cy1, float cx2,
     const float type = curve[0];
     if (type == CurveTimeline::LINEAR) return percent;
     if (type == CurveTimeline::STEPPED) return 0;
-    // The segments' ends (x, y) from curve[1]; the curve starts at (0, 0) and ends at (1, 1).
-    const float *slope = timeline.getCurveSlopes().buffer() + frameIndex * CurveTimeline::BEZIER_SEGMENTS;
-    // The first end at or past percent, by selects from the last to the first rather than a loop that stops: the
-    // segment taken moves with the time, which no branch predictor follows.
-    int k = CurveTimeline::BEZIER_SEGMENTS - 1;
-    for (int j = CurveTimeline::BEZIER_SEGMENTS - 2; j >= 0; --j) k = curve[1 + 2 * j] >= percent ? j : k;
-    const float prevX = k == 0 ? 0 : curve[2 * k - 1], prevY = k == 0 ? 0 : curve[2 * k];
-    return prevY + slope[k] * (percent - prevX);
+    constexpr int segments = CurveTimeline::BEZIER_SEGMENTS;
+    const float *table = timeline.getCurveSegments().buffer() + frameIndex * CurveTimeline::SEGMENT_TABLE;
+    // The first segment whose end lies at or past percent: the count of the ends' running maxima short of it, four
+    // compares at a time rather than a loop that stops (the segment moves with the time, which no branch predictor
+    // follows). A true lane of a compare is -1.
+    static_assert(CurveTimeline::SEGMENT_ENDS == 3 * 4, "the ends are compared in three groups of four");
+    using Floats = float __attribute__((vector_size(16)));
+    using Ints = int __attribute__((vector_size(16)));
+    Floats first, second, third;
+    std::memcpy(&first, table, sizeof(first));
+    std::memcpy(&second, table + 4, sizeof(second));
+    std::memcpy(&third, table + 8, sizeof(third));
+    const Floats at = {percent, percent, percent, percent};
+    Ints shorter = (first < at) + (second < at) + (third < at);
+    // The four lanes summed in two halvings.
+    shorter += Ints{shorter[2], shorter[3], 0, 0};
+    const int k = -(shorter[0] + shorter[1]);
+    const float *start = table + CurveTimeline::SEGMENT_ENDS;
+    return start[segments + k] + start[2 * segments + k] * (percent - start[k]);
 }
 
 float CurveTimeline::getCurvePercent(size_t frameIndex, float percent) {
@@ -214,22 +241,66 @@ float CurveTimeline::getCurveType(size_t frameIndex) {
 }
 
 CurveTimeline::CurveTimeline(int frameCount, size_t entries) : CurveTimeline(frameCount) {
+    if (frameCount < 1) return;
     _frames.setSize(static_cast<size_t>(frameCount) * entries, 0);
+    _spans.setSize(static_cast<size_t>(frameCount - 1), 0);
+    for (size_t i = 0; i < _spans.size(); i += 2) setFrameTime(i + 1, entries, 0);
+}
+
+// A frame's span is worked out once rather than divided by each time the frame is posed; it keeps the sign of
+// the difference of times, so that a frame as long as zero gives the same percent as that division would. A time
+// that is no number is out of order with both its neighbours.
+void CurveTimeline::setFrameTime(size_t frameIndex, size_t entries, float time) {
+    const size_t first = frameIndex == 0 ? 0 : frameIndex - 1, end = std::min(frameIndex + 1, _spans.size());
+    const auto unordered = [this, entries](size_t i) {
+        return static_cast<int>(!(_frames[i * entries] <= _frames[(i + 1) * entries]));
+    };
+    for (size_t i = first; i < end; ++i) _unorderedFrames -= unordered(i);
+    _frames[frameIndex * entries] = time;
+    for (size_t i = first; i < end; ++i) {
+        _unorderedFrames += unordered(i);
+        _spans[i] = 1 / (_frames[i * entries] - _frames[(i + 1) * entries]);
+    }
 }
 
 // ---- What the keyed timelines share
 
 // Stores one frame's values (its time first) when the frame index lies inside the timeline.
 template <typename I, typename... V>
-static void storeFrame(Vector<float> &frames, I frameIndex, size_t entries, V... values) {
-    float *frame = frameAt(frames, frameIndex, entries);
+void CurveTimeline::storeFrame(I frameIndex, size_t entries, V... values) {
+    float *frame = frameAt(_frames, frameIndex, entries);
     if (!frame) return;
+    // The time goes in last, through setFrameTime, which weighs it against the time it replaces.
+    const float replaced = frame[0];
     size_t i = 0;
     ((frame[i++] = static_cast<float>(values)), ...);
+    const float time = frame[0];
+    frame[0] = replaced;
+    setFrameTime(static_cast<size_t>(frameIndex), entries, time);
 }
 
 // The id of a kind keying one target: the kind above the target's index.
 static int keyedId(TimelineType type, int targetIndex) { return (static_cast<int>(type) << 24) + targetIndex; }
+
+// The first frame (its index times Entries, counted from the second) whose time is after time, for a time at or
+// after the first frame's and before the last one's. A few frames in order are counted, each compare apart,
+// rather than halved in steps that wait on each other; halving finds the same frame in them.
+template <int Entries>
+[[gnu::always_inline]] inline static int frameAfter(const CurveTimeline &timeline, const Vector<float> &frames,
+                                                    float time) {
+    constexpr int counted = 8;
+    const int size = static_cast<int>(frames.size());
+    if (size > counted * Entries || !timeline.framesInOrder()) return searchFrames(frames.buffer(), size, time, Entries);
+    int after = 1;
+    for (int j = Entries; j < size - Entries; j += Entries) after += frames.buffer()[j] <= time;
+    return after * Entries;
+}
+
+// The eased percent of the way from frame `before` to the next one, at nextTime (time lies between their times).
+[[gnu::always_inline]] inline static float framePercent(const CurveTimeline &timeline, size_t before, float nextTime,
+                                                        float time) {
+    return curvePercent(timeline, before, 1 - (time - nextTime) * timeline.getFrameSpans()[before]);
+}
 
 // Interpolates Count values after the time of each frame entry (Entries floats each). Both are constants of
 // the kind, so that the search and the frame's index take no division.
@@ -241,10 +312,8 @@ template <int Entries, int Count>
         for (int v = 0; v < Count; ++v) out[v] = frames[i + 1 + v];
         return;
     }
-    int frame = searchFrames(frames.buffer(), static_cast<int>(frames.size()), time, Entries);
-    float frameTime = frames[frame];
-    float percent = curvePercent(timeline, static_cast<size_t>(frame / Entries - 1),
-                                 1 - (time - frameTime) / (frames[frame - Entries] - frameTime));
+    int frame = frameAfter<Entries>(timeline, frames, time);
+    float percent = framePercent(timeline, static_cast<size_t>(frame / Entries - 1), frames[frame], time);
     for (int v = 0; v < Count; ++v) {
         float prev = frames[frame - Entries + 1 + v];
         out[v] = prev + (frames[frame + 1 + v] - prev) * percent;
@@ -258,18 +327,28 @@ static size_t steppedFrame(Vector<float> &frames, float time) {
     return static_cast<size_t>(Animation::binarySearch(frames, time) - 1);
 }
 
+// Calls visit(i) for each channel index i as a constant, so that the channel's accessors are known where they are
+// called and inlined there rather than called through their pointers.
+template <size_t N, typename Visit>
+[[gnu::always_inline]] inline static void eachChannel(Visit &&visit) {
+    [&]<size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+        (visit(std::integral_constant<size_t, I>()), ...);
+    }(std::make_index_sequence<N>());
+}
+
 // Before the first frame: the setup values (setup blend) or a mix towards them (first blend).
 template <typename Posed, typename Setup, size_t N>
 [[gnu::always_inline]] inline static void poseBeforeFirst(
     Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], float alpha, MixBlend blend) {
-    for (const Channel<Posed, Setup> &c : channels) {
+    eachChannel<N>([&](auto i) __attribute__((always_inline)) {
+        const Channel<Posed, Setup> &c = channels[i];
         if (blend == MixBlend_Setup) {
             (posed.*c.set)((setup.*c.setup)());
         } else if (blend == MixBlend_First) {
             float current = (posed.*c.get)();
             (posed.*c.set)(current + ((setup.*c.setup)() - current) * alpha);
         }
-    }
+    });
 }
 
 // Towards keyed absolute values: from the setup values (setup blend) or from the current ones.
@@ -277,11 +356,11 @@ template <typename Posed, typename Setup, size_t N>
 [[gnu::always_inline]] inline static void mixTowards(
     Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], const float *values, float alpha,
     MixBlend blend) {
-    for (size_t i = 0; i < N; ++i) {
+    eachChannel<N>([&](auto i) __attribute__((always_inline)) {
         const Channel<Posed, Setup> &c = channels[i];
         float from = blend == MixBlend_Setup ? (setup.*c.setup)() : (posed.*c.get)();
         (posed.*c.set)(from + (values[i] - from) * alpha);
-    }
+    });
 }
 
 // Keyed offsets from the setup values: replacing (setup, first, replace blends) or added to the current values.
@@ -289,7 +368,7 @@ template <typename Posed, typename Setup, size_t N>
 [[gnu::always_inline]] inline static void mixOffsets(
     Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], const float *values, float alpha,
     MixBlend blend) {
-    for (size_t i = 0; i < N; ++i) {
+    eachChannel<N>([&](auto i) __attribute__((always_inline)) {
         const Channel<Posed, Setup> &c = channels[i];
         switch (blend) {
         case MixBlend_Setup:
@@ -304,7 +383,7 @@ template <typename Posed, typename Setup, size_t N>
         case MixBlend_Add:
             (posed.*c.set)((posed.*c.get)() + values[i] * alpha);
         }
-    }
+    });
 }
 
 // The pose of a timeline whose frames key the channels of one bone or constraint (the target; null or inactive
@@ -327,14 +406,14 @@ template <int Entries, typename Posed, typename Setup, size_t N, typename Mix>
 // The mixes of applyChannels, as values a template takes.
 struct TowardsMix {
     template <typename Posed, typename Setup, size_t N>
-    void operator()(Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], const float *values,
+    [[gnu::always_inline]] void operator()(Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], const float *values,
                     float alpha, MixBlend blend) const {
         mixTowards(posed, setup, channels, values, alpha, blend);
     }
 };
 struct OffsetMix {
     template <typename Posed, typename Setup, size_t N>
-    void operator()(Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], const float *values,
+    [[gnu::always_inline]] void operator()(Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], const float *values,
                     float alpha, MixBlend blend) const {
         mixOffsets(posed, setup, channels, values, alpha, blend);
     }
@@ -345,7 +424,7 @@ struct OffsetMix {
 RotateTimeline::RotateTimeline(int frameCount) : CurveTimeline(frameCount, ENTRIES) {}
 
 void RotateTimeline::setFrame(int frameIndex, float time, float degrees) {
-    storeFrame(_frames, frameIndex, ENTRIES, time, degrees);
+    storeFrame(frameIndex, ENTRIES, time, degrees);
 }
 
 int RotateTimeline::getPropertyId() { return keyedId(TimelineType_Rotate, _targetIndex); }
@@ -386,11 +465,9 @@ void RotateTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *
         return;
     }
 
-    int frame = searchFrames(frames.buffer(), static_cast<int>(frames.size()), time, ENTRIES);
+    int frame = frameAfter<ENTRIES>(*this, frames, time);
     float prevRotation = frames[frame + PREV_ROTATION];
-    float frameTime = frames[frame];
-    float percent = curvePercent(*this, static_cast<size_t>((frame >> 1) - 1),
-                                 1 - (time - frameTime) / (frames[frame + PREV_TIME] - frameTime));
+    float percent = framePercent(*this, static_cast<size_t>((frame >> 1) - 1), frames[frame], time);
     float r = frames[frame + ROTATION] - prevRotation;
     r = prevRotation + wrapDegrees(r) * percent;
     switch (blend) {
@@ -411,7 +488,7 @@ void RotateTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *
 TranslateTimeline::TranslateTimeline(int frameCount) : CurveTimeline(frameCount, ENTRIES) {}
 
 void TranslateTimeline::setFrame(int frameIndex, float time, float x, float y) {
-    storeFrame(_frames, frameIndex, ENTRIES, time, x, y);
+    storeFrame(frameIndex, ENTRIES, time, x, y);
 }
 
 int TranslateTimeline::getPropertyId() { return keyedId(TimelineType_Translate, _targetIndex); }
@@ -494,7 +571,7 @@ static void mixColor(Color &color, float r, float g, float b, float a, float alp
 ColorTimeline::ColorTimeline(int frameCount) : CurveTimeline(frameCount, ENTRIES) {}
 
 void ColorTimeline::setFrame(int frameIndex, float time, float r, float g, float b, float a) {
-    storeFrame(_frames, frameIndex, ENTRIES, time, r, g, b, a);
+    storeFrame(frameIndex, ENTRIES, time, r, g, b, a);
 }
 
 int ColorTimeline::getPropertyId() { return keyedId(TimelineType_Color, _targetIndex); }
@@ -523,7 +600,7 @@ TwoColorTimeline::TwoColorTimeline(int frameCount) : CurveTimeline(frameCount, E
 
 void TwoColorTimeline::setFrame(int frameIndex, float time, float r, float g, float b, float a, float r2, float g2,
                                 float b2) {
-    storeFrame(_frames, frameIndex, ENTRIES, time, r, g, b, a, r2, g2, b2);
+    storeFrame(frameIndex, ENTRIES, time, r, g, b, a, r2, g2, b2);
 }
 
 int TwoColorTimeline::getPropertyId() { return keyedId(TimelineType_TwoColor, _targetIndex); }
@@ -604,7 +681,7 @@ DeformTimeline::DeformTimeline(int frameCount) : CurveTimeline(frameCount, 1), _
 
 void DeformTimeline::setFrame(int frameIndex, float time, Vector<float> &vertices) {
     if (!frameAt(_frames, frameIndex, 1)) return;
-    _frames[static_cast<size_t>(frameIndex)] = time;
+    setFrameTime(static_cast<size_t>(frameIndex), 1, time);
     _frameVertices[static_cast<size_t>(frameIndex)].clearAndAddAll(vertices);
 }
 
@@ -810,7 +887,7 @@ IkConstraintTimeline::IkConstraintTimeline(int frameCount) : CurveTimeline(frame
 
 void IkConstraintTimeline::setFrame(int frameIndex, float time, float mix, float softness, int bendDirection,
                                     bool compress, bool stretch) {
-    storeFrame(_frames, frameIndex, ENTRIES, time, mix, softness, bendDirection, compress, stretch);
+    storeFrame(frameIndex, ENTRIES, time, mix, softness, bendDirection, compress, stretch);
 }
 
 int IkConstraintTimeline::getPropertyId() { return keyedId(TimelineType_IkConstraint, _targetIndex); }
@@ -851,7 +928,7 @@ TransformConstraintTimeline::TransformConstraintTimeline(int frameCount) : Curve
 
 void TransformConstraintTimeline::setFrame(size_t frameIndex, float time, float rotateMix, float translateMix,
                                            float scaleMix, float shearMix) {
-    storeFrame(_frames, frameIndex, ENTRIES, time, rotateMix, translateMix, scaleMix, shearMix);
+    storeFrame(frameIndex, ENTRIES, time, rotateMix, translateMix, scaleMix, shearMix);
 }
 
 int TransformConstraintTimeline::getPropertyId() {
@@ -867,7 +944,7 @@ void TransformConstraintTimeline::apply(Skeleton &skeleton, float, float time, V
 PathConstraintPositionTimeline::PathConstraintPositionTimeline(int frameCount) : CurveTimeline(frameCount, ENTRIES) {}
 
 void PathConstraintPositionTimeline::setFrame(int frameIndex, float time, float value) {
-    storeFrame(_frames, frameIndex, ENTRIES, time, value);
+    storeFrame(frameIndex, ENTRIES, time, value);
 }
 
 int PathConstraintPositionTimeline::getPropertyId() {
@@ -896,7 +973,7 @@ void PathConstraintSpacingTimeline::apply(Skeleton &skeleton, float, float time,
 PathConstraintMixTimeline::PathConstraintMixTimeline(int frameCount) : CurveTimeline(frameCount, ENTRIES) {}
 
 void PathConstraintMixTimeline::setFrame(int frameIndex, float time, float rotateMix, float translateMix) {
-    storeFrame(_frames, frameIndex, ENTRIES, time, rotateMix, translateMix);
+    storeFrame(frameIndex, ENTRIES, time, rotateMix, translateMix);
 }
 
 int PathConstraintMixTimeline::getPropertyId() { return keyedId(TimelineType_PathConstraintMix, _targetIndex); }

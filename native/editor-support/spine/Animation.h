@@ -44,7 +44,8 @@ public:
                MixBlend blend, MixDirection direction) override;                                                       \
     int getPropertyId() override;
 
-// The accessors of a curve timeline's target (a bone, slot or constraint index, named after it) and its frames.
+// The accessors of a curve timeline's target (a bone, slot or constraint index, named after it) and its frames
+// (to read: setFrame changes them).
 #define SPINE_TIMELINE_TARGET(Target)                                                                                  \
     int get##Target() const { return _targetIndex; }                                                                   \
     void set##Target(int v) { _targetIndex = v; }                                                                      \
@@ -70,25 +71,42 @@ public:
     float getCurveType(size_t frameIndex);
     // Each frame's curve: its type, then the sampled bezier's points when it is one.
     const Vector<float> &getCurves() const { return _curves; }
-    // The slopes of each bezier frame's segments, BEZIER_SEGMENTS a frame.
-    const Vector<float> &getCurveSlopes() const { return _slopes; }
+    // Each bezier frame's segments as posing reads them, SEGMENT_TABLE floats a frame: the running maximum of the
+    // segments' end x (all but the last end, padded with infinity to SEGMENT_ENDS), then the segments' start x,
+    // start y and slope, BEZIER_SEGMENTS of each.
+    const Vector<float> &getCurveSegments() const { return _segments; }
+    // For each frame but the last, 1 / (its time - the next frame's time), worked out when a frame's time is set.
+    const Vector<float> &getFrameSpans() const { return _spans; }
+    // Whether each frame's time is at or before the next frame's.
+    bool framesInOrder() const { return _unorderedFrames == 0; }
 
     static const float LINEAR;
     static const float STEPPED;
     static const float BEZIER;
     static const int BEZIER_SIZE;
     static const int BEZIER_SEGMENTS; // from (0, 0) through the sampled points to (1, 1)
+    static const int SEGMENT_ENDS;
+    static const int SEGMENT_TABLE;
 
 protected:
 
     // For the kinds keying one target: frameCount frames of `entries` floats each, the frame's time first.
     CurveTimeline(int frameCount, size_t entries);
+    // Sets the time of a frame inside the timeline (frames of `entries` floats) and works out again what posing
+    // keeps of the times beside it.
+    void setFrameTime(size_t frameIndex, size_t entries, float time);
+    // Stores one frame's values (its time first) when the frame index lies inside the timeline.
+    template <typename I, typename... V>
+    void storeFrame(I frameIndex, size_t entries, V... values);
+    // The frames are changed through setFrame, which keeps the spans in step with their times.
     Vector<float> _frames;
     int _targetIndex = 0;
 
 private:
     Vector<float> _curves;
-    Vector<float> _slopes;
+    Vector<float> _segments;
+    Vector<float> _spans;
+    int _unorderedFrames = 0; // frames whose time is not at or before the next frame's
 };
 
 class RotateTimeline : public CurveTimeline {

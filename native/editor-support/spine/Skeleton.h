@@ -93,8 +93,7 @@ private:
     Vector<Bone *> _children;
     float _x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY;
     float _ax, _ay, _arotation, _ascaleX, _ascaleY, _ashearX, _ashearY;
-    float _a, _b, _worldX;
-    float _c, _d, _worldY;
+    float _a, _b, _c, _d, _worldX, _worldY;
 };
 
 class Slot : public SpineObject {

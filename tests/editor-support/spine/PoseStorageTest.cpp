@@ -53,6 +53,43 @@ TEST(SpineCurve, PercentFollowsTheTenSegmentsOfTheBezier) {
     EXPECT_EQ(timeline.getCurvePercent(0, 0.3f), 0.0f);
 }
 
+// The segment a percent falls in is the first whose end lies at or past it, also on a curve whose control points
+// lie outside the unit square and whose sampled points turn back: the percent is then, to the bit, the straight
+// line along that segment between the sampled points the curve reports.
+TEST(SpineCurve, SegmentIsTheFirstWhoseEndReachesThePercent) {
+    const struct {
+        float cx1, cy1, cx2, cy2;
+        bool turnsBack;
+    } curves[] = {{0.25f, 0, 0.75f, 1, false}, {0.9f, 0.1f, 0.1f, 0.9f, false}, {1.6f, 0.2f, -0.8f, 0.7f, true},
+                  {-0.4f, 1.3f, 1.4f, -0.3f, true}, {0, 0, 0, 0, false}};
+    RotateTimeline timeline(2);
+    for (const auto &c : curves) {
+        SCOPED_TRACE(testing::Message() << "curve " << c.cx1 << ", " << c.cy1 << ", " << c.cx2 << ", " << c.cy2);
+        timeline.setCurve(0, c.cx1, c.cy1, c.cx2, c.cy2);
+        // The segments' ends: the nine sampled points, then (1, 1).
+        const float *sampled = timeline.getCurves().buffer() + 1;
+        float endX[10], endY[10];
+        bool backwards = false;
+        for (int k = 0; k < 10; ++k) {
+            endX[k] = k < 9 ? sampled[2 * k] : 1;
+            endY[k] = k < 9 ? sampled[2 * k + 1] : 1;
+            backwards = backwards || (k > 0 && endX[k] < endX[k - 1]);
+        }
+        EXPECT_EQ(backwards, c.turnsBack);
+        std::vector<float> percents;
+        for (int j = 0; j <= 64; ++j) percents.push_back(static_cast<float>(j) / 64);
+        percents.insert(percents.end(), endX, endX + 9);
+        for (float percent : percents) {
+            if (percent < 0 || percent > 1) continue;
+            int k = 0;
+            while (k < 9 && !(endX[k] >= percent)) ++k;
+            const float startX = k == 0 ? 0 : endX[k - 1], startY = k == 0 ? 0 : endY[k - 1];
+            const float expected = startY + (endY[k] - startY) / (endX[k] - startX) * (percent - startX);
+            EXPECT_EQ(timeline.getCurvePercent(0, percent), expected) << "percent " << percent << ", segment " << k;
+        }
+    }
+}
+
 std::unique_ptr<SkeletonData> readJson(Atlas &atlas, const char *json) {
     SkeletonJson reader(&atlas);
     std::unique_ptr<SkeletonData> data(reader.readSkeletonData(json));
@@ -135,6 +172,92 @@ TEST(SpineSkeleton, ChildrenAreListedInTheOrderOfTheData) {
     // The constraint turned a to point at b1, straight up: its child a1 follows it.
     EXPECT_NEAR(posed.findBone(String("a1"))->getWorldX(), 0, 1e-4);
     EXPECT_NEAR(posed.findBone(String("a1"))->getWorldY(), 4, 1e-4);
+}
+
+} // namespace
+
+namespace {
+
+// The tree's skeleton, which the timelines below pose.
+class SpineTimeline : public testing::Test {
+protected:
+    void SetUp() override {
+        data = readJson(atlas, kTree);
+        ASSERT_TRUE(data);
+        posed = std::make_unique<Skeleton>(data.get());
+    }
+    CountingTextureLoader loader;
+    Atlas atlas{String(fixturePath("fixtures.atlas").c_str()), &loader};
+    std::unique_ptr<SkeletonData> data;
+    std::unique_ptr<Skeleton> posed;
+};
+
+// Between two frames the percent is the share of the later frame's time gone, whatever the frames' lengths, for
+// each kind of value a timeline keys; moving a frame's time moves the share with it. Each value within 1e-5 of its
+// size of the one worked out by hand.
+TEST_F(SpineTimeline, PercentIsTheShareOfTheFramesOwnLength) {
+    Skeleton &skeleton = *posed;
+    Bone &bone = *skeleton.getBones()[1];
+    Slot &slot = *skeleton.getSlots()[1];
+    // Frames at 0, 0.5 and 2.5 keying 0, 10 and 30 (a red of 0, 0.5 and 1).
+    RotateTimeline rotate(3);
+    TranslateTimeline translate(3);
+    ColorTimeline color(3);
+    rotate.setBoneIndex(1);
+    translate.setBoneIndex(1);
+    color.setSlotIndex(1);
+    const float times[] = {0, 0.5f, 2.5f}, values[] = {0, 10, 30};
+    for (int i = 0; i < 3; ++i) {
+        rotate.setFrame(i, times[i], values[i]);
+        translate.setFrame(i, times[i], values[i], -values[i]);
+        color.setFrame(i, times[i], values[i] / 30, 1, 1, 1);
+    }
+    const auto check = [&](float time, float expected) {
+        for (Timeline *timeline : std::initializer_list<Timeline *>{&rotate, &translate, &color})
+            timeline->apply(skeleton, 0, time, nullptr, 1, MixBlend_Setup, MixDirection_In);
+        EXPECT_NEAR(bone.getRotation(), expected, 1e-5 * 30) << "at " << time;
+        EXPECT_NEAR(bone.getX(), expected, 1e-5 * 30) << "at " << time;
+        EXPECT_NEAR(bone.getY(), -expected, 1e-5 * 30) << "at " << time;
+        EXPECT_NEAR(slot.getColor().r, expected / 30, 1e-5) << "at " << time;
+    };
+    check(0.25f, 5);
+    check(1, 15);  // a quarter of the two seconds from 0.5 to 2.5
+    check(2, 25);
+    // The middle frame moved to 1.5: the first frame lasts 1.5 seconds, the second one.
+    rotate.setFrame(1, 1.5f, 10);
+    translate.setFrame(1, 1.5f, 10, -10);
+    color.setFrame(1, 1.5f, 10.0f / 30, 1, 1, 1);
+    check(1, 20.0f / 3);
+    check(2, 20);
+}
+
+// Frames out of order pose as halving the frames finds them, however they came to be out of order, and in order
+// again once their times are: frames at 0, 2, 1 and 3 keying 0, 20, 50 and 30 take, at 1.2, the way from the frame
+// at 1 to the one at 3 (a tenth of it: 48), where counting the earlier times would take the way from 2 back to 1.
+TEST_F(SpineTimeline, FramesOutOfOrderPoseAsHalvingFindsThem) {
+    Skeleton &skeleton = *posed;
+    Bone &bone = *skeleton.getBones()[1];
+    TranslateTimeline translate(4);
+    translate.setBoneIndex(1);
+    const auto xAt = [&](float time) {
+        translate.apply(skeleton, 0, time, nullptr, 1, MixBlend_Setup, MixDirection_In);
+        return bone.getX();
+    };
+    const float times[] = {0, 2, 1, 3}, values[] = {0, 20, 50, 30};
+    for (int i = 0; i < 4; ++i) translate.setFrame(i, times[i], values[i], 0);
+    EXPECT_NEAR(xAt(1.2f), 48, 1e-4);
+    // Out of order through the frame at 1 moved last, the same frames key the same pose.
+    TranslateTimeline moved(4);
+    moved.setBoneIndex(1);
+    for (int i : {0, 1, 3}) moved.setFrame(i, times[i], values[i], 0);
+    moved.setFrame(2, times[2], values[2], 0);
+    moved.apply(skeleton, 0, 1.2f, nullptr, 1, MixBlend_Setup, MixDirection_In);
+    EXPECT_NEAR(bone.getX(), 48, 1e-4);
+    // The frame at 2 moved to 0.5: in order, 1.2 is a tenth of the way from 1 to 3 still, and 0.75 half way from
+    // 0.5 to 1 (35).
+    translate.setFrame(1, 0.5f, 20, 0);
+    EXPECT_NEAR(xAt(1.2f), 48, 1e-4);
+    EXPECT_NEAR(xAt(0.75f), 35, 1e-4);
 }
 
 } // namespace
