@@ -59,18 +59,20 @@ def commands(build):
 
 
 def retarget(command, source_root, source, obj):
-    """The compile command of `source` under another source tree, writing `obj`."""
+    """The compile command of `source` under another source tree, writing `obj`. The build's precompiled header
+    holds this tree's kit: another tree's units are compiled without it, as their own headers."""
     args = []
     skip = False
     native = os.path.join(ROOT, "native")
+    other = os.path.realpath(source_root) != os.path.realpath(ROOT)
     for a in command:
         if skip:
             skip = False
             continue
-        if a in ("-o", "-c"):
+        if a in ("-o", "-c") or (other and a == "-include"):
             skip = True
             continue
-        if a.endswith("ccache"):
+        if a.endswith("ccache") or (other and a == "-Winvalid-pch"):
             continue
         if a.startswith("-I") and a[2:] == native:
             a = "-I" + os.path.join(source_root, "native")

@@ -22,6 +22,8 @@ import sys
 import tempfile
 import time
 
+from binding_units import retarget
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
@@ -115,22 +117,7 @@ def commands(build):
 
 
 def compile_seconds(directory, command, source, obj, source_root):
-    args = []
-    skip = False
-    native = os.path.join(ROOT, "native")
-    for a in command:
-        if skip:
-            skip = False
-            continue
-        if a in ("-o", "-c"):
-            skip = True
-            continue
-        if a.endswith("ccache"):
-            continue
-        if a.startswith("-I") and a[2:] == native:
-            a = "-I" + os.path.join(source_root, "native")
-        args.append(a)
-    args += ["-c", source, "-o", obj]
+    args = retarget(command, source_root, source, obj)
     start = time.monotonic()
     subprocess.run(args, cwd=directory, check=True)
     return time.monotonic() - start

@@ -481,6 +481,38 @@ TEST_F(ApiSources, ConstructorsAMacroMakesAreDescribedAboveItsInvocation) {
     EXPECT_EQ(site.description, "Makes an empty record: its layout stays native.");
 }
 
+// Two files of one unit hold a described row of the same name on the same line: each row's description comes
+// from the file the row records it is written in, however the compiler named that file.
+TEST_F(ApiSources, ARowIsDescribedFromTheFileItIsWrittenIn) {
+    const std::filesystem::path manual = root / "native" / "bindings" / "manual";
+    std::ofstream(manual / "jsb_z.cpp") << "constexpr Row kZRows[] = {\n    /// Runs the whole scene.\n"
+                                        << "    JSB_METHOD(run, &Z::run),\n};\n";
+    std::ofstream(manual / "jsb_z_part.cpp") << "constexpr Row kPartRows[] = {\n    /// Runs the part alone.\n"
+                                             << "    JSB_METHOD(run, &Part::run),\n};\n";
+    api::SourceIndex index(root);
+    struct Expected {
+        std::string written;
+        const char *file;
+        const char *description;
+    };
+    const Expected cases[] = {
+        {(manual / "jsb_z.cpp").string(), "native/bindings/manual/jsb_z.cpp", "Runs the whole scene."},
+        {(manual / "jsb_z_part.cpp").string(), "native/bindings/manual/jsb_z_part.cpp", "Runs the part alone."},
+        {"../native/bindings/manual/jsb_z_part.cpp", "native/bindings/manual/jsb_z_part.cpp", "Runs the part alone."},
+        {"native/bindings/manual/jsb_z.cpp", "native/bindings/manual/jsb_z.cpp", "Runs the whole scene."},
+    };
+    for (const Expected &c : cases) {
+        SCOPED_TRACE(c.written);
+        const api::Site site = index.at("bindings/manual/jsb_z.cpp", 3, "run", "Z", c.written.c_str());
+        EXPECT_EQ(site.file, c.file);
+        EXPECT_EQ(site.description, c.description);
+        EXPECT_TRUE(site.declares);
+    }
+    // A file outside the sources (a row the kit makes for a record) leaves the search among the unit's files.
+    EXPECT_EQ(index.at("bindings/manual/jsb_z.cpp", 3, "run", "Z", "/elsewhere/kit/rows.h").file,
+              "native/bindings/manual/jsb_z.cpp");
+}
+
 TEST(ApiDescriptions, ANamedLineNamesTheMemberBeforeItsColon) {
     std::string text;
     EXPECT_EQ(api::namedOn("    /// setMat4: Sets the matrix.", &text), "setMat4");

@@ -312,7 +312,7 @@ public:
                 field = !row->forms && api::shapeOf(*row, forms).recordField;
                 const std::string name = row->name ? row->name : "";
                 site = field ? _sources.field(unitOf[index]->path(), row->line, name)
-                             : _sources.at(unitOf[index]->path(), row->line, name, className);
+                             : _sources.at(unitOf[index]->path(), row->line, name, className, row->file);
                 std::vector<int> undeclared;
                 const api::Cells cells = api::rowCells(*row, m, forms, undeclared);
                 item.arguments = cells.arguments;

@@ -138,23 +138,36 @@ const std::vector<std::string> &SourceIndex::linesOf(const std::string &file) {
     return lines;
 }
 
-Site SourceIndex::at(const std::string &unitPath, int line, const std::string &name, const std::string &className) {
+std::string SourceIndex::sourceNamed(const char *written) const {
+    if (!written) return {};
+    const std::string path = fs::path(written).generic_string();
+    const size_t start = path.rfind("native/bindings/");
+    if (start == std::string::npos || (start > 0 && path[start - 1] != '/')) return {};
+    const std::string file = path.substr(start);
+    return std::binary_search(_sources.begin(), _sources.end(), file) ? file : std::string();
+}
+
+Site SourceIndex::at(const std::string &unitPath, int line, const std::string &name, const std::string &className,
+                     const char *written) {
     const fs::path named = fs::path("native") / unitPath;
     const std::string stem = named.stem().string();
     const std::string folder = named.parent_path().generic_string();
-    // The file the unit is named after (its path may leave out the extension), then its siblings that share its
-    // name's start.
+    // The file the row is written in when it says; else the file the unit is named after (its path may leave out
+    // the extension), then its siblings that share its name's start.
     std::vector<std::string> candidates;
+    const std::string own = sourceNamed(written);
+    if (!own.empty()) candidates.push_back(own);
     for (const char *extension : {"", ".cpp", ".h"}) {
         const std::string file = named.generic_string() + extension;
-        if (std::find(_sources.begin(), _sources.end(), file) != _sources.end()) {
+        if (own.empty() && std::find(_sources.begin(), _sources.end(), file) != _sources.end()) {
             candidates.push_back(file);
             break;
         }
     }
     for (const std::string &file : _sources) {
         const fs::path path(file);
-        if (path.parent_path().generic_string() == folder && path.filename().string().rfind(stem, 0) == 0 &&
+        if (own.empty() && path.parent_path().generic_string() == folder &&
+            path.filename().string().rfind(stem, 0) == 0 &&
             std::find(candidates.begin(), candidates.end(), file) == candidates.end()) {
             candidates.push_back(file);
         }
@@ -198,6 +211,7 @@ Site SourceIndex::at(const std::string &unitPath, int line, const std::string &n
     // A described declaration of the member first, in the unit's files and then in any binding source; then a
     // described macro invocation in the unit's files (rows whose names the macro composes).
     for (const std::vector<std::string> *pool : {&candidates, &_sources}) {
+        if (!own.empty() && pool == &_sources) break;
         for (const std::string &candidate : *pool) {
             if (!found && described(candidate, declaresMember)) {
                 file = candidate;

@@ -27,7 +27,10 @@ public:
     // (relative to native/, as the binding kit names its units), and the description above it. A unit's rows may
     // stand in files of its own beside the one it is named after (jsb_x_auto_part.cpp): the first of those whose
     // line declares the member is the one; `className` (the script class's name) finds a constructor's row.
-    Site at(const std::string &unitPath, int line, const std::string &name, const std::string &className = {});
+    // `written` is the file the row records it is written in, as its compiler named it (absolute, or relative to
+    // the build folder): when it names a binding source, that file is read and no other.
+    Site at(const std::string &unitPath, int line, const std::string &name, const std::string &className = {},
+            const char *written = nullptr);
     // A record field's description: only one written above the field's own declaration (a record's header is
     // often no file of the unit, whose files then have unrelated lines of that number); else none.
     Site field(const std::string &unitPath, int line, const std::string &name);
@@ -37,6 +40,8 @@ public:
     Site registration(const std::string &name, const std::string &holder);
 
 private:
+    // The binding source `written` names (the path from its native/bindings/ on), or empty when it names none.
+    std::string sourceNamed(const char *written) const;
     // Rows one line makes (a macro's, or several written on one line) are described one by one, by named lines:
     // a run of `/// name: Description.` lines directly above the line, or above the definition of a macro the
     // line invokes. Such a run gives `name` its line, or none when it names only other members; false when

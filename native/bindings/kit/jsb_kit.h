@@ -96,93 +96,103 @@
 
 #include "bindings/kit/jsb_kit_shared.h"
 
-// One line per member; each captures its own line for the messages. The native member may be any constant
-// expression (a static_cast choosing one of several overloads included), hence the trailing arguments.
-#define JSB_METHOD(name, ...) ::jsb::kit::method(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+// One line per member; each captures its own line for the messages and the file it is written in for the
+// reference (JSB_WRITTEN_). The native member may be any constant expression (a static_cast choosing one of
+// several overloads included), hence the trailing arguments.
+#define JSB_WRITTEN_(...) ::jsb::kit::writtenIn(__FILE__, __VA_ARGS__)
+#define JSB_METHOD(name, ...) JSB_WRITTEN_(::jsb::kit::method(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>))
 #define JSB_METHOD_AS(name, ResultTag, ...) \
-    ::jsb::kit::method<ResultTag>(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+    JSB_WRITTEN_(::jsb::kit::method<ResultTag>(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>))
 #define JSB_METHOD_WITH(name, ResultTag, ArgTags, ...) \
-    ::jsb::kit::method<ResultTag, ArgTags>(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
-#define JSB_METHOD_ON(name, fn) ::jsb::kit::methodOn(#name, __LINE__, ::jsb::kit::fixed<fn>)
+    JSB_WRITTEN_(::jsb::kit::method<ResultTag, ArgTags>(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>))
+#define JSB_METHOD_ON(name, fn) JSB_WRITTEN_(::jsb::kit::methodOn(#name, __LINE__, ::jsb::kit::fixed<fn>))
 #define JSB_METHOD_ON_AS(name, ResultTag, fn) \
-    ::jsb::kit::methodOn<ResultTag>(#name, __LINE__, ::jsb::kit::fixed<fn>)
+    JSB_WRITTEN_(::jsb::kit::methodOn<ResultTag>(#name, __LINE__, ::jsb::kit::fixed<fn>))
 // A method whose native call may raise: the error is reported and the call fails (guardedMethod).
-#define JSB_METHOD_GUARDED(name, ...) ::jsb::kit::guardedMethod(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
-#define JSB_STATIC(name, ...) ::jsb::kit::staticMethod(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+#define JSB_METHOD_GUARDED(name, ...) \
+    JSB_WRITTEN_(::jsb::kit::guardedMethod(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>))
+#define JSB_STATIC(name, ...) JSB_WRITTEN_(::jsb::kit::staticMethod(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>))
 #define JSB_STATIC_AS(name, ResultTag, ...) \
-    ::jsb::kit::staticMethod<ResultTag>(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
-#define JSB_ACCESSOR(name, ...) ::jsb::kit::accessor(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+    JSB_WRITTEN_(::jsb::kit::staticMethod<ResultTag>(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>))
+#define JSB_ACCESSOR(name, ...) JSB_WRITTEN_(::jsb::kit::accessor(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>))
 // Members a benchmark shows to be hot: a callback of their own (name each in the unit with the benchmark).
-#define JSB_METHOD_HOT(name, ...) ::jsb::kit::hotMethod<__VA_ARGS__>(#name, __LINE__)
-#define JSB_ACCESSOR_HOT(name, ...) ::jsb::kit::hotAccessor<__VA_ARGS__>(#name, __LINE__)
+#define JSB_METHOD_HOT(name, ...) JSB_WRITTEN_(::jsb::kit::hotMethod<__VA_ARGS__>(#name, __LINE__))
+#define JSB_ACCESSOR_HOT(name, ...) JSB_WRITTEN_(::jsb::kit::hotAccessor<__VA_ARGS__>(#name, __LINE__))
 #define JSB_ACCESSOR_AS(name, Tag, ...) \
-    ::jsb::kit::accessor<Tag>(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
-#define JSB_GETTER(name, get) ::jsb::kit::getter(#name, __LINE__, ::jsb::kit::fixed<get>)
-#define JSB_SETTER(name, set) ::jsb::kit::setter(#name, __LINE__, ::jsb::kit::fixed<set>)
+    JSB_WRITTEN_(::jsb::kit::accessor<Tag>(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>))
+#define JSB_GETTER(name, get) JSB_WRITTEN_(::jsb::kit::getter(#name, __LINE__, ::jsb::kit::fixed<get>))
+#define JSB_SETTER(name, set) JSB_WRITTEN_(::jsb::kit::setter(#name, __LINE__, ::jsb::kit::fixed<set>))
 #define JSB_PROPERTY(name, get, set) \
-    ::jsb::kit::property(#name, __LINE__, ::jsb::kit::fixed<get>, ::jsb::kit::fixed<set>)
+    JSB_WRITTEN_(::jsb::kit::property(#name, __LINE__, ::jsb::kit::fixed<get>, ::jsb::kit::fixed<set>))
 // Accessors over adapters taking the native this first.
-#define JSB_GETTER_ON(name, get) ::jsb::kit::getterOn(#name, __LINE__, ::jsb::kit::fixed<get>)
-#define JSB_GETTER_ON_AS(name, Tag, get) ::jsb::kit::getterOn<Tag>(#name, __LINE__, ::jsb::kit::fixed<get>)
+#define JSB_GETTER_ON(name, get) JSB_WRITTEN_(::jsb::kit::getterOn(#name, __LINE__, ::jsb::kit::fixed<get>))
+#define JSB_GETTER_ON_AS(name, Tag, get) \
+    JSB_WRITTEN_(::jsb::kit::getterOn<Tag>(#name, __LINE__, ::jsb::kit::fixed<get>))
 #define JSB_PROPERTY_ON(name, get, set) \
-    ::jsb::kit::propertyOn(#name, __LINE__, ::jsb::kit::fixed<get>, ::jsb::kit::fixed<set>)
-#define JSB_OVERLOADS(name, forms) ::jsb::kit::overloads(#name, __LINE__, forms)
-#define JSB_STATIC_OVERLOADS(name, forms) ::jsb::kit::staticOverloads(#name, __LINE__, forms)
+    JSB_WRITTEN_(::jsb::kit::propertyOn(#name, __LINE__, ::jsb::kit::fixed<get>, ::jsb::kit::fixed<set>))
+#define JSB_OVERLOADS(name, forms) JSB_WRITTEN_(::jsb::kit::overloads(#name, __LINE__, forms))
+#define JSB_STATIC_OVERLOADS(name, forms) JSB_WRITTEN_(::jsb::kit::staticOverloads(#name, __LINE__, forms))
 #define JSB_FORM_WITH(number, ResultTag, ArgTags, ...) \
-    ::jsb::kit::form<ResultTag, ArgTags>(number, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
-#define JSB_FORM(number, ...) ::jsb::kit::form(number, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+    JSB_WRITTEN_(::jsb::kit::form<ResultTag, ArgTags>(number, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>))
+#define JSB_FORM(number, ...) JSB_WRITTEN_(::jsb::kit::form(number, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>))
 #define JSB_FORM_ON_WITH(number, ResultTag, ArgTags, fn) \
-    ::jsb::kit::formOn<ResultTag, ArgTags>(number, __LINE__, ::jsb::kit::fixed<fn>)
-#define JSB_FORM_ON(number, fn) ::jsb::kit::formOn(number, __LINE__, ::jsb::kit::fixed<fn>)
-#define JSB_NEW(number, ...) ::jsb::kit::newForm<__VA_ARGS__>(number, __LINE__)
-#define JSB_MAKE(number, ...) ::jsb::kit::makeForm(number, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
-#define JSB_NEW_N(number, T, E, n) ::jsb::kit::repeatedNewForm<T, E>(number, __LINE__, std::make_index_sequence<n>{})
-#define JSB_NEW_ANY(T) ::jsb::kit::newAny<T>(__LINE__)
-#define JSB_NEW_EXACT(...) ::jsb::kit::newExact<__VA_ARGS__>(__LINE__)
-#define JSB_MAKE_EXACT(...) ::jsb::kit::makeExact(__LINE__, &::jsb::kit::constant<__VA_ARGS__>)
-#define JSB_CONSTRUCTORS(forms) ::jsb::kit::constructors(__LINE__, forms)
-#define JSB_CUSTOM(kind, name, body) ::jsb::kit::custom(::jsb::kit::RowKind::kind, name, __LINE__, body)
+    JSB_WRITTEN_(::jsb::kit::formOn<ResultTag, ArgTags>(number, __LINE__, ::jsb::kit::fixed<fn>))
+#define JSB_FORM_ON(number, fn) JSB_WRITTEN_(::jsb::kit::formOn(number, __LINE__, ::jsb::kit::fixed<fn>))
+#define JSB_NEW(number, ...) JSB_WRITTEN_(::jsb::kit::newForm<__VA_ARGS__>(number, __LINE__))
+#define JSB_MAKE(number, ...) JSB_WRITTEN_(::jsb::kit::makeForm(number, __LINE__, &::jsb::kit::constant<__VA_ARGS__>))
+#define JSB_NEW_N(number, T, E, n) \
+    JSB_WRITTEN_(::jsb::kit::repeatedNewForm<T, E>(number, __LINE__, std::make_index_sequence<n>{}))
+#define JSB_NEW_ANY(T) JSB_WRITTEN_(::jsb::kit::newAny<T>(__LINE__))
+#define JSB_NEW_EXACT(...) JSB_WRITTEN_(::jsb::kit::newExact<__VA_ARGS__>(__LINE__))
+#define JSB_MAKE_EXACT(...) JSB_WRITTEN_(::jsb::kit::makeExact(__LINE__, &::jsb::kit::constant<__VA_ARGS__>))
+#define JSB_CONSTRUCTORS(forms) JSB_WRITTEN_(::jsb::kit::constructors(__LINE__, forms))
+#define JSB_CUSTOM(kind, name, body) JSB_WRITTEN_(::jsb::kit::custom(::jsb::kit::RowKind::kind, name, __LINE__, body))
 // A hand-written method a benchmark shows hot, with its fast path (fastThenBodyCallback).
 #define JSB_CUSTOM_HOT(kind, name, body, fast) \
-    ::jsb::kit::withCallback(::jsb::kit::custom(::jsb::kit::RowKind::kind, name, __LINE__, body), \
-                             &::jsb::kit::fastThenBodyCallback<fast>)
+    JSB_WRITTEN_(::jsb::kit::withCallback(::jsb::kit::custom(::jsb::kit::RowKind::kind, name, __LINE__, body), \
+                                          &::jsb::kit::fastThenBodyCallback<fast>))
 #define JSB_METHOD_IGNORING_ARGUMENTS(name, ...) \
-    ::jsb::kit::methodIgnoringArguments(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
-#define JSB_CUSTOM_ACCESSOR(name, get, set) ::jsb::kit::customAccessor(name, __LINE__, get, set)
+    JSB_WRITTEN_(::jsb::kit::methodIgnoringArguments(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>))
+#define JSB_CUSTOM_ACCESSOR(name, get, set) JSB_WRITTEN_(::jsb::kit::customAccessor(name, __LINE__, get, set))
 // Views of records the native object holds (kit::view): read-only accessors, methods, over adapters taking the
 // native this first, with a setter (its tag after the name), and a base's members bound on a class script does
 // not see as the base's subclass (that class first).
-#define JSB_VIEW(name, ...) ::jsb::kit::view(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
-#define JSB_VIEW_METHOD(name, ...) ::jsb::kit::viewMethod(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
-#define JSB_VIEW_ON(name, fn) ::jsb::kit::viewOn(#name, __LINE__, &::jsb::kit::constant<fn>)
-#define JSB_VIEW_METHOD_ON(name, fn) ::jsb::kit::viewMethodOn(#name, __LINE__, &::jsb::kit::constant<fn>)
+#define JSB_VIEW(name, ...) JSB_WRITTEN_(::jsb::kit::view(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>))
+#define JSB_VIEW_METHOD(name, ...) \
+    JSB_WRITTEN_(::jsb::kit::viewMethod(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>))
+#define JSB_VIEW_ON(name, fn) JSB_WRITTEN_(::jsb::kit::viewOn(#name, __LINE__, &::jsb::kit::constant<fn>))
+#define JSB_VIEW_METHOD_ON(name, fn) JSB_WRITTEN_(::jsb::kit::viewMethodOn(#name, __LINE__, &::jsb::kit::constant<fn>))
 // As JSB_VIEW_METHOD_ON, for an owner that may hold no such record: then the result is undefined.
 #define JSB_OPTIONAL_VIEW_METHOD_ON(name, fn) \
-    ::jsb::kit::viewMethodOn<::jsb::kit::Missing::Undefined>(#name, __LINE__, &::jsb::kit::constant<fn>)
+    JSB_WRITTEN_(::jsb::kit::viewMethodOn<::jsb::kit::Missing::Undefined>(#name, __LINE__, &::jsb::kit::constant<fn>))
 #define JSB_VIEW_PROPERTY(name, get, set) \
-    ::jsb::kit::viewProperty(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
+    JSB_WRITTEN_(::jsb::kit::viewProperty(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>))
 #define JSB_VIEW_PROPERTY_AS(name, SetTag, get, set) \
-    ::jsb::kit::viewProperty<SetTag>(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
+    JSB_WRITTEN_(::jsb::kit::viewProperty<SetTag>(#name, __LINE__, &::jsb::kit::constant<get>, \
+                                                  &::jsb::kit::constant<set>))
 #define JSB_VIEW_PROPERTY_OF(Self, name, SetTag, get, set) \
-    ::jsb::kit::viewProperty<SetTag, Self>(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
+    JSB_WRITTEN_(::jsb::kit::viewProperty<SetTag, Self>(#name, __LINE__, &::jsb::kit::constant<get>, \
+                                                        &::jsb::kit::constant<set>))
 #define JSB_PROPERTY_OF(Self, name, get, set) \
-    ::jsb::kit::property<::jsb::kit::Default, Self>(#name, __LINE__, ::jsb::kit::fixed<get>, ::jsb::kit::fixed<set>)
+    JSB_WRITTEN_(::jsb::kit::property<::jsb::kit::Default, Self>(#name, __LINE__, ::jsb::kit::fixed<get>, \
+                                                                 ::jsb::kit::fixed<set>))
 #define JSB_PROPERTY_OF_AS(Self, name, Tag, get, set) \
-    ::jsb::kit::property<Tag, Self>(#name, __LINE__, ::jsb::kit::fixed<get>, ::jsb::kit::fixed<set>)
+    JSB_WRITTEN_(::jsb::kit::property<Tag, Self>(#name, __LINE__, ::jsb::kit::fixed<get>, ::jsb::kit::fixed<set>))
 // copy(other) of a record class, from its declaration: JSB_COPY(R), or JSB_COPY(R, ResultTag).
-#define JSB_COPY(...) ::jsb::kit::copyRow<__VA_ARGS__>(__LINE__)
+#define JSB_COPY(...) JSB_WRITTEN_(::jsb::kit::copyRow<__VA_ARGS__>(__LINE__))
 // Members over script memory the native object keeps a pointer into: an accessor over a load and a store
 // adapter, and a method over a store adapter.
 #define JSB_MEMORY(name, load, store) \
-    ::jsb::kit::memoryAccessor(#name, __LINE__, &::jsb::kit::constant<load>, &::jsb::kit::constant<store>)
-#define JSB_MEMORY_METHOD(name, store) ::jsb::kit::memoryMethod(#name, __LINE__, &::jsb::kit::constant<store>)
+    JSB_WRITTEN_(::jsb::kit::memoryAccessor(#name, __LINE__, &::jsb::kit::constant<load>, &::jsb::kit::constant<store>))
+#define JSB_MEMORY_METHOD(name, store) \
+    JSB_WRITTEN_(::jsb::kit::memoryMethod(#name, __LINE__, &::jsb::kit::constant<store>))
 // A method taking a counted record that `read` fills, fresh, from its one argument.
 #define JSB_METHOD_READING(name, read, ...) \
-    ::jsb::kit::methodReading<read>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+    JSB_WRITTEN_(::jsb::kit::methodReading<read>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>))
 // A row of any kind under the bound names given (the member's, then its setter's).
 #define JSB_NAMED(row, ...) ::jsb::kit::named(row, __VA_ARGS__)
 #define JSB_CUSTOM_FORM(number, argc, body) \
-    ::jsb::kit::custom(::jsb::kit::RowKind::Form, nullptr, __LINE__, body, argc, number)
+    JSB_WRITTEN_(::jsb::kit::custom(::jsb::kit::RowKind::Form, nullptr, __LINE__, body, argc, number))
 
 // ---- what members written by hand take and give ---------------------------------------------------------------
 //

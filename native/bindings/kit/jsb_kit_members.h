@@ -418,6 +418,11 @@ constexpr Row withCallback(Row row, se::NativeCallback callback) {
     row.callback = callback;
     return row;
 }
+// The row, recording the file it is written in.
+constexpr Row writtenIn(const char *file, Row row) {
+    row.file = file;
+    return row;
+}
 // A row under a bound name of its own (and its setter's, for accessors).
 constexpr Row named(Row row, const char *bound, const char *boundSet = nullptr) {
     row.bound = bound;

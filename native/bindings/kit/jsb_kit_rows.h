@@ -89,6 +89,9 @@ struct Row {
     // What the member takes and gives, for the reference; null for hand-written bodies and dispatchers (their
     // forms have their own).
     const Signature *signature{nullptr};
+    // The file the row is written in, as its compiler named it (the row macros' __FILE__), for the reference's
+    // generator, which reads the row's description there; null in rows the kit makes.
+    const char *file{nullptr};
 };
 
 // Which half of an accessor a message is about.
