@@ -940,7 +940,7 @@ void NativeSceneBuilder::useLightFrustum(IntrusivePtr<scene::Light> light, uint3
     }
     RenderGraph &g = *renderGraph;
     SceneDrawData &draw = get(SceneTag{}, nodeID, g);
-    draw.light.light = light;
+    draw.light.light = light.get();
     draw.light.level = csmLevel;
     draw.light.culledByLight = true;
     if (optCamera != nullptr) draw.camera = const_cast<scene::Camera *>(optCamera);

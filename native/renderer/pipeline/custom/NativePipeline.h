@@ -23,7 +23,6 @@
 #include "renderer/pipeline/custom/NativeBuiltinUtils.h"
 #include "renderer/pipeline/custom/RenderGraphTypes.h"
 #include "renderer/pipeline/custom/RenderInterface.h"
-#include "scene/InstancedBuffer.h"
 
 namespace qz::gfx {
 class BufferBarrier;
@@ -39,6 +38,7 @@ class Shadows;
 
 namespace qz::pipeline {
 class GlobalDSManager;
+class InstancedBuffer;
 class PipelineSceneData;
 } // namespace qz::pipeline
 
@@ -171,7 +171,7 @@ struct PipelineRenderContext {
     bool cpuLightCulling{true};
     uint64_t frame{0};
     // Instanced buffers the frames drew from, each group held until the frame of its key begins.
-    using ResourceGroups = std::map<uint64_t, std::vector<IntrusivePtr<pipeline::InstancedBuffer>>>;
+    using ResourceGroups = std::map<uint64_t, std::vector<CountedRef<pipeline::InstancedBuffer>>>;
     ResourceGroups resourceGroups;
     // The node of the last group let go of, emptied, for the next frame's group.
     ResourceGroups::node_type spareGroup;

@@ -15,6 +15,7 @@
 #include <boost/container/uses_allocator.hpp>
 #include <boost/container/vector.hpp>
 #include <boost/unordered_map.hpp>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -66,6 +67,29 @@ void initTextIndex(Map &map) {
     map.max_load_factor(1.0F);
     map.rehash(16);
 }
+
+// A counted reference to an object whose class the holder only declares: the count goes through the object's
+// RefCounted base, so a record holding one is copied and destroyed without the class in sight. Making one from a
+// plain pointer converts it to that base, which needs the whole class where it is made.
+template <typename T>
+class CountedRef {
+public:
+    CountedRef() = default;
+    CountedRef(std::nullptr_t) {} // NOLINT(google-explicit-constructor)
+    CountedRef(T *p) : _ptr(p), _count(p) {} // NOLINT(google-explicit-constructor)
+    template <typename U>
+    CountedRef(const IntrusivePtr<U> &p) : CountedRef(p.get()) {} // NOLINT(google-explicit-constructor)
+
+    T *get() const { return _ptr; }
+    T &operator*() const { return *_ptr; }
+    T *operator->() const { return _ptr; }
+    explicit operator bool() const { return _ptr != nullptr; }
+    operator T *() const { return _ptr; } // NOLINT(google-explicit-constructor)
+
+private:
+    T *_ptr{nullptr};
+    IntrusivePtr<const RefCounted> _count;
+};
 
 // ---- allocator-aware records -------------------------------------------------------------------------------------
 // A record whose texts, lists or maps live on a memory resource declares its fields once; the declaration gives it
@@ -234,10 +258,9 @@ struct ResolvePair : detail::RecordBase<ResolvePair> {
           mode1(stencilMode) {}
 };
 
-// The light (or probe) whose view a scene queue renders, and the cascade whose casters it draws. Code that copies
-// or destroys one includes scene/Light.h.
+// The light (or probe) whose view a scene queue renders, and the cascade whose casters it draws.
 struct LightInfo {
-    IntrusivePtr<scene::Light> light;
+    CountedRef<scene::Light> light;
     scene::ReflectionProbe *probe{nullptr};
     uint32_t level{0};
     bool culledByLight{false};
