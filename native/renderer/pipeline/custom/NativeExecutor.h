@@ -152,6 +152,8 @@ struct LightBoundsCullingKeyHash {
 struct LightBoundsResult {
     std::vector<const scene::Model *> models;
     uint32_t lightBufferOffset{kNullId};
+    // The exposure the light is packed with: its camera's, or the probe's camera's.
+    float exposure{1.0F};
 };
 
 struct SceneQueueEntry {

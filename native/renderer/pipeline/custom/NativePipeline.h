@@ -21,6 +21,7 @@
 #include "renderer/gfx-device/DefaultResources.h"
 #include "renderer/pipeline/custom/NativeBuilders.h"
 #include "renderer/pipeline/custom/NativeBuiltinUtils.h"
+#include "renderer/pipeline/custom/NativeSceneRecords.h"
 #include "renderer/pipeline/custom/RenderGraphTypes.h"
 #include "renderer/pipeline/custom/RenderInterface.h"
 
@@ -369,6 +370,8 @@ public:
     ResourceGraph resourceGraph;
     RenderGraph renderGraph;
     ShadowSnapshotCache shadowSnapshots;
+    // The planar probes of the last built-in probe pass, kept for their storage.
+    std::vector<PlanarProbeView> planarProbes;
     std::shared_ptr<void> customContext;
     // The custom steps of the walk by vertex kind, found by the vertices' custom-behaviour names.
     CustomBehaviorRegistries customBehaviors;

@@ -25,10 +25,19 @@
 
 #include "base/RefCounted.h"
 
+namespace qz {
+class Material;
+} // namespace qz
+
 namespace qz::scene {
 class Light;
+class Model;
 class ReflectionProbe;
 } // namespace qz::scene
+
+namespace qz::pipeline {
+class InstancedBuffer;
+} // namespace qz::pipeline
 
 namespace qz::render {
 
@@ -68,15 +77,23 @@ void initTextIndex(Map &map) {
     map.rehash(16);
 }
 
+// The counted base of each kind of engine object the graphs hold by CountedRef. The scene side defines them
+// (NativeSceneCulling), so that the graphs' units only declare those classes.
+const RefCounted *countedBaseOf(const scene::Light *light);
+const RefCounted *countedBaseOf(const scene::Model *model);
+const RefCounted *countedBaseOf(const Material *material);
+const RefCounted *countedBaseOf(const pipeline::InstancedBuffer *buffer);
+
 // A counted reference to an object whose class the holder only declares: the count goes through the object's
-// RefCounted base, so a record holding one is copied and destroyed without the class in sight. Making one from a
-// plain pointer converts it to that base, which needs the whole class where it is made.
+// RefCounted base, which countedBaseOf gives, so a record holding one is made, copied and destroyed without the
+// class in sight.
 template <typename T>
 class CountedRef {
 public:
     CountedRef() = default;
     CountedRef(std::nullptr_t) {} // NOLINT(google-explicit-constructor)
-    CountedRef(T *p) : _ptr(p), _count(p) {} // NOLINT(google-explicit-constructor)
+    CountedRef(T *p) // NOLINT(google-explicit-constructor)
+        : _ptr(p), _count(p != nullptr ? countedBaseOf(p) : nullptr) {}
     template <typename U>
     CountedRef(const IntrusivePtr<U> &p) : CountedRef(p.get()) {} // NOLINT(google-explicit-constructor)
 
