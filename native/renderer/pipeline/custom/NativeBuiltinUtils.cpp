@@ -479,18 +479,6 @@ const geometry::Frustum *getShadowCullingFrustum(const ShadowSnapshotCache &cach
 
 // ---- the pipeline's built-in constants on the whole graph -------------------------------------------------------
 
-namespace {
-
-constexpr const char *kUnitPath = "renderer/pipeline/custom/NativeBuiltinUtils";
-
-#define QZ_CONSTANTS_ERROR(...)                                        \
-    do {                                                               \
-        QZ_LOGE("[ERROR] file %s: line %d ", kUnitPath, __LINE__);     \
-        QZ_LOGE(__VA_ARGS__);                                          \
-    } while (false)
-
-} // namespace
-
 void NativePipeline::update(const scene::Camera *camera) {
     if (camera == nullptr || !pipelineSceneData) return;
     const scene::Shadows *shadows = pipelineSceneData->getShadows();
@@ -518,7 +506,8 @@ namespace {
 void localLightOnGraph(NativePipeline &p, const scene::Light *light, const scene::Camera *camera) {
     if (light == nullptr || !p.pipelineSceneData) return;
     if (camera == nullptr || camera->getScene() == nullptr) {
-        QZ_CONSTANTS_ERROR("the light constants need a camera that belongs to a render scene");
+        QZ_LOGE("[ERROR] file renderer/pipeline/custom/NativeBuiltinUtils: line %d ", __LINE__);
+        QZ_LOGE("the light constants need a camera that belongs to a render scene");
         return;
     }
     applyLocalLightShadowConstants(p.device, p.layoutGraph(), *p.pipelineSceneData, camera->getScene()->getMainLight(),

@@ -98,9 +98,8 @@ public:
     CountedRef(const IntrusivePtr<U> &p) : CountedRef(p.get()) {} // NOLINT(google-explicit-constructor)
 
     T *get() const { return _ptr; }
-    T &operator*() const { return *_ptr; }
     T *operator->() const { return _ptr; }
-    explicit operator bool() const { return _ptr != nullptr; }
+    // Also its test in conditions.
     operator T *() const { return _ptr; } // NOLINT(google-explicit-constructor)
 
 private:
