@@ -7,12 +7,8 @@
 #include "renderer/pipeline/custom/LayoutGraphUtils.h"
 #include "renderer/pipeline/custom/NativeBuiltinUtils.h"
 #include "renderer/pipeline/custom/NativePipeline.h"
+#include "renderer/pipeline/custom/NativeSceneRecords.h"
 #include "renderer/pipeline/custom/RenderGraphWrites.h"
-#include "scene/Camera.h"
-#include "scene/Light.h"
-#include "scene/Material.h"
-#include "scene/Model.h"
-#include "scene/RenderScene.h"
 
 namespace qz::render {
 
@@ -34,15 +30,12 @@ bool slotNameGiven(const std::string &name) { return !name.empty() && name != "_
 
 // Operations that read the scene's main light need a camera that belongs to a render scene.
 bool inScene(const scene::Camera *camera, const char *operation) {
-    if (camera != nullptr && camera->getScene() != nullptr) return true;
+    if (sceneOf(camera) != nullptr) return true;
     QZ_BUILDER_ERROR("%s: the camera %s", operation, camera ? "belongs to no render scene" : "is missing");
     return false;
 }
 
-const scene::DirectionalLight *mainLightOf(const scene::Camera *camera) {
-    const scene::RenderScene *scene = camera ? camera->getScene() : nullptr;
-    return scene ? scene->getMainLight() : nullptr;
-}
+const scene::DirectionalLight *cameraMainLight(const scene::Camera *camera) { return mainLightOf(sceneOf(camera)); }
 
 RenderPassData &passOfSubpass(RenderGraph &g, uint32_t subpassID) {
     return get(RasterPassTag{}, g.parentOf(subpassID), g);
@@ -267,7 +260,7 @@ void NativeSetter::setBuiltinCameraConstants(const scene::Camera *camera) {
         QZ_BUILDER_ERROR("setBuiltinCameraConstants: the camera is missing");
         return;
     }
-    applyCameraConstants(camera, *layoutGraph, *pipelineRuntime->getPipelineSceneData(), mainLightOf(camera),
+    applyCameraConstants(camera, *layoutGraph, *pipelineRuntime->getPipelineSceneData(), cameraMainLight(camera),
                          bindingData());
 }
 
@@ -291,19 +284,19 @@ void localLight(NativeSetter &setter, const scene::Light *light, const scene::Ca
         return;
     }
     NativePipeline &p = *setter.pipelineRuntime;
-    applyLocalLightShadowConstants(p.getDevice(), *setter.layoutGraph, *p.getPipelineSceneData(), mainLightOf(camera),
-                                   light, setter.bindingData());
+    applyLocalLightShadowConstants(p.getDevice(), *setter.layoutGraph, *p.getPipelineSceneData(),
+                                   cameraMainLight(camera), light, setter.bindingData());
 }
 } // namespace
 
 void NativeSetter::setBuiltinLocalLightConstants(const scene::SphereLight *light, const scene::Camera *camera) {
-    localLight(*this, light, camera);
+    localLight(*this, lightOf(light), camera);
 }
 void NativeSetter::setBuiltinLocalLightConstants(const scene::SpotLight *light, const scene::Camera *camera) {
-    localLight(*this, light, camera);
+    localLight(*this, lightOf(light), camera);
 }
 void NativeSetter::setBuiltinLocalLightConstants(const scene::PointLight *light, const scene::Camera *camera) {
-    localLight(*this, light, camera);
+    localLight(*this, lightOf(light), camera);
 }
 
 void NativeSetter::setBuiltinDirectionalLightFrustumConstants(const scene::Camera *camera,
@@ -315,7 +308,7 @@ void NativeSetter::setBuiltinDirectionalLightFrustumConstants(const scene::Camer
     }
     const CascadeSnapshot *snapshot = pipelineRuntime->getOrCreateShadowSnapshot(camera, light);
     applyShadowLightConstants(pipelineRuntime->getDevice(), *layoutGraph, *pipelineRuntime->getPipelineSceneData(),
-                              snapshot, light, level, bindingData());
+                              snapshot, lightOf(light), level, bindingData());
 }
 
 void NativeSetter::setBuiltinSpotLightFrustumConstants(const scene::SpotLight *light) {
@@ -325,7 +318,7 @@ void NativeSetter::setBuiltinSpotLightFrustumConstants(const scene::SpotLight *l
         return;
     }
     applyShadowLightConstants(pipelineRuntime->getDevice(), *layoutGraph, *pipelineRuntime->getPipelineSceneData(),
-                              nullptr, light, 0, bindingData());
+                              nullptr, lightOf(light), 0, bindingData());
 }
 
 // ---- subpasses ----------------------------------------------------------------------------------------------------
@@ -735,7 +728,7 @@ void NativeRenderQueueBuilder::addSceneOfCamera(scene::Camera *camera, LightInfo
     if (!usable("addSceneOfCamera") || !inScene(camera, "addSceneOfCamera")) return;
     RenderGraph &g = *renderGraph;
     SceneDrawData draw;
-    draw.scene = camera->getScene();
+    draw.scene = sceneOf(camera);
     draw.camera = camera;
     draw.cullingFlags = light.culledByLight ? kCullByLightFrustum : light.light ? kCullByCamera | kCullByLightBounds
                                                                                 : kCullByCamera;
@@ -748,12 +741,9 @@ void NativeRenderQueueBuilder::addSceneOfCamera(scene::Camera *camera, LightInfo
     NativePipeline &p = *pipelineRuntime;
     pipeline::PipelineSceneData &data = *p.getPipelineSceneData();
     BindingData &out = g.bindings[id];
-    const scene::DirectionalLight *mainLight = mainLightOf(camera);
+    const scene::DirectionalLight *mainLight = cameraMainLight(camera);
     applyCameraConstants(camera, *layoutGraph, data, mainLight, out);
-    const scene::DirectionalLight *directional =
-        light.light && light.light->getType() == scene::LightType::DIRECTIONAL
-            ? static_cast<const scene::DirectionalLight *>(light.light.get())
-            : nullptr;
+    const scene::DirectionalLight *directional = asDirectional(light.light.get());
     const CascadeSnapshot *snapshot = p.getOrCreateShadowSnapshot(camera, directional);
     if ((sceneFlags & kSceneShadowCaster) == 0) {
         if (mainLight != nullptr) applyMainLightConstants(p.getDevice(), *layoutGraph, data, mainLight, out);
@@ -772,7 +762,7 @@ SceneBuilder *NativeRenderQueueBuilder::addScene(const scene::Camera *camera, ui
     }
     RenderGraph &g = *renderGraph;
     SceneDrawData draw;
-    draw.scene = scene != nullptr ? scene : camera->getScene();
+    draw.scene = scene != nullptr ? scene : sceneOf(camera);
     draw.camera = const_cast<scene::Camera *>(camera);
     draw.flags = sceneFlags;
     draw.cullingFlags = light != nullptr ? kCullByCamera | kCullByLightBounds : kCullByCamera;
@@ -785,21 +775,12 @@ SceneBuilder *NativeRenderQueueBuilder::addScene(const scene::Camera *camera, ui
         NativePipeline &p = *pipelineRuntime;
         pipeline::PipelineSceneData &data = *p.getPipelineSceneData();
         BindingData &out = g.bindings[id];
-        const scene::RenderScene *lit = scene != nullptr ? scene : camera->getScene();
-        applyCameraConstants(camera, *layoutGraph, data, lit ? lit->getMainLight() : nullptr, out);
-        if (light != nullptr) {
-            switch (light->getType()) {
-                case scene::LightType::DIRECTIONAL:
-                    applyMainLightConstants(p.getDevice(), *layoutGraph, data,
-                                            static_cast<const scene::DirectionalLight *>(light), out);
-                    break;
-                case scene::LightType::SPHERE:
-                case scene::LightType::SPOT:
-                case scene::LightType::POINT:
-                    applyLocalLightShadowConstants(p.getDevice(), *layoutGraph, data, mainLightOf(camera), light, out);
-                    break;
-                default: break;
-            }
+        const scene::RenderScene *lit = scene != nullptr ? scene : sceneOf(camera);
+        applyCameraConstants(camera, *layoutGraph, data, mainLightOf(lit), out);
+        if (const scene::DirectionalLight *directional = asDirectional(light)) {
+            applyMainLightConstants(p.getDevice(), *layoutGraph, data, directional, out);
+        } else if (isLocalLight(light)) {
+            applyLocalLightShadowConstants(p.getDevice(), *layoutGraph, data, cameraMainLight(camera), light, out);
         }
         applyEnvironmentBindings(p.getDevice(), *layoutGraph, data, out);
     }
@@ -840,7 +821,7 @@ void NativeRenderQueueBuilder::addCameraQuad(scene::Camera *camera, Material *ma
     NativePipeline &p = *pipelineRuntime;
     pipeline::PipelineSceneData &data = *p.getPipelineSceneData();
     BindingData &out = g.bindings[id];
-    const scene::DirectionalLight *mainLight = mainLightOf(camera);
+    const scene::DirectionalLight *mainLight = cameraMainLight(camera);
     applyCameraConstants(camera, *layoutGraph, data, mainLight, out);
     if ((sceneFlags & kSceneShadowCaster) == 0 && mainLight != nullptr) {
         applyMainLightConstants(p.getDevice(), *layoutGraph, data, mainLight, out);
@@ -861,7 +842,7 @@ void NativeRenderQueueBuilder::addDraw3D(scene::Camera *camera, const std::vecto
     if ((sceneFlags & kSceneNoBuiltins) == 0) {
         NativePipeline &p = *pipelineRuntime;
         pipeline::PipelineSceneData &data = *p.getPipelineSceneData();
-        applyCameraConstants(camera, *layoutGraph, data, mainLightOf(camera), g.bindings[id]);
+        applyCameraConstants(camera, *layoutGraph, data, cameraMainLight(camera), g.bindings[id]);
         applyEnvironmentBindings(p.getDevice(), *layoutGraph, data, g.bindings[id]);
     }
 }
@@ -888,7 +869,7 @@ void NativeRenderQueueBuilder::addProfiler(scene::Camera *camera) {
     draw.passID = kNullId;
     draw.drawKind = kDrawProfiler;
     const uint32_t id = addDraw(g, "Profiler", std::move(draw), queue);
-    writeMat4(g.bindings[id], *layoutGraph, "qz_matProj", camera->getMatProj());
+    writeMat4(g.bindings[id], *layoutGraph, "qz_matProj", projectionOf(camera));
 }
 
 void NativeRenderQueueBuilder::clearRenderTarget(const std::string &name, const gfx::Color &color) {
@@ -940,7 +921,7 @@ void NativeSceneBuilder::useLightFrustum(IntrusivePtr<scene::Light> light, uint3
     }
     RenderGraph &g = *renderGraph;
     SceneDrawData &draw = get(SceneTag{}, nodeID, g);
-    draw.light.light = light;
+    draw.light.light = light.get();
     draw.light.level = csmLevel;
     draw.light.culledByLight = true;
     if (optCamera != nullptr) draw.camera = const_cast<scene::Camera *>(optCamera);
@@ -948,11 +929,10 @@ void NativeSceneBuilder::useLightFrustum(IntrusivePtr<scene::Light> light, uint3
     if ((draw.flags & kSceneNoBuiltins) != 0) return;
     NativePipeline &p = *pipelineRuntime;
     pipeline::PipelineSceneData &data = *p.getPipelineSceneData();
-    if (light->getType() == scene::LightType::DIRECTIONAL) {
-        const auto *directional = static_cast<const scene::DirectionalLight *>(light.get());
+    if (const scene::DirectionalLight *directional = asDirectional(light.get())) {
         const CascadeSnapshot *snapshot = p.getOrCreateShadowSnapshot(draw.camera, directional);
         applyShadowLightConstants(p.getDevice(), *layoutGraph, data, snapshot, light.get(), csmLevel, g.bindings[nodeID]);
-    } else if (light->getType() == scene::LightType::SPOT) {
+    } else if (isSpotLight(light.get())) {
         applyShadowLightConstants(p.getDevice(), *layoutGraph, data, nullptr, light.get(), 0, g.bindings[nodeID]);
     }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "assets/BuiltinResMgr.h"
+#include "base/Log.h"
 #include "assets/TextureBase.h"
 #include "assets/TextureCube.h"
 #include "renderer/gfx-device/Device.h"
@@ -13,6 +14,7 @@
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/PipelineUBO.h"
 #include "renderer/pipeline/custom/RenderGraphWrites.h"
+#include "renderer/pipeline/custom/NativePipeline.h"
 #include "renderer/pipeline/custom/RenderInterface.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
@@ -473,6 +475,68 @@ const geometry::Frustum *getShadowCullingFrustum(const ShadowSnapshotCache &cach
     const CascadeSnapshot &snapshot = *it->second;
     if (light != nullptr && singleMap(light)) return &snapshot.specialLayer.validFrustum;
     return &snapshot.layers[std::min<uint32_t>(level, 3)].validFrustum;
+}
+
+// ---- the pipeline's built-in constants on the whole graph -------------------------------------------------------
+
+void NativePipeline::update(const scene::Camera *camera) {
+    if (camera == nullptr || !pipelineSceneData) return;
+    const scene::Shadows *shadows = pipelineSceneData->getShadows();
+    const scene::RenderScene *scene = camera->getScene();
+    if (shadows->isEnabled() && shadows->getType() == scene::ShadowType::SHADOW_MAP && scene != nullptr &&
+        scene->getMainLight() != nullptr) {
+        pipelineSceneData->getCSMLayers()->update(pipelineSceneData.get(), camera);
+    }
+}
+
+void NativePipeline::setBuiltinCameraConstants(const scene::Camera *camera) {
+    if (camera == nullptr || !pipelineSceneData) return;
+    const scene::RenderScene *scene = camera->getScene();
+    applyCameraConstants(camera, layoutGraph(), *pipelineSceneData, scene ? scene->getMainLight() : nullptr,
+                         renderGraph.globalBindings);
+}
+
+void NativePipeline::setBuiltinDirectionalLightConstants(const scene::DirectionalLight *light,
+                                                         const scene::Camera * /*camera*/) {
+    if (light == nullptr || !pipelineSceneData) return;
+    applyMainLightConstants(device, layoutGraph(), *pipelineSceneData, light, renderGraph.globalBindings);
+}
+
+namespace {
+void localLightOnGraph(NativePipeline &p, const scene::Light *light, const scene::Camera *camera) {
+    if (light == nullptr || !p.pipelineSceneData) return;
+    if (camera == nullptr || camera->getScene() == nullptr) {
+        QZ_LOGE("[ERROR] file renderer/pipeline/custom/NativeBuiltinUtils: line %d ", __LINE__);
+        QZ_LOGE("the light constants need a camera that belongs to a render scene");
+        return;
+    }
+    applyLocalLightShadowConstants(p.device, p.layoutGraph(), *p.pipelineSceneData, camera->getScene()->getMainLight(),
+                                   light, p.renderGraph.globalBindings);
+}
+} // namespace
+
+void NativePipeline::setBuiltinSphereLightConstants(const scene::SphereLight *light, const scene::Camera *camera) {
+    localLightOnGraph(*this, light, camera);
+}
+void NativePipeline::setBuiltinSpotLightConstants(const scene::SpotLight *light, const scene::Camera *camera) {
+    localLightOnGraph(*this, light, camera);
+}
+void NativePipeline::setBuiltinPointLightConstants(const scene::PointLight *light, const scene::Camera *camera) {
+    localLightOnGraph(*this, light, camera);
+}
+
+void NativePipeline::setBuiltinDirectionalLightFrustumConstants(const scene::Camera *camera,
+                                                                const scene::DirectionalLight *light, uint32_t level) {
+    if (light == nullptr || !pipelineSceneData) return;
+    const CascadeSnapshot *snapshot = getOrCreateShadowSnapshot(camera, light);
+    applyShadowLightConstants(device, layoutGraph(), *pipelineSceneData, snapshot, light, level,
+                              renderGraph.globalBindings);
+}
+
+void NativePipeline::setBuiltinSpotLightFrustumConstants(const scene::SpotLight *light) {
+    if (light == nullptr || !pipelineSceneData) return;
+    applyShadowLightConstants(device, layoutGraph(), *pipelineSceneData, nullptr, light, 0,
+                              renderGraph.globalBindings);
 }
 
 } // namespace qz::render

@@ -4,7 +4,8 @@
 // they compute the values of the built-in blocks and store them by name into the BindingData of a pass or queue;
 // the execution turns them into the blocks. Also the packed entry of one punctual light, the full-screen quad's
 // vertices, and the per-setup snapshots of the scene's cascaded-shadow layers, taken once per camera and light so
-// that every pass of a frame sees the same cascades.
+// that every pass of a frame sees the same cascades. Its unit also defines the pipeline's own setters of the
+// built-in constants on the whole graph, which read the camera's scene and the lights.
 
 #include <array>
 #include <cstdint>

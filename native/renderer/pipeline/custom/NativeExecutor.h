@@ -17,7 +17,6 @@
 #include "renderer/pipeline/KeptDrawRun.h"
 #include "renderer/pipeline/SceneCulling.h"
 #include "renderer/pipeline/custom/RenderGraphTypes.h"
-#include "scene/InstancedBuffer.h"
 
 namespace qz::gfx {
 class DescriptorSet;
@@ -38,6 +37,10 @@ namespace qz::scene {
 class Pass;
 class SubModel;
 } // namespace qz::scene
+
+namespace qz::pipeline {
+class InstancedBuffer;
+} // namespace qz::pipeline
 
 namespace qz::render {
 
@@ -84,7 +87,7 @@ struct DrawOrder {
 struct InstancingQueue {
     std::vector<pipeline::InstancedBuffer *> sortedBatches;
     std::unordered_map<const scene::Pass *, uint32_t> passInstances;
-    std::vector<IntrusivePtr<pipeline::InstancedBuffer>> instanceBuffers;
+    std::vector<CountedRef<pipeline::InstancedBuffer>> instanceBuffers;
     // Merges the sub-model's instance into the buffer of its pass at that index.
     void add(scene::SubModel *subModel, uint32_t passIndex);
     // The buffers of this frame in draw order: by their hash, then by shader.
@@ -149,6 +152,8 @@ struct LightBoundsCullingKeyHash {
 struct LightBoundsResult {
     std::vector<const scene::Model *> models;
     uint32_t lightBufferOffset{kNullId};
+    // The exposure the light is packed with: its camera's, or the probe's camera's.
+    float exposure{1.0F};
 };
 
 struct SceneQueueEntry {

@@ -101,6 +101,8 @@ void rebindLocalSets(PipelineRenderContext &ctx);
 
 // Takes the RGBE output define off the sub-models the queue gave it, once the queue is recorded.
 void removeRgbeOutputPatch(const SceneRenderQueue &queue);
+// Empties the instanced buffers of a frame's group, before the group lets go of them.
+void clearInstancedBuffers(const std::vector<CountedRef<pipeline::InstancedBuffer>> &group);
 // Keeps this frame's instanced buffers alive in the render context's group of the frame and uploads their
 // instances, opaque then transparent, queue by queue.
 void uploadInstances(PipelineRenderContext &ctx, gfx::CommandBuffer *cmd);

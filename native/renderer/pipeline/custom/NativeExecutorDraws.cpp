@@ -14,6 +14,7 @@
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
 #include "scene/Camera.h"
 #include "scene/InstancedBuffer.h"
+#include "scene/Material.h"
 #include "scene/Model.h"
 #include "scene/Pass.h"
 #include "scene/RenderScene.h"

@@ -13,12 +13,6 @@
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/custom/NativeBuiltinUtils.h"
 #include "renderer/pipeline/custom/NativeDispatcher.h"
-#include "scene/Camera.h"
-#include "scene/InstancedBuffer.h"
-#include "scene/Model.h"
-#include "scene/ReflectionProbe.h"
-#include "scene/RenderScene.h"
-#include "scene/SubModel.h"
 
 namespace qz::render {
 
@@ -60,7 +54,7 @@ PipelineRenderContext::~PipelineRenderContext() = default;
 
 void PipelineRenderContext::releaseFrame(uint64_t frameID) {
     while (!resourceGroups.empty() && resourceGroups.begin()->first <= frameID) {
-        for (const auto &buffer : resourceGroups.begin()->second) buffer->clear();
+        clearInstancedBuffers(resourceGroups.begin()->second);
         // The group's node, its buffers let go of, serves the next frame's group.
         spareGroup = resourceGroups.extract(resourceGroups.begin());
         spareGroup.mapped().clear();
@@ -72,34 +66,6 @@ void PipelineRenderContext::releaseFrame(uint64_t frameID) {
     for (auto &[key, values] : descriptorValues) values.clear();
     for (auto &[vertex, index] : passResourceIndex) index.clear();
     vertexDescriptorSets.clear();
-}
-
-void uploadInstances(PipelineRenderContext &ctx, gfx::CommandBuffer *cmd) {
-    const FrameSceneCulling &culling = *ctx.culling;
-    auto groupAt = ctx.resourceGroups.find(ctx.frame);
-    if (groupAt == ctx.resourceGroups.end() && !ctx.spareGroup.empty()) {
-        ctx.spareGroup.key() = ctx.frame;
-        groupAt = ctx.resourceGroups.insert(std::move(ctx.spareGroup)).position;
-    } else if (groupAt == ctx.resourceGroups.end()) {
-        groupAt = ctx.resourceGroups.try_emplace(ctx.frame).first;
-    }
-    auto &group = groupAt->second;
-    for (uint32_t q = 0; q < culling.numRenderQueues && q < culling.renderQueues.size(); ++q) {
-        const SceneRenderQueue &queue = culling.renderQueues[q];
-        for (const InstancingQueue *instancing : {&queue.opaqueInstancing, &queue.transparentInstancing}) {
-            for (const auto &buffer : instancing->instanceBuffers) {
-                if (std::find(group.begin(), group.end(), buffer) == group.end()) group.push_back(buffer);
-            }
-        }
-    }
-    for (uint32_t q = 0; q < culling.numRenderQueues && q < culling.renderQueues.size(); ++q) {
-        const SceneRenderQueue &queue = culling.renderQueues[q];
-        for (const InstancingQueue *instancing : {&queue.opaqueInstancing, &queue.transparentInstancing}) {
-            for (pipeline::InstancedBuffer *buffer : instancing->sortedBatches) {
-                if (buffer->hasPendingModels()) buffer->uploadBuffers(cmd);
-            }
-        }
-    }
 }
 
 // ---- the forward lights -----------------------------------------------------------------------------------------
@@ -135,7 +101,6 @@ void ForwardLightBuffer::upload(gfx::CommandBuffer *cmd) const {
     if (!lights.empty()) cmd->updateBuffer(buffer.get(), data.data(), static_cast<uint32_t>(lights.size()) * elementSize);
 }
 
-
 // ---- the frame's light uploads ------------------------------------------------------------------------------
 
 // Each light a scene draw is shaded by gets its slot, and each queue of that light the slot's offset.
@@ -156,39 +121,14 @@ void fillLights(NativePipeline &p) {
     }
     for (uint32_t index = 0; index < queries.size(); ++index) {
         const LightBoundsCullingKey &key = *queries[index];
-        float exposure = 1.0F;
-        if (key.camera != nullptr) {
-            exposure = key.camera->getExposure();
-        } else if (key.probe != nullptr && key.probe->getCamera() != nullptr) {
-            exposure = key.probe->getCamera()->getExposure();
-        }
-        culling.lightBoundsResults[index].lightBufferOffset = lights.addLight(key.light, hdr, exposure, shadows);
+        LightBoundsResult &result = culling.lightBoundsResults[index];
+        result.lightBufferOffset = lights.addLight(key.light, hdr, result.exposure, shadows);
     }
     for (const auto &[vertex, entry] : culling.sceneQueues) {
         if (entry.lightBoundsQuery == kNullId) continue;
         culling.renderQueues[entry.queue].lightBufferOffset =
             culling.lightBoundsResults[entry.lightBoundsQuery].lightBufferOffset;
     }
-}
-
-// The local sets of the models seen this frame bind the light buffer's view when it is new to them.
-void rebindLocalSets(PipelineRenderContext &ctx) {
-    ForwardLightBuffer &lights = ctx.lightBuffer;
-    const FrameSceneCulling &culling = *ctx.culling;
-    if (culling.lightBoundsResults.empty() || !lights.view) return;
-    for (const auto &[scene, queries] : culling.frustumQueries) {
-        for (const auto &model : scene->getModels()) {
-            for (const auto &subModel : model->getSubModels()) {
-                gfx::DescriptorSet *set = subModel ? subModel->getDescriptorSet() : nullptr;
-                if (set == nullptr) continue;
-                if (lights.changed || set->getBuffer(pipeline::UBOForwardLight::BINDING, 0) != lights.view.get()) {
-                    set->bindBuffer(pipeline::UBOForwardLight::BINDING, lights.view.get(), 0);
-                    set->update();
-                }
-            }
-        }
-    }
-    lights.changed = false;
 }
 
 } // namespace qz::render

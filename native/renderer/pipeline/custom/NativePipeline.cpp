@@ -16,13 +16,6 @@
 #include "renderer/pipeline/custom/NativeExecutor.h"
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
 #include "renderer/pipeline/custom/RenderGraphWrites.h"
-#include "scene/Camera.h"
-#include "scene/Light.h"
-#include "scene/ReflectionProbe.h"
-#include "scene/ReflectionProbeRegistry.h"
-#include "scene/RenderScene.h"
-#include "scene/RenderTexture.h"
-#include "scene/RenderWindow.h"
 
 namespace qz::render {
 
@@ -373,16 +366,6 @@ void NativePipeline::beginSetup() {
     liveSetups()[this] = setupGeneration;
 }
 
-void NativePipeline::update(const scene::Camera *camera) {
-    if (camera == nullptr || !pipelineSceneData) return;
-    const scene::Shadows *shadows = pipelineSceneData->getShadows();
-    const scene::RenderScene *scene = camera->getScene();
-    if (shadows->isEnabled() && shadows->getType() == scene::ShadowType::SHADOW_MAP && scene != nullptr &&
-        scene->getMainLight() != nullptr) {
-        pipelineSceneData->getCSMLayers()->update(pipelineSceneData.get(), camera);
-    }
-}
-
 void NativePipeline::onGlobalPipelineStateChanged() {
     if (pipelineSceneData) pipelineSceneData->updatePipelineSceneData();
 }
@@ -527,12 +510,13 @@ uint32_t NativePipeline::addRenderWindow(const std::string &name, gfx::Format /*
         return id;
     }
     // A window stands for its framebuffer's first colour texture: without one there is nothing to render to.
-    gfx::Framebuffer *framebuffer = window != nullptr ? window->getFramebuffer() : nullptr;
+    const WindowTargets targets = windowTargetsOf(window);
+    gfx::Framebuffer *framebuffer = targets.framebuffer;
     if (framebuffer == nullptr || framebuffer->getColorTextures().empty() || framebuffer->getColorTextures()[0] == nullptr) {
         QZ_PIPELINE_ERROR("addRenderWindow %s: the window has no colour texture", name.c_str());
         return kNullId;
     }
-    gfx::Swapchain *windowSwapchain = window->getSwapchain();
+    gfx::Swapchain *windowSwapchain = targets.swapchain;
     if (!depthStencilName.empty()) {
         if (windowSwapchain != nullptr && isGLBackBuffer && windowSwapchain->getDepthStencilTexture() != nullptr) {
             addDepthStencilOn(depthStencilName, viewFormatOf(windowSwapchain->getDepthStencilTexture()), width, height,
@@ -564,8 +548,9 @@ void NativePipeline::updateRenderWindow(const std::string &name, scene::RenderWi
     ResourceGraph &g = resourceGraph;
     uint32_t width = 0;
     uint32_t height = 0;
+    const WindowTargets targets = windowTargetsOf(window);
     if (g.holds<SwapchainTag>(id)) {
-        gfx::Framebuffer *framebuffer = window != nullptr ? window->getFramebuffer() : nullptr;
+        gfx::Framebuffer *framebuffer = targets.framebuffer;
         if (framebuffer == nullptr || framebuffer->getColorTextures().empty() ||
             framebuffer->getColorTextures()[0] == nullptr) {
             QZ_PIPELINE_ERROR("updateRenderWindow %s: the window has no colour texture", name.c_str());
@@ -575,7 +560,7 @@ void NativePipeline::updateRenderWindow(const std::string &name, scene::RenderWi
         // Scripts name their windows again in every setup: only a window that now renders to another texture
         // makes the passes cached on the old one stale. A swapchain that changed in place is noticed by its
         // generation when the frame begins.
-        gfx::Swapchain *windowSwapchain = window->getSwapchain();
+        gfx::Swapchain *windowSwapchain = targets.swapchain;
         gfx::Texture *next =
             windowSwapchain != nullptr ? windowSwapchain->getColorTexture() : framebuffer->getColorTextures()[0];
         if (next != data.texture) g.eraseRenderPassesUsing(data.texture);
@@ -597,15 +582,15 @@ void NativePipeline::updateRenderWindow(const std::string &name, scene::RenderWi
         }
     } else if (g.holds<FramebufferTag>(id)) {
         if (window != nullptr) {
-            width = window->getWidth();
-            height = window->getHeight();
-            get(FramebufferTag{}, id, g).framebuffer = window->getFramebuffer();
+            width = targets.width;
+            height = targets.height;
+            get(FramebufferTag{}, id, g).framebuffer = targets.framebuffer;
         }
     }
     g.descs[id].width = width;
     g.descs[id].height = height;
     if (!depthStencilName.empty() && window != nullptr) {
-        gfx::Swapchain *windowSwapchain = window->getSwapchain();
+        gfx::Swapchain *windowSwapchain = targets.swapchain;
         if (windowSwapchain != nullptr && isGLBackBuffer && windowSwapchain->getDepthStencilTexture() != nullptr) {
             addDepthStencilOn(depthStencilName, viewFormatOf(windowSwapchain->getDepthStencilTexture()), width, height,
                               kResidencyBackbuffer, windowSwapchain);
@@ -908,26 +893,20 @@ void NativePipeline::addMovePass(const std::vector<MovePair> &movePairs) {
 
 void NativePipeline::addBuiltinReflectionProbePass(const scene::Camera *camera) {
     if (camera == nullptr) return;
-    for (const scene::ReflectionProbeRegistry::Entry &entry :
-         scene::ReflectionProbeRegistry::getInstance()->getProbes()) {
-        scene::ReflectionProbe *probe = entry.probe;
-        if (probe == nullptr || !probe->needRender() || probe->getProbeType() != 1) continue;
-        RenderTexture *texture = probe->getRealtimePlanarTexture();
-        scene::RenderWindow *window = texture != nullptr ? texture->getWindow() : nullptr;
-        const scene::Camera *probeCamera = probe->getCamera();
-        if (window == nullptr || probeCamera == nullptr) continue;
+    std::vector<PlanarProbeView> &probes = planarProbes;
+    collectPlanarProbes(probes);
+    for (const PlanarProbeView &probe : probes) {
         const uint32_t face = 0;
         const std::string suffix = "Camera" + std::to_string(face);
         const std::string colorName = "reflectionProbePassColor" + suffix;
         const std::string depthName = "reflectionProbePassDS" + suffix;
-        const Vec2 area = probe->renderArea();
-        const auto width = static_cast<uint32_t>(area.x);
-        const auto height = static_cast<uint32_t>(area.y);
+        const uint32_t width = probe.width;
+        const uint32_t height = probe.height;
         if (!containsResource(colorName)) {
-            addRenderWindow(colorName, gfx::Format::RGBA8, width, height, window, "");
+            addRenderWindow(colorName, gfx::Format::RGBA8, width, height, probe.window, "");
             addDepthStencilOn(depthName, gfx::Format::DEPTH_STENCIL, width, height, kResidencyExternal, nullptr);
         }
-        updateRenderWindow(colorName, window, "");
+        updateRenderWindow(colorName, probe.window, "");
         if (const uint32_t ds = findResource(depthName); ds != kNullId) {
             updateDepthStencilOf(ds, width, height, gfx::Format::DEPTH_STENCIL, nullptr);
         }
@@ -935,18 +914,18 @@ void NativePipeline::addBuiltinReflectionProbePass(const scene::Camera *camera) 
         if (!pass) continue;
         pass->setName("ReflectionProbePass" + std::to_string(face));
         pass->setViewport(gfx::Viewport{0, 0, width, height, 0.0F, 1.0F});
-        const uint32_t clearFlags = probeCamera->getClearFlag();
+        const uint32_t clearFlags = probe.clearFlag;
         pass->addRenderTarget(colorName, (clearFlags & 0x9U) != 0 ? gfx::LoadOp::CLEAR : gfx::LoadOp::LOAD,
-                              gfx::StoreOp::STORE, probeCamera->getClearColor());
+                              gfx::StoreOp::STORE, probe.clearColor);
         pass->addDepthStencil(depthName, (clearFlags & 0x6U) == 0x6U ? gfx::LoadOp::CLEAR : gfx::LoadOp::LOAD,
-                              gfx::StoreOp::STORE, probeCamera->getClearDepth(),
-                              static_cast<uint8_t>(probeCamera->getClearStencil()), clearFlags);
+                              gfx::StoreOp::STORE, probe.clearDepth, static_cast<uint8_t>(probe.clearStencil),
+                              clearFlags);
         std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(1, "reflect-map", ""));
         if (!queue) continue;
         LightInfo light;
-        light.probe = probe;
+        light.probe = probe.probe;
         queue->addSceneOfCamera(const_cast<scene::Camera *>(camera), light, 0x2001);
-        queue->setBuiltinCameraConstants(probeCamera);
+        queue->setBuiltinCameraConstants(probe.camera);
     }
 }
 
@@ -991,55 +970,6 @@ void NativePipeline::setTexture(const std::string &name, gfx::Texture *texture) 
 }
 void NativePipeline::setSampler(const std::string &name, gfx::Sampler *sampler) {
     writeSampler(renderGraph.globalBindings, layoutGraph(), name, sampler);
-}
-
-void NativePipeline::setBuiltinCameraConstants(const scene::Camera *camera) {
-    if (camera == nullptr || !pipelineSceneData) return;
-    const scene::RenderScene *scene = camera->getScene();
-    applyCameraConstants(camera, layoutGraph(), *pipelineSceneData, scene ? scene->getMainLight() : nullptr,
-                         renderGraph.globalBindings);
-}
-
-void NativePipeline::setBuiltinDirectionalLightConstants(const scene::DirectionalLight *light,
-                                                         const scene::Camera * /*camera*/) {
-    if (light == nullptr || !pipelineSceneData) return;
-    applyMainLightConstants(device, layoutGraph(), *pipelineSceneData, light, renderGraph.globalBindings);
-}
-
-namespace {
-void localLightOnGraph(NativePipeline &p, const scene::Light *light, const scene::Camera *camera) {
-    if (light == nullptr || !p.pipelineSceneData) return;
-    if (camera == nullptr || camera->getScene() == nullptr) {
-        QZ_PIPELINE_ERROR("the light constants need a camera that belongs to a render scene");
-        return;
-    }
-    applyLocalLightShadowConstants(p.device, p.layoutGraph(), *p.pipelineSceneData, camera->getScene()->getMainLight(),
-                                   light, p.renderGraph.globalBindings);
-}
-} // namespace
-
-void NativePipeline::setBuiltinSphereLightConstants(const scene::SphereLight *light, const scene::Camera *camera) {
-    localLightOnGraph(*this, light, camera);
-}
-void NativePipeline::setBuiltinSpotLightConstants(const scene::SpotLight *light, const scene::Camera *camera) {
-    localLightOnGraph(*this, light, camera);
-}
-void NativePipeline::setBuiltinPointLightConstants(const scene::PointLight *light, const scene::Camera *camera) {
-    localLightOnGraph(*this, light, camera);
-}
-
-void NativePipeline::setBuiltinDirectionalLightFrustumConstants(const scene::Camera *camera,
-                                                                const scene::DirectionalLight *light, uint32_t level) {
-    if (light == nullptr || !pipelineSceneData) return;
-    const CascadeSnapshot *snapshot = getOrCreateShadowSnapshot(camera, light);
-    applyShadowLightConstants(device, layoutGraph(), *pipelineSceneData, snapshot, light, level,
-                              renderGraph.globalBindings);
-}
-
-void NativePipeline::setBuiltinSpotLightFrustumConstants(const scene::SpotLight *light) {
-    if (light == nullptr || !pipelineSceneData) return;
-    applyShadowLightConstants(device, layoutGraph(), *pipelineSceneData, nullptr, light, 0,
-                              renderGraph.globalBindings);
 }
 
 } // namespace qz::render

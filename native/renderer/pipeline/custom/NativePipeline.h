@@ -21,9 +21,9 @@
 #include "renderer/gfx-device/DefaultResources.h"
 #include "renderer/pipeline/custom/NativeBuilders.h"
 #include "renderer/pipeline/custom/NativeBuiltinUtils.h"
+#include "renderer/pipeline/custom/NativeSceneRecords.h"
 #include "renderer/pipeline/custom/RenderGraphTypes.h"
 #include "renderer/pipeline/custom/RenderInterface.h"
-#include "scene/InstancedBuffer.h"
 
 namespace qz::gfx {
 class BufferBarrier;
@@ -39,6 +39,7 @@ class Shadows;
 
 namespace qz::pipeline {
 class GlobalDSManager;
+class InstancedBuffer;
 class PipelineSceneData;
 } // namespace qz::pipeline
 
@@ -171,7 +172,7 @@ struct PipelineRenderContext {
     bool cpuLightCulling{true};
     uint64_t frame{0};
     // Instanced buffers the frames drew from, each group held until the frame of its key begins.
-    using ResourceGroups = std::map<uint64_t, std::vector<IntrusivePtr<pipeline::InstancedBuffer>>>;
+    using ResourceGroups = std::map<uint64_t, std::vector<CountedRef<pipeline::InstancedBuffer>>>;
     ResourceGroups resourceGroups;
     // The node of the last group let go of, emptied, for the next frame's group.
     ResourceGroups::node_type spareGroup;
@@ -369,6 +370,8 @@ public:
     ResourceGraph resourceGraph;
     RenderGraph renderGraph;
     ShadowSnapshotCache shadowSnapshots;
+    // The planar probes of the last built-in probe pass, kept for their storage.
+    std::vector<PlanarProbeView> planarProbes;
     std::shared_ptr<void> customContext;
     // The custom steps of the walk by vertex kind, found by the vertices' custom-behaviour names.
     CustomBehaviorRegistries customBehaviors;

@@ -1,7 +1,10 @@
 // Scene culling: every scene draw of a frame culled once per distinct query (camera, light, level, probe), split
-// by light volumes for forward lights, and sorted into the render queues the draws record.
+// by light volumes for forward lights, and sorted into the render queues the draws record. The frame's other
+// reads of scene objects live here too: the instanced buffers' uploads and the rebinding of the seen models' local
+// sets to the forward-light buffer.
 
 #include "renderer/pipeline/custom/NativeExecutor.h"
+#include "renderer/pipeline/custom/NativeExecutorDetail.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,21 +12,28 @@
 
 #include "geometry/AABB.h"
 #include "geometry/Frustum.h"
+#include "renderer/core/BuiltinUniforms.h"
+#include "renderer/gfx-device/DescriptorSet.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/RenderQueue.h"
 #include "renderer/pipeline/custom/NativeBuiltinUtils.h"
 #include "renderer/pipeline/custom/NativePipeline.h"
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
+#include "renderer/pipeline/custom/NativeSceneRecords.h"
 #include "scene/Camera.h"
 #include "scene/InstancedBuffer.h"
 #include "scene/LODGroup.h"
+#include "scene/Material.h"
 #include "scene/Light.h"
 #include "scene/Model.h"
 #include "scene/Node.h"
 #include "scene/Octree.h"
 #include "scene/Pass.h"
 #include "scene/ReflectionProbe.h"
+#include "scene/ReflectionProbeRegistry.h"
 #include "scene/RenderScene.h"
+#include "scene/RenderTexture.h"
+#include "scene/RenderWindow.h"
 #include "scene/Shadows.h"
 #include "scene/Skybox.h"
 #include "scene/SubModel.h"
@@ -182,6 +192,7 @@ void FrameSceneCulling::clear() {
     for (LightBoundsResult &result : lightBoundsResults) {
         result.models.clear();
         result.lightBufferOffset = kNullId;
+        result.exposure = 1.0F;
     }
     numLightBoundsQueries = 0;
     for (SceneRenderQueue &queue : renderQueues) {
@@ -433,6 +444,13 @@ bool fillStands(const KeptQueueFill &kept, const RenderQueueKey &key, const Scen
 }
 
 // One distinct frustum list per culling, one queue per distinct list and phase, and the scene draws' entries.
+// The exposure a light seen by the camera, or else through the probe, is packed with.
+float exposureOf(const scene::Camera *camera, const scene::ReflectionProbe *probe) {
+    if (camera != nullptr) return camera->getExposure();
+    if (probe != nullptr && probe->getCamera() != nullptr) return probe->getCamera()->getExposure();
+    return 1.0F;
+}
+
 void collectQueries(FrameSceneCulling &c, const RenderGraph &rg) {
     for (uint32_t v = 0; v < rg.numVertices(); ++v) {
         if (!rg.holds<SceneTag>(v)) continue;
@@ -457,6 +475,7 @@ void collectQueries(FrameSceneCulling &c, const RenderGraph &rg) {
             if (newBounds) {
                 ++c.numLightBoundsQueries;
                 if (c.lightBoundsResults.size() < c.numLightBoundsQueries) c.lightBoundsResults.emplace_back();
+                c.lightBoundsResults[bounds->second].exposure = exposureOf(draw.camera, draw.light.probe);
             }
             lightBounds = bounds->second;
         }
@@ -613,6 +632,118 @@ void FrameSceneCulling::buildRenderQueues(const RenderGraph &rg, const LayoutGra
     for (size_t i = numFrustumQueries; i < keptLists.size(); ++i) keptLists[i].valid = false;
     for (size_t i = numRenderQueues; i < renderQueues.size(); ++i) renderQueues[i].clear();
     for (size_t i = numRenderQueues; i < keptFills.size(); ++i) keptFills[i].valid = false;
+}
+
+// ---- the frame's instances and local sets ------------------------------------------------------------------
+
+void clearInstancedBuffers(const std::vector<CountedRef<pipeline::InstancedBuffer>> &group) {
+    for (const auto &buffer : group) buffer->clear();
+}
+
+void uploadInstances(PipelineRenderContext &ctx, gfx::CommandBuffer *cmd) {
+    const FrameSceneCulling &culling = *ctx.culling;
+    auto groupAt = ctx.resourceGroups.find(ctx.frame);
+    if (groupAt == ctx.resourceGroups.end() && !ctx.spareGroup.empty()) {
+        ctx.spareGroup.key() = ctx.frame;
+        groupAt = ctx.resourceGroups.insert(std::move(ctx.spareGroup)).position;
+    } else if (groupAt == ctx.resourceGroups.end()) {
+        groupAt = ctx.resourceGroups.try_emplace(ctx.frame).first;
+    }
+    auto &group = groupAt->second;
+    for (uint32_t q = 0; q < culling.numRenderQueues && q < culling.renderQueues.size(); ++q) {
+        const SceneRenderQueue &queue = culling.renderQueues[q];
+        for (const InstancingQueue *instancing : {&queue.opaqueInstancing, &queue.transparentInstancing}) {
+            for (const auto &buffer : instancing->instanceBuffers) {
+                if (std::find(group.begin(), group.end(), buffer) == group.end()) group.push_back(buffer);
+            }
+        }
+    }
+    for (uint32_t q = 0; q < culling.numRenderQueues && q < culling.renderQueues.size(); ++q) {
+        const SceneRenderQueue &queue = culling.renderQueues[q];
+        for (const InstancingQueue *instancing : {&queue.opaqueInstancing, &queue.transparentInstancing}) {
+            for (pipeline::InstancedBuffer *buffer : instancing->sortedBatches) {
+                if (buffer->hasPendingModels()) buffer->uploadBuffers(cmd);
+            }
+        }
+    }
+}
+
+// The local sets of the models seen this frame bind the light buffer's view when it is new to them.
+void rebindLocalSets(PipelineRenderContext &ctx) {
+    ForwardLightBuffer &lights = ctx.lightBuffer;
+    const FrameSceneCulling &culling = *ctx.culling;
+    if (culling.lightBoundsResults.empty() || !lights.view) return;
+    for (const auto &[scene, queries] : culling.frustumQueries) {
+        for (const auto &model : scene->getModels()) {
+            for (const auto &subModel : model->getSubModels()) {
+                gfx::DescriptorSet *set = subModel ? subModel->getDescriptorSet() : nullptr;
+                if (set == nullptr) continue;
+                if (lights.changed || set->getBuffer(pipeline::UBOForwardLight::BINDING, 0) != lights.view.get()) {
+                    set->bindBuffer(pipeline::UBOForwardLight::BINDING, lights.view.get(), 0);
+                    set->update();
+                }
+            }
+        }
+    }
+    lights.changed = false;
+}
+
+// ---- scene objects handed over by address ---------------------------------------------------------------------
+
+const RefCounted *countedBaseOf(const scene::Light *light) { return light; }
+const RefCounted *countedBaseOf(const scene::Model *model) { return model; }
+const RefCounted *countedBaseOf(const Material *material) { return material; }
+const RefCounted *countedBaseOf(const pipeline::InstancedBuffer *buffer) { return buffer; }
+
+scene::RenderScene *sceneOf(const scene::Camera *camera) { return camera != nullptr ? camera->getScene() : nullptr; }
+
+const Mat4 &projectionOf(const scene::Camera *camera) { return camera->getMatProj(); }
+
+const scene::DirectionalLight *mainLightOf(const scene::RenderScene *scene) {
+    return scene != nullptr ? scene->getMainLight() : nullptr;
+}
+
+const scene::DirectionalLight *asDirectional(const scene::Light *light) {
+    return light != nullptr && light->getType() == scene::LightType::DIRECTIONAL
+               ? static_cast<const scene::DirectionalLight *>(light)
+               : nullptr;
+}
+
+bool isLocalLight(const scene::Light *light) {
+    if (light == nullptr) return false;
+    const scene::LightType type = light->getType();
+    return type == scene::LightType::SPHERE || type == scene::LightType::SPOT || type == scene::LightType::POINT;
+}
+
+bool isSpotLight(const scene::Light *light) {
+    return light != nullptr && light->getType() == scene::LightType::SPOT;
+}
+
+const scene::Light *lightOf(const scene::DirectionalLight *light) { return light; }
+const scene::Light *lightOf(const scene::SphereLight *light) { return light; }
+const scene::Light *lightOf(const scene::SpotLight *light) { return light; }
+const scene::Light *lightOf(const scene::PointLight *light) { return light; }
+
+WindowTargets windowTargetsOf(const scene::RenderWindow *window) {
+    if (window == nullptr) return {};
+    return {window->getFramebuffer(), window->getSwapchain(), window->getWidth(), window->getHeight()};
+}
+
+void collectPlanarProbes(std::vector<PlanarProbeView> &out) {
+    out.clear();
+    for (const scene::ReflectionProbeRegistry::Entry &entry :
+         scene::ReflectionProbeRegistry::getInstance()->getProbes()) {
+        scene::ReflectionProbe *probe = entry.probe;
+        if (probe == nullptr || !probe->needRender() || probe->getProbeType() != 1) continue;
+        RenderTexture *texture = probe->getRealtimePlanarTexture();
+        scene::RenderWindow *window = texture != nullptr ? texture->getWindow() : nullptr;
+        const scene::Camera *camera = probe->getCamera();
+        if (window == nullptr || camera == nullptr) continue;
+        const Vec2 area = probe->renderArea();
+        out.push_back(PlanarProbeView{probe, window, camera, static_cast<uint32_t>(area.x),
+                                      static_cast<uint32_t>(area.y), camera->getClearFlag(), camera->getClearColor(),
+                                      camera->getClearDepth(), camera->getClearStencil()});
+    }
 }
 
 } // namespace qz::render

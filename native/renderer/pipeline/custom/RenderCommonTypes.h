@@ -15,6 +15,7 @@
 #include <boost/container/uses_allocator.hpp>
 #include <boost/container/vector.hpp>
 #include <boost/unordered_map.hpp>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,10 +25,19 @@
 
 #include "base/RefCounted.h"
 
+namespace qz {
+class Material;
+} // namespace qz
+
 namespace qz::scene {
 class Light;
+class Model;
 class ReflectionProbe;
 } // namespace qz::scene
+
+namespace qz::pipeline {
+class InstancedBuffer;
+} // namespace qz::pipeline
 
 namespace qz::render {
 
@@ -66,6 +76,36 @@ void initTextIndex(Map &map) {
     map.max_load_factor(1.0F);
     map.rehash(16);
 }
+
+// The counted base of each kind of engine object the graphs hold by CountedRef. The scene side defines them
+// (NativeSceneCulling), so that the graphs' units only declare those classes.
+const RefCounted *countedBaseOf(const scene::Light *light);
+const RefCounted *countedBaseOf(const scene::Model *model);
+const RefCounted *countedBaseOf(const Material *material);
+const RefCounted *countedBaseOf(const pipeline::InstancedBuffer *buffer);
+
+// A counted reference to an object whose class the holder only declares: the count goes through the object's
+// RefCounted base, which countedBaseOf gives, so a record holding one is made, copied and destroyed without the
+// class in sight.
+template <typename T>
+class CountedRef {
+public:
+    CountedRef() = default;
+    CountedRef(std::nullptr_t) {} // NOLINT(google-explicit-constructor)
+    CountedRef(T *p) // NOLINT(google-explicit-constructor)
+        : _ptr(p), _count(p != nullptr ? countedBaseOf(p) : nullptr) {}
+    template <typename U>
+    CountedRef(const IntrusivePtr<U> &p) : CountedRef(p.get()) {} // NOLINT(google-explicit-constructor)
+
+    T *get() const { return _ptr; }
+    T *operator->() const { return _ptr; }
+    // Also its test in conditions.
+    operator T *() const { return _ptr; } // NOLINT(google-explicit-constructor)
+
+private:
+    T *_ptr{nullptr};
+    IntrusivePtr<const RefCounted> _count;
+};
 
 // ---- allocator-aware records -------------------------------------------------------------------------------------
 // A record whose texts, lists or maps live on a memory resource declares its fields once; the declaration gives it
@@ -234,10 +274,9 @@ struct ResolvePair : detail::RecordBase<ResolvePair> {
           mode1(stencilMode) {}
 };
 
-// The light (or probe) whose view a scene queue renders, and the cascade whose casters it draws. Code that copies
-// or destroys one includes scene/Light.h.
+// The light (or probe) whose view a scene queue renders, and the cascade whose casters it draws.
 struct LightInfo {
-    IntrusivePtr<scene::Light> light;
+    CountedRef<scene::Light> light;
     scene::ReflectionProbe *probe{nullptr};
     uint32_t level{0};
     bool culledByLight{false};

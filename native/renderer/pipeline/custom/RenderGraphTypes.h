@@ -22,9 +22,10 @@
 #include "renderer/gfx-device/Framebuffer.h"
 #include "renderer/gfx-device/RenderPass.h"
 #include "renderer/gfx-device/Texture.h"
-#include "scene/Light.h"
-#include "scene/Material.h"
-#include "scene/Model.h"
+
+namespace qz {
+class Material;
+} // namespace qz
 
 namespace qz::gfx {
 class Sampler;
@@ -33,6 +34,8 @@ class Swapchain;
 
 namespace qz::scene {
 class Camera;
+class Light;
+class Model;
 class RenderScene;
 class RenderWindow;
 } // namespace qz::scene
@@ -228,7 +231,7 @@ struct SceneDrawData {
     LightInfo light;
     uint32_t flags{0};
     uint32_t cullingFlags{kCullByCamera};
-    IntrusivePtr<scene::Light> shadingLight;
+    CountedRef<scene::Light> shadingLight;
 };
 
 // How a material draw is drawn: a quad with the material's pass, the camera's 2D batches, the profiler, or a list
@@ -238,11 +241,11 @@ inline constexpr uint8_t kDraw2D = 1;
 inline constexpr uint8_t kDrawProfiler = 2;
 inline constexpr uint8_t kDraw3D = 3;
 
-using ModelList = PmrVector<IntrusivePtr<scene::Model>>;
+using ModelList = PmrVector<CountedRef<scene::Model>>;
 
 struct MaterialDrawData : detail::RecordBase<MaterialDrawData> {
 #define QZ_MATERIAL_DRAW_FIELDS(X)                 \
-    X(IntrusivePtr<Material>, material)            \
+    X(CountedRef<Material>, material)              \
     X(uint32_t, passID, 0U)                        \
     X(uint32_t, sceneFlags, 0U)                    \
     X(scene::Camera *, camera, nullptr)            \
@@ -252,7 +255,7 @@ struct MaterialDrawData : detail::RecordBase<MaterialDrawData> {
 };
 
 struct DispatchData {
-    IntrusivePtr<Material> material;
+    CountedRef<Material> material;
     uint32_t passID{0};
     uint32_t threadGroupCountX{0};
     uint32_t threadGroupCountY{0};

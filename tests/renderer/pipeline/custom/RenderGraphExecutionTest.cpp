@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "renderer/gfx-agent/StandInDevice.h"
+#include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/custom/CustomPipelineOnStandIn.h"
 #include "renderer/gfx-device/Framebuffer.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
@@ -22,6 +23,7 @@
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
+#include "scene/Model.h"
 #include "scene/RenderScene.h"
 #include "scene/Root.h"
 
@@ -330,6 +332,76 @@ TEST_F(RenderGraphExecution, The17thLightDoublesTheLightBufferAndALightSeenTwice
     pipeline->beginSetup();
     pipeline->endSetup();
     EXPECT_EQ(count(frame(), "updateBuffer " + gfx::test::id(lights.buffer.get())), 0U);
+}
+
+// In HDR a light's entry carries its luminance times the exposure of the camera whose draw it shades, times 10000.
+TEST_F(RenderGraphExecution, EachLightIsPackedWithTheExposureOfTheCameraItShades) {
+    ASSERT_TRUE(pipeline->pipelineSceneData->isHDR());
+    scene::RenderScene *scene = root->createScene({"exposures"});
+    std::vector<IntrusivePtr<scene::Camera>> cameras;
+    std::vector<IntrusivePtr<scene::SphereLight>> spheres;
+    for (int shutter : {4, 9}) {
+        IntrusivePtr<scene::Camera> &camera = cameras.emplace_back(new scene::Camera(device));
+        scene::ICameraInfo info;
+        info.name = "exposed";
+        camera->initialize(info);
+        camera->attachToScene(scene);
+        camera->setShutter(shutter);
+        spheres.emplace_back(new scene::SphereLight())->setLuminanceHDR(2.0F);
+    }
+    ASSERT_NE(cameras[0]->getExposure(), cameras[1]->getExposure());
+
+    pipeline->beginSetup();
+    pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 32, kResidencyManaged);
+    std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 32, "default"));
+    pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
+    std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(0, "default", ""));
+    for (size_t i = 0; i < cameras.size(); ++i) {
+        queue->addSceneOfCamera(cameras[i].get(), LightInfo{spheres[i], nullptr, 0, false}, 0x1);
+    }
+    pipeline->endSetup();
+    frame();
+
+    const ForwardLightBuffer &lights = pipeline->renderContext.lightBuffer;
+    ASSERT_EQ(lights.lights.size(), 2U);
+    for (uint32_t slot = 0; slot < 2; ++slot) {
+        float luminance = 0.0F; // the fourth float of the entry's second vector
+        std::memcpy(&luminance, lights.data.data() + slot * lights.elementSize + 7 * sizeof(float), sizeof(float));
+        EXPECT_FLOAT_EQ(luminance, 2.0F * cameras[slot]->getExposure() * 10000.0F) << "slot " << slot;
+    }
+}
+
+// A scene draw holds its light twice (the light it is seen through and the one it is shaded by) and a model list
+// each model, from the setup that added them until the next setup replaces the graph.
+TEST_F(RenderGraphExecution, TheGraphHoldsItsLightsAndModelsUntilTheNextSetup) {
+    IntrusivePtr<scene::Camera> camera = new scene::Camera(device);
+    scene::ICameraInfo info;
+    info.name = "holder";
+    camera->initialize(info);
+    camera->attachToScene(root->createScene({"held"}));
+    IntrusivePtr<scene::SphereLight> sphere = new scene::SphereLight();
+    IntrusivePtr<scene::Model> model = new scene::Model();
+    ASSERT_EQ(sphere->getReferenceCount(), 1);
+    ASSERT_EQ(model->getReferenceCount(), 1);
+
+    pipeline->beginSetup();
+    pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 32, kResidencyManaged);
+    std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 32, "default"));
+    pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
+    std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(0, "default", ""));
+    queue->addSceneOfCamera(camera.get(), LightInfo{sphere, nullptr, 0, false}, 0x1);
+    queue->addDraw3D(camera.get(), {model.get(), model.get()}, 0);
+    pipeline->endSetup();
+    EXPECT_EQ(sphere->getReferenceCount(), 3);
+    EXPECT_EQ(model->getReferenceCount(), 3);
+    frame();
+    EXPECT_EQ(sphere->getReferenceCount(), 3);
+    EXPECT_EQ(model->getReferenceCount(), 3);
+
+    pipeline->beginSetup();
+    pipeline->endSetup();
+    EXPECT_EQ(sphere->getReferenceCount(), 1);
+    EXPECT_EQ(model->getReferenceCount(), 1);
 }
 
 TEST_F(RenderGraphExecution, TheCacheKeyCoversTheDescriptionButNotTheViewport) {
