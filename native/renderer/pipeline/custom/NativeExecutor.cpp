@@ -13,6 +13,7 @@
 #include "renderer/gfx-device/Queue.h"
 #include "renderer/pipeline/custom/NativeDispatcher.h"
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
+#include "renderer/pipeline/custom/NativeSceneRecords.h"
 
 namespace qz::render {
 
@@ -113,7 +114,7 @@ void writeStatistics(NativePipeline &p) {
     }
     for (const auto &[frame, group] : p.renderContext.resourceGroups) {
         s.instancedBuffersRetained += static_cast<uint32_t>(group.size());
-        for (const auto &buffer : group) s.instanceBlocksRetained += static_cast<uint32_t>(buffer->getInstances().size());
+        for (const auto &buffer : group) s.instanceBlocksRetained += instanceBlockCountOf(*buffer);
     }
 }
 

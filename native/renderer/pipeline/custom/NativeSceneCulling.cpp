@@ -729,6 +729,10 @@ WindowTargets windowTargetsOf(const scene::RenderWindow *window) {
     return {window->getFramebuffer(), window->getSwapchain(), window->getWidth(), window->getHeight()};
 }
 
+uint32_t instanceBlockCountOf(const pipeline::InstancedBuffer &buffer) {
+    return static_cast<uint32_t>(buffer.getInstances().size());
+}
+
 void collectPlanarProbes(std::vector<PlanarProbeView> &out) {
     out.clear();
     for (const scene::ReflectionProbeRegistry::Entry &entry :

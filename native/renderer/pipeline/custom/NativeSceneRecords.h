@@ -27,6 +27,10 @@ class SphereLight;
 class SpotLight;
 } // namespace qz::scene
 
+namespace qz::pipeline {
+class InstancedBuffer;
+} // namespace qz::pipeline
+
 namespace qz::render {
 
 // The camera's scene, or null for a null camera or one outside a scene.
@@ -73,5 +77,8 @@ struct PlanarProbeView {
 // Replaces `out` with the registered planar probes that need rendering and have a window and a camera, in the
 // registry's order.
 void collectPlanarProbes(std::vector<PlanarProbeView> &out);
+
+// How many instance blocks the instanced buffer holds.
+uint32_t instanceBlockCountOf(const pipeline::InstancedBuffer &buffer);
 
 } // namespace qz::render
