@@ -67,7 +67,6 @@ STILL_READING_SCENE = {
     "renderer/pipeline/forward/UIPhase.cpp",
     "renderer/pipeline/reflection-probe/ReflectionProbeFlow.cpp",
     "renderer/pipeline/reflection-probe/ReflectionProbeQueue.cpp",
-    "renderer/pipeline/shadow/ShadowFlow.cpp",
 }
 
 

@@ -367,15 +367,25 @@ void packRanged(const Ranged &light, render::LightRecord &record) {
     record.luminanceLDR = light.getLuminanceLDR();
 }
 
+void packDirectional(const DirectionalLight &light, render::FrameView &view) {
+    render::LightRecord &r = addLight(view, light, render::LightKind::DIRECTIONAL);
+    r.direction = light.getDirection();
+    r.luminanceHDR = light.getIlluminanceHDR();
+    r.luminanceLDR = light.getIlluminanceLDR();
+    r.shadowEnabled = light.isShadowEnabled();
+    r.shadowFixedArea = light.isShadowFixedArea();
+    r.csmLevel = light.getCSMLevel();
+}
+
 void packLights(const RenderScene &scene, render::FrameView &view) {
+    const DirectionalLight *mainLight = scene.getMainLight();
+    bool mainPacked = mainLight == nullptr;
     for (const auto &light : scene.getDirectionalLights()) {
-        render::LightRecord &r = addLight(view, *light, render::LightKind::DIRECTIONAL);
-        r.direction = light->getDirection();
-        r.luminanceHDR = light->getIlluminanceHDR();
-        r.luminanceLDR = light->getIlluminanceLDR();
-        r.shadowEnabled = light->isShadowEnabled();
-        r.shadowFixedArea = light->isShadowFixedArea();
+        packDirectional(*light, view);
+        mainPacked = mainPacked || light.get() == mainLight;
     }
+    // A main light set without being added to the scene's directional lights has its record too.
+    if (!mainPacked) packDirectional(*mainLight, view);
     for (const auto &light : scene.getSphereLights()) {
         render::LightRecord &r = addLight(view, *light, render::LightKind::SPHERE);
         packRanged(*light, r);
@@ -446,6 +456,7 @@ void packEnvironment(render::SceneSettings *settings, render::EnvironmentRecord 
     if (const Shadows *shadows = settings->getShadows()) {
         env.shadowsEnabled = shadows->isEnabled();
         env.shadowType = static_cast<uint32_t>(shadows->getType());
+        env.shadowMapSize = shadows->getSize();
     }
     if (const Fog *fog = settings->getFog()) {
         env.fogEnabled = fog->isEnabled();
@@ -505,6 +516,7 @@ void publishFrameView(const std::vector<Camera *> &cameras, render::SceneSetting
         const auto &records = view.getCameras();
         auto known = std::find_if(records.begin(), records.end() - 1,
                                   [&record](const render::CameraRecord &r) { return r.scene == record.scene; });
+        record.mainLight = record.scene->getMainLight();
         if (known != records.end() - 1) {
             record.firstLight = known->firstLight;
             record.lightCount = known->lightCount;

@@ -13,6 +13,7 @@
 
 #include "geometry/AABB.h"
 #include "math/Mat4.h"
+#include "math/Vec2.h"
 #include "math/Vec3.h"
 #include "math/Vec4.h"
 
@@ -70,6 +71,9 @@ struct CameraRecord {
     uint32_t lightCount{0};
     uint32_t firstDraw{0};     // set once the draw records are packed
     uint32_t drawCount{0};
+
+    // ---- what the shadow, forward and reflection-probe stages read of the camera's scene ----
+    const scene::Light *mainLight{nullptr}; // the key of its scene's main directional light (in the view), or null
 };
 
 enum class LightKind : uint8_t { DIRECTIONAL, SPHERE, SPOT, POINT, RANGED_DIRECTIONAL };
@@ -93,6 +97,9 @@ struct LightRecord {
     uint32_t visibility{0};    // a spot light's layers
     // A spot light's own frustum, read in place as the camera's is; null for the other kinds.
     const geometry::Frustum *frustum{nullptr};
+
+    // ---- what the shadow and forward stages read of a light ----
+    int32_t csmLevel{0};       // a directional light's cascade count
 };
 
 // One pass of one sub-model of an enabled model.
@@ -124,6 +131,9 @@ struct EnvironmentRecord {
     bool skyboxEnabled{false};
     bool skyboxUsesIBL{false};
     bool hdr{false};
+
+    // ---- what the shadow stages read of the shadow settings ----
+    Vec2 shadowMapSize;        // the shadow maps' size in pixels
 };
 
 // The frame's figures of the view: what it holds and the memory its arrays take.

@@ -25,6 +25,7 @@
 #include "scene/RenderScene.h"
 #include "scene/RenderWindow.h"
 #include "scene/SettingsAttachment.h"
+#include "scene/Shadows.h"
 #include "scene/Skybox.h"
 #include "scene/SubModel.h"
 
@@ -207,6 +208,14 @@ const render::FrameView &RenderPipeline::getFrameViewWithDraws() {
 
 const render::CameraRecord &RenderPipeline::cameraRecord(const scene::Camera *camera) {
     return *frameViewOf(camera).findCamera(camera);
+}
+
+bool RenderPipeline::isShadowMapDirty() const {
+    return _pipelineSceneData != nullptr && _pipelineSceneData->getShadows()->isShadowMapDirty();
+}
+
+void RenderPipeline::markShadowMapsMade() {
+    if (_pipelineSceneData != nullptr) _pipelineSceneData->getShadows()->setShadowMapDirty(false);
 }
 
 bool RenderPipeline::destroyClassic() {

@@ -176,6 +176,10 @@ public:
     const render::FrameView &getFrameViewWithDraws();
     // The record of a camera (not null) in frameViewOf(camera).
     const render::CameraRecord &cameraRecord(const scene::Camera *camera);
+    // Whether the shadow maps are to be made again (their size was set since they were last made), and noting
+    // them made.
+    bool isShadowMapDirty() const;
+    void markShadowMapsMade();
 
     // The render calls counted by every classic pipeline since start.
     static uint64_t getRenderedFrames();
