@@ -65,7 +65,6 @@ STILL_READING_SCENE = {
     "renderer/pipeline/deferred/DeferredPipeline.cpp",
     "renderer/pipeline/forward/ForwardQueues.cpp",
     "renderer/pipeline/forward/UIPhase.cpp",
-    "renderer/pipeline/reflection-probe/ReflectionProbeFlow.cpp",
     "renderer/pipeline/reflection-probe/ReflectionProbeQueue.cpp",
 }
 

@@ -7,6 +7,7 @@
 #include "base/Log.h"
 #include "renderer/core/FrameView.h"
 #include "renderer/core/PipelineRuntime.h"
+#include "renderer/core/ProbeCaptures.h"
 #include "renderer/core/SceneSettings.h"
 #include "renderer/gfx-device/DescriptorSet.h"
 #include "scene/Ambient.h"
@@ -16,6 +17,9 @@
 #include "scene/Node.h"
 #include "scene/Octree.h"
 #include "scene/Pass.h"
+#include "scene/ReflectionProbe.h"
+#include "scene/ReflectionProbeRegistry.h"
+#include "scene/RenderTexture.h"
 #include "scene/RenderWindow.h"
 #include "scene/Root.h"
 #include "scene/Shadows.h"
@@ -549,3 +553,70 @@ void packFrameDraws(render::FrameView &view) {
 }
 
 } // namespace qz::scene
+
+// ---- the reflection probes' captures ---------------------------------------------------------------------------------
+
+namespace qz::render {
+
+namespace {
+
+gfx::Framebuffer *framebufferOf(const RenderTexture *texture) {
+    const scene::RenderWindow *window = texture ? texture->getWindow() : nullptr;
+    return window ? window->getFramebuffer() : nullptr;
+}
+
+// Hands over each face of a cube probe, the probe's camera turned to it first; none when the probe has no face
+// textures.
+void captureFaces(scene::ReflectionProbe &probe, const ProbeCaptureVisitor &visit) {
+    ProbeCaptureRecord record;
+    for (int32_t face = 0; face < scene::ReflectionProbe::kFaceCount; ++face) {
+        probe.updateCameraDir(face);
+        // The faces' textures are held while the face draws.
+        const std::vector<IntrusivePtr<RenderTexture>> textures = probe.getBakedCubeTextures();
+        if (static_cast<size_t>(face) >= textures.size()) return;
+        packProbeCapture(&probe, framebufferOf(textures[face].get()), record);
+        visit(record);
+    }
+}
+
+} // namespace
+
+void packProbeCapture(const scene::ReflectionProbe *probe, gfx::Framebuffer *framebuffer,
+                      ProbeCaptureRecord &record) {
+    record = ProbeCaptureRecord{};
+    record.probe = probe;
+    record.framebuffer = framebuffer;
+    if (probe == nullptr) return;
+    record.area = probe->renderArea();
+    record.visibility = probe->getVisibility();
+    record.cube = probe->getProbeType() == static_cast<int32_t>(scene::ReflectionProbe::ProbeType::CUBE);
+    record.box = probe->getBoundingBox();
+    const scene::Camera *camera = probe->getCamera();
+    record.camera = camera;
+    if (camera == nullptr) return;
+    const gfx::Color &clear = camera->getClearColor();
+    record.clearColor = Vec4(clear.x, clear.y, clear.z, clear.w);
+    record.clearFlag = camera->getClearFlag();
+    record.clearDepth = camera->getClearDepth();
+    record.clearStencil = camera->getClearStencil();
+    record.frustum = camera->getFrustum();
+}
+
+void captureReflectionProbes(const ProbeCaptureVisitor &visit) {
+    const std::vector<scene::ReflectionProbeRegistry::Entry> probes =
+        scene::ReflectionProbeRegistry::getInstance()->getProbes();
+    ProbeCaptureRecord record;
+    for (const auto &entry : probes) {
+        scene::ReflectionProbe *probe = entry.probe;
+        if (probe == nullptr || !probe->needRender()) continue;
+        if (probe->getProbeType() == static_cast<int32_t>(scene::ReflectionProbe::ProbeType::PLANAR)) {
+            packProbeCapture(probe, framebufferOf(probe->getRealtimePlanarTexture()), record);
+            visit(record);
+            continue;
+        }
+        captureFaces(*probe, visit);
+        probe->setNeedRender(false);
+    }
+}
+
+} // namespace qz::render
