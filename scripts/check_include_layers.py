@@ -64,7 +64,6 @@ STILL_READING_SCENE = {
     "renderer/pipeline/custom/RenderGraphTypes.h",
     "renderer/pipeline/deferred/DeferredPipeline.cpp",
     "renderer/pipeline/forward/ForwardQueues.cpp",
-    "renderer/pipeline/forward/UIPhase.cpp",
     "renderer/pipeline/reflection-probe/ReflectionProbeQueue.cpp",
 }
 

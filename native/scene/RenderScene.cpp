@@ -535,21 +535,8 @@ void publishFrameView(const std::vector<Camera *> &cameras, render::SceneSetting
 void packFrameDraws(render::FrameView &view) {
     if (view.hasDraws()) return;
     view.markDrawsPacked();
-    std::vector<render::CameraRecord> &cameras = view.cameras();
-    for (size_t i = 0; i < cameras.size(); ++i) {
-        render::CameraRecord &record = cameras[i];
-        if (record.scene == nullptr) continue;
-        auto known = std::find_if(cameras.begin(), cameras.begin() + static_cast<std::ptrdiff_t>(i),
-                                  [&record](const render::CameraRecord &r) { return r.scene == record.scene; });
-        if (known != cameras.begin() + static_cast<std::ptrdiff_t>(i)) {
-            record.firstDraw = known->firstDraw;
-            record.drawCount = known->drawCount;
-            continue;
-        }
-        record.firstDraw = static_cast<uint32_t>(view.getDraws().size());
-        packDraws(*record.scene, view);
-        record.drawCount = static_cast<uint32_t>(view.getDraws().size()) - record.firstDraw;
-    }
+    view.packPerScene(view.getDraws(), &render::CameraRecord::firstDraw, &render::CameraRecord::drawCount,
+                      [&view](const RenderScene &scene) { packDraws(scene, view); });
 }
 
 } // namespace qz::scene

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "2d/renderer/DrawBatch2D.h"
 #include "geometry/AABB.h"
 #include "renderer/gfx-device/Buffer.h"
 #include "renderer/gfx-device/CommandBuffer.h"
@@ -204,6 +205,43 @@ const render::FrameView &RenderPipeline::frameViewOf(const scene::Camera *camera
 const render::FrameView &RenderPipeline::getFrameViewWithDraws() {
     scene::packFrameDraws(_frameView);
     return _frameView;
+}
+
+namespace {
+
+// Each pass of each batch of the scene that has a shader and an input assembler to draw with.
+void packBatchDraws(const scene::RenderScene &scene, render::FrameView &view) {
+    for (const scene::DrawBatch2D *batch : scene.getBatches()) {
+        gfx::InputAssembler *ia = batch != nullptr ? batch->getInputAssembler() : nullptr;
+        if (ia == nullptr) continue;
+        const auto &shaders = batch->getShaders();
+        const auto &passes = batch->getPasses();
+        for (size_t i = 0; i < shaders.size() && i < passes.size(); ++i) {
+            const scene::Pass *pass = passes[i].get();
+            if (pass == nullptr || shaders[i] == nullptr) continue;
+            render::BatchDrawRecord &d = view.batchDraws().emplace_back();
+            d.pass = pass;
+            d.shader = shaders[i];
+            d.passSet = pass->getDescriptorSet();
+            d.inputAssembler = ia;
+            d.localSet = batch->getDescriptorSet();
+            d.drawInfo = &batch->getDrawInfo();
+            d.phase = pass->getPhase();
+            d.visFlags = batch->getVisFlags();
+        }
+    }
+}
+
+} // namespace
+
+const render::FrameView &RenderPipeline::frameViewWithBatchesOf(const scene::Camera *camera) {
+    render::FrameView &view = &frameViewOf(camera) == &_frameView ? _frameView : _looseView;
+    if (!view.hasBatchDraws()) {
+        view.markBatchDrawsPacked();
+        view.packPerScene(view.getBatchDraws(), &render::CameraRecord::firstBatch, &render::CameraRecord::batchCount,
+                          [&view](const scene::RenderScene &scene) { packBatchDraws(scene, view); });
+    }
+    return view;
 }
 
 const render::CameraRecord &RenderPipeline::cameraRecord(const scene::Camera *camera) {
