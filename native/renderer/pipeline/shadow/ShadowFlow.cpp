@@ -114,11 +114,8 @@ void ShadowStage::render(scene::Camera *camera) {
     }
     gfx::RenderPass *renderPass = _framebuffer->getRenderPass();
     if (renderPass == nullptr) return;
-    gfx::CommandBuffer *cmdBuffer = pipeline->getCommandBuffers()[0];
-    PipelineUBO *ubo = pipeline->getPipelineUBO();
-    ubo->updateLightShadowBlock(_globalDS, _light, _level);
-    _casterQueue->gatherLightPasses(camera, _light, cmdBuffer, _level);
-
+    // The area and the clear values are read before the casters are gathered: a stage drawn outside a frame packs
+    // the camera's view again there.
     const Vec2 &size = view.getEnvironment().shadowMapSize;
     if (light->kind == render::LightKind::DIRECTIONAL) {
         if (!light->shadowFixedArea && light->csmLevel != 1 && data->getCSMSupported()) {
@@ -141,6 +138,10 @@ void ShadowStage::render(scene::Camera *camera) {
     const render::CameraRecord *seen = camera ? view.findCamera(camera) : nullptr;
     const float clearDepth = seen ? seen->clearDepth : 1.0F;
     const uint32_t clearStencil = seen ? seen->clearStencil : 0U;
+    gfx::CommandBuffer *cmdBuffer = pipeline->getCommandBuffers()[0];
+    PipelineUBO *ubo = pipeline->getPipelineUBO();
+    ubo->updateLightShadowBlock(_globalDS, _light, _level);
+    _casterQueue->gatherLightPasses(camera, _light, cmdBuffer, _level);
     cmdBuffer->beginRenderPass(renderPass, _framebuffer, _renderArea, _clearColors.data(), clearDepth, clearStencil,
                                nullptr, 0);
     const uint32_t offsets[] = {ubo->currentCameraOffset()};
@@ -261,7 +262,8 @@ void ShadowFlow::render(scene::Camera *camera) {
     if (!environment.shadowsEnabled || environment.shadowType != render::kShadowTypeShadowMap) return;
     GlobalDSManager *manager = _pipeline->getGlobalDSManager();
     if (manager == nullptr || _pipeline->getDevice() == nullptr) return;
-    const Vec2 &size = environment.shadowMapSize;
+    // Copies: a stage drawn outside a frame packs the camera's view again.
+    const Vec2 size = environment.shadowMapSize;
 
     _spotLights.clear();
     for (const scene::Light *light : data->getValidPunctualLights()) {
@@ -271,7 +273,10 @@ void ShadowFlow::render(scene::Camera *camera) {
         }
     }
 
-    const render::LightRecord *mainLight = view.findLight(view.findCamera(camera)->mainLight);
+    const render::LightRecord *mainRecord = view.findLight(view.findCamera(camera)->mainLight);
+    const scene::Light *mainLight = mainRecord != nullptr ? mainRecord->light : nullptr;
+    const bool fixedArea = mainRecord != nullptr && mainRecord->shadowFixedArea;
+    const int32_t csmLevel = mainRecord != nullptr ? mainRecord->csmLevel : 0;
     CSMLayers *layers = data->getCSMLayers();
     if ((layers == nullptr || layers->getCastShadowObjects().empty()) && data->getRenderObjects().empty()) {
         clearShadowMaps(camera, mainLight, size);
@@ -283,22 +288,22 @@ void ShadowFlow::render(scene::Camera *camera) {
 
     if (mainLight != nullptr) {
         gfx::DescriptorSet *globalDS = _pipeline->getDescriptorSet();
-        if (framebufferOf(mainLight->light) == nullptr) {
-            createShadowFramebuffer(mainLight->light, size);
+        if (framebufferOf(mainLight) == nullptr) {
+            createShadowFramebuffer(mainLight, size);
         } else if (dirty) {
-            recreateShadowMap(mainLight->light, SHADOWMAP::BINDING, globalDS, size);
+            recreateShadowMap(mainLight, SHADOWMAP::BINDING, globalDS, size);
         }
-        gfx::Framebuffer *framebuffer = framebufferOf(mainLight->light);
-        if (mainLight->shadowFixedArea) {
-            renderStages(globalDS, camera, mainLight->light, framebuffer, 0);
+        gfx::Framebuffer *framebuffer = framebufferOf(mainLight);
+        if (fixedArea) {
+            renderStages(globalDS, camera, mainLight, framebuffer, 0);
         } else {
             // The atlas has four tiles: a larger count draws no further level.
             const uint32_t levels =
                 data->getCSMSupported()
-                    ? std::min(static_cast<uint32_t>(std::max(mainLight->csmLevel, 0)), CSMLayers::MAX_LEVELS)
+                    ? std::min(static_cast<uint32_t>(std::max(csmLevel, 0)), CSMLayers::MAX_LEVELS)
                     : 1U;
             for (uint32_t level = 0; level < levels; ++level) {
-                renderStages(globalDS, camera, mainLight->light, framebuffer, level);
+                renderStages(globalDS, camera, mainLight, framebuffer, level);
             }
         }
     }
@@ -325,10 +330,10 @@ void ShadowFlow::renderStages(gfx::DescriptorSet *globalDS, scene::Camera *camer
     }
 }
 
-void ShadowFlow::clearShadowMaps(scene::Camera *camera, const render::LightRecord *mainLight, const Vec2 &size) {
+void ShadowFlow::clearShadowMaps(scene::Camera *camera, const scene::Light *mainLight, const Vec2 &size) {
     if (mainLight != nullptr) {
-        if (framebufferOf(mainLight->light) == nullptr) createShadowFramebuffer(mainLight->light, size);
-        renderStages(_pipeline->getDescriptorSet(), camera, mainLight->light, framebufferOf(mainLight->light), 0);
+        if (framebufferOf(mainLight) == nullptr) createShadowFramebuffer(mainLight, size);
+        renderStages(_pipeline->getDescriptorSet(), camera, mainLight, framebufferOf(mainLight), 0);
     }
     GlobalDSManager *manager = _pipeline->getGlobalDSManager();
     for (const scene::Light *light : _spotLights) {

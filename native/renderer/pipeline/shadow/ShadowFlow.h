@@ -26,10 +26,6 @@ namespace qz::scene {
 class Light;
 } // namespace qz::scene
 
-namespace qz::render {
-struct LightRecord;
-} // namespace qz::render
-
 namespace qz::pipeline {
 
 class ShadowCasterQueue;
@@ -104,7 +100,7 @@ public:
 private:
     void renderStages(gfx::DescriptorSet *globalDS, scene::Camera *camera, const scene::Light *light,
                       gfx::Framebuffer *framebuffer, uint32_t level);
-    void clearShadowMaps(scene::Camera *camera, const render::LightRecord *mainLight, const Vec2 &size);
+    void clearShadowMaps(scene::Camera *camera, const scene::Light *mainLight, const Vec2 &size);
     gfx::Framebuffer *framebufferOf(const scene::Light *light) const;
     void createShadowFramebuffer(const scene::Light *light, const Vec2 &size);
     // Makes the light's map anew at the size, bound at the binding of the light's global set.
