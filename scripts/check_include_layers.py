@@ -54,10 +54,7 @@ STILL_READING_SCENE = {
     "renderer/pipeline/custom/NativeExecutorDraws.cpp",
     "renderer/pipeline/deferred/DeferredPipeline.cpp",
     "renderer/pipeline/forward/ForwardQueues.cpp",
-    "renderer/pipeline/forward/UIPhase.cpp",
-    "renderer/pipeline/reflection-probe/ReflectionProbeFlow.cpp",
     "renderer/pipeline/reflection-probe/ReflectionProbeQueue.cpp",
-    "renderer/pipeline/shadow/ShadowFlow.cpp",
 }
 
 

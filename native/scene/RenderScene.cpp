@@ -7,6 +7,7 @@
 #include "base/Log.h"
 #include "renderer/core/FrameView.h"
 #include "renderer/core/PipelineRuntime.h"
+#include "renderer/core/ProbeCaptures.h"
 #include "renderer/core/SceneSettings.h"
 #include "renderer/gfx-device/DescriptorSet.h"
 #include "scene/Ambient.h"
@@ -16,6 +17,9 @@
 #include "scene/Node.h"
 #include "scene/Octree.h"
 #include "scene/Pass.h"
+#include "scene/ReflectionProbe.h"
+#include "scene/ReflectionProbeRegistry.h"
+#include "scene/RenderTexture.h"
 #include "scene/RenderWindow.h"
 #include "scene/Root.h"
 #include "scene/Shadows.h"
@@ -367,15 +371,25 @@ void packRanged(const Ranged &light, render::LightRecord &record) {
     record.luminanceLDR = light.getLuminanceLDR();
 }
 
+void packDirectional(const DirectionalLight &light, render::FrameView &view) {
+    render::LightRecord &r = addLight(view, light, render::LightKind::DIRECTIONAL);
+    r.direction = light.getDirection();
+    r.luminanceHDR = light.getIlluminanceHDR();
+    r.luminanceLDR = light.getIlluminanceLDR();
+    r.shadowEnabled = light.isShadowEnabled();
+    r.shadowFixedArea = light.isShadowFixedArea();
+    r.csmLevel = light.getCSMLevel();
+}
+
 void packLights(const RenderScene &scene, render::FrameView &view) {
+    const DirectionalLight *mainLight = scene.getMainLight();
+    bool mainPacked = mainLight == nullptr;
     for (const auto &light : scene.getDirectionalLights()) {
-        render::LightRecord &r = addLight(view, *light, render::LightKind::DIRECTIONAL);
-        r.direction = light->getDirection();
-        r.luminanceHDR = light->getIlluminanceHDR();
-        r.luminanceLDR = light->getIlluminanceLDR();
-        r.shadowEnabled = light->isShadowEnabled();
-        r.shadowFixedArea = light->isShadowFixedArea();
+        packDirectional(*light, view);
+        mainPacked = mainPacked || light.get() == mainLight;
     }
+    // A main light set without being added to the scene's directional lights has its record too.
+    if (!mainPacked) packDirectional(*mainLight, view);
     for (const auto &light : scene.getSphereLights()) {
         render::LightRecord &r = addLight(view, *light, render::LightKind::SPHERE);
         packRanged(*light, r);
@@ -446,6 +460,7 @@ void packEnvironment(render::SceneSettings *settings, render::EnvironmentRecord 
     if (const Shadows *shadows = settings->getShadows()) {
         env.shadowsEnabled = shadows->isEnabled();
         env.shadowType = static_cast<uint32_t>(shadows->getType());
+        env.shadowMapSize = shadows->getSize();
     }
     if (const Fog *fog = settings->getFog()) {
         env.fogEnabled = fog->isEnabled();
@@ -505,6 +520,7 @@ void publishFrameView(const std::vector<Camera *> &cameras, render::SceneSetting
         const auto &records = view.getCameras();
         auto known = std::find_if(records.begin(), records.end() - 1,
                                   [&record](const render::CameraRecord &r) { return r.scene == record.scene; });
+        record.mainLight = record.scene->getMainLight();
         if (known != records.end() - 1) {
             record.firstLight = known->firstLight;
             record.lightCount = known->lightCount;
@@ -519,21 +535,75 @@ void publishFrameView(const std::vector<Camera *> &cameras, render::SceneSetting
 void packFrameDraws(render::FrameView &view) {
     if (view.hasDraws()) return;
     view.markDrawsPacked();
-    std::vector<render::CameraRecord> &cameras = view.cameras();
-    for (size_t i = 0; i < cameras.size(); ++i) {
-        render::CameraRecord &record = cameras[i];
-        if (record.scene == nullptr) continue;
-        auto known = std::find_if(cameras.begin(), cameras.begin() + static_cast<std::ptrdiff_t>(i),
-                                  [&record](const render::CameraRecord &r) { return r.scene == record.scene; });
-        if (known != cameras.begin() + static_cast<std::ptrdiff_t>(i)) {
-            record.firstDraw = known->firstDraw;
-            record.drawCount = known->drawCount;
-            continue;
-        }
-        record.firstDraw = static_cast<uint32_t>(view.getDraws().size());
-        packDraws(*record.scene, view);
-        record.drawCount = static_cast<uint32_t>(view.getDraws().size()) - record.firstDraw;
-    }
+    view.packPerScene(view.getDraws(), &render::CameraRecord::firstDraw, &render::CameraRecord::drawCount,
+                      [&view](const RenderScene &scene) { packDraws(scene, view); });
 }
 
 } // namespace qz::scene
+
+// ---- the reflection probes' captures ---------------------------------------------------------------------------------
+
+namespace qz::render {
+
+namespace {
+
+gfx::Framebuffer *framebufferOf(const RenderTexture *texture) {
+    const scene::RenderWindow *window = texture ? texture->getWindow() : nullptr;
+    return window ? window->getFramebuffer() : nullptr;
+}
+
+// Hands over each face of a cube probe, the probe's camera turned to it first; none when the probe has no face
+// textures.
+void captureFaces(scene::ReflectionProbe &probe, const ProbeCaptureVisitor &visit) {
+    ProbeCaptureRecord record;
+    for (int32_t face = 0; face < scene::ReflectionProbe::kFaceCount; ++face) {
+        probe.updateCameraDir(face);
+        // The faces' textures are held while the face draws.
+        const std::vector<IntrusivePtr<RenderTexture>> textures = probe.getBakedCubeTextures();
+        if (static_cast<size_t>(face) >= textures.size()) return;
+        packProbeCapture(&probe, framebufferOf(textures[face].get()), record);
+        visit(record);
+    }
+}
+
+} // namespace
+
+void packProbeCapture(const scene::ReflectionProbe *probe, gfx::Framebuffer *framebuffer,
+                      ProbeCaptureRecord &record) {
+    record = ProbeCaptureRecord{};
+    record.probe = probe;
+    record.framebuffer = framebuffer;
+    if (probe == nullptr) return;
+    record.area = probe->renderArea();
+    record.visibility = probe->getVisibility();
+    record.cube = probe->getProbeType() == static_cast<int32_t>(scene::ReflectionProbe::ProbeType::CUBE);
+    record.box = probe->getBoundingBox();
+    const scene::Camera *camera = probe->getCamera();
+    record.camera = camera;
+    if (camera == nullptr) return;
+    const gfx::Color &clear = camera->getClearColor();
+    record.clearColor = Vec4(clear.x, clear.y, clear.z, clear.w);
+    record.clearFlag = camera->getClearFlag();
+    record.clearDepth = camera->getClearDepth();
+    record.clearStencil = camera->getClearStencil();
+    record.frustum = camera->getFrustum();
+}
+
+void captureReflectionProbes(const ProbeCaptureVisitor &visit) {
+    const std::vector<scene::ReflectionProbeRegistry::Entry> probes =
+        scene::ReflectionProbeRegistry::getInstance()->getProbes();
+    ProbeCaptureRecord record;
+    for (const auto &entry : probes) {
+        scene::ReflectionProbe *probe = entry.probe;
+        if (probe == nullptr || !probe->needRender()) continue;
+        if (probe->getProbeType() == static_cast<int32_t>(scene::ReflectionProbe::ProbeType::PLANAR)) {
+            packProbeCapture(probe, framebufferOf(probe->getRealtimePlanarTexture()), record);
+            visit(record);
+            continue;
+        }
+        captureFaces(*probe, visit);
+        probe->setNeedRender(false);
+    }
+}
+
+} // namespace qz::render

@@ -10,6 +10,8 @@ void FrameView::begin() {
     _models = 0;
     _open = true;
     _drawsPacked = false;
+    _batchDraws.clear();
+    _batchDrawsPacked = false;
 }
 
 const CameraRecord *FrameView::findCamera(const scene::Camera *camera) const {
@@ -36,7 +38,7 @@ FrameViewFigures FrameView::getFigures() const {
     figures.models = _models;
     figures.draws = _draws.size();
     figures.bytes = _cameras.capacity() * sizeof(CameraRecord) + _lights.capacity() * sizeof(LightRecord) +
-                    _draws.capacity() * sizeof(DrawRecord);
+                    _draws.capacity() * sizeof(DrawRecord) + _batchDraws.capacity() * sizeof(BatchDrawRecord);
     figures.bytesPerModel = _models == 0 ? 0 : _draws.size() * sizeof(DrawRecord) / _models;
     return figures;
 }

@@ -13,6 +13,7 @@
 
 #include "geometry/AABB.h"
 #include "math/Mat4.h"
+#include "math/Vec2.h"
 #include "math/Vec3.h"
 #include "math/Vec4.h"
 
@@ -21,6 +22,7 @@ class Frustum;
 } // namespace qz::geometry
 
 namespace qz::gfx {
+struct DrawInfo;
 class DescriptorSet;
 class Framebuffer;
 class InputAssembler;
@@ -70,6 +72,11 @@ struct CameraRecord {
     uint32_t lightCount{0};
     uint32_t firstDraw{0};     // set once the draw records are packed
     uint32_t drawCount{0};
+
+    // ---- what the shadow, forward and reflection-probe stages read of the camera's scene ----
+    const scene::Light *mainLight{nullptr}; // the key of its scene's main directional light (in the view), or null
+    uint32_t firstBatch{0};    // its scene's 2D batch draws, set once they are packed
+    uint32_t batchCount{0};
 };
 
 enum class LightKind : uint8_t { DIRECTIONAL, SPHERE, SPOT, POINT, RANGED_DIRECTIONAL };
@@ -93,6 +100,9 @@ struct LightRecord {
     uint32_t visibility{0};    // a spot light's layers
     // A spot light's own frustum, read in place as the camera's is; null for the other kinds.
     const geometry::Frustum *frustum{nullptr};
+
+    // ---- what the shadow and forward stages read of a light ----
+    int32_t csmLevel{0};       // a directional light's cascade count
 };
 
 // One pass of one sub-model of an enabled model.
@@ -110,6 +120,18 @@ struct DrawRecord {
     bool castShadow{false};
 };
 
+// One pass of one 2D batch of a scene, in the scene's order of batches: what the UI phase draws it with.
+struct BatchDrawRecord {
+    const scene::Pass *pass{nullptr}; // the key its pipeline state is looked up by
+    gfx::Shader *shader{nullptr};
+    gfx::DescriptorSet *passSet{nullptr};
+    gfx::InputAssembler *inputAssembler{nullptr};
+    gfx::DescriptorSet *localSet{nullptr};  // the batch's
+    const gfx::DrawInfo *drawInfo{nullptr}; // the batch's, read in place
+    uint32_t phase{0};         // the pass's phase
+    uint32_t visFlags{0};      // the batch's
+};
+
 // The values of EnvironmentRecord::shadowType.
 inline constexpr uint32_t kShadowTypePlanar = 0;
 inline constexpr uint32_t kShadowTypeShadowMap = 1;
@@ -124,6 +146,9 @@ struct EnvironmentRecord {
     bool skyboxEnabled{false};
     bool skyboxUsesIBL{false};
     bool hdr{false};
+
+    // ---- what the shadow stages read of the shadow settings ----
+    Vec2 shadowMapSize;        // the shadow maps' size in pixels
 };
 
 // The frame's figures of the view: what it holds and the memory its arrays take.
@@ -154,6 +179,8 @@ public:
     const std::vector<DrawRecord> &getDraws() const { return _draws; }
     const EnvironmentRecord &getEnvironment() const { return _environment; }
     FrameViewFigures getFigures() const;
+    // The 2D batch draws of the cameras' scenes, packed apart on the first request of a frame as the draws are.
+    const std::vector<BatchDrawRecord> &getBatchDraws() const { return _batchDraws; }
 
     // ---- the producer's side ----
     std::vector<CameraRecord> &cameras() { return _cameras; }
@@ -165,6 +192,29 @@ public:
     // Whether this frame's draw records were packed, and marking them packed.
     bool hasDraws() const { return _drawsPacked; }
     void markDrawsPacked() { _drawsPacked = true; }
+    std::vector<BatchDrawRecord> &batchDraws() { return _batchDraws; }
+    // Calls pack(scene) once for each scene the cameras look at, and sets each camera's range (first, count) of the
+    // records that call added to `records`, however many cameras look at the scene.
+    template <typename Record, typename Pack>
+    void packPerScene(const std::vector<Record> &records, uint32_t CameraRecord::*first,
+                      uint32_t CameraRecord::*count, Pack pack) {
+        for (size_t i = 0; i < _cameras.size(); ++i) {
+            CameraRecord &camera = _cameras[i];
+            if (camera.scene == nullptr) continue;
+            size_t known = 0;
+            while (known < i && _cameras[known].scene != camera.scene) ++known;
+            if (known < i) {
+                camera.*first = _cameras[known].*first;
+                camera.*count = _cameras[known].*count;
+                continue;
+            }
+            camera.*first = static_cast<uint32_t>(records.size());
+            pack(*camera.scene);
+            camera.*count = static_cast<uint32_t>(records.size()) - camera.*first;
+        }
+    }
+    bool hasBatchDraws() const { return _batchDrawsPacked; }
+    void markBatchDrawsPacked() { _batchDrawsPacked = true; }
 
 private:
     std::vector<CameraRecord> _cameras;
@@ -174,6 +224,8 @@ private:
     size_t _models{0};
     bool _open{false};
     bool _drawsPacked{false};
+    std::vector<BatchDrawRecord> _batchDraws;
+    bool _batchDrawsPacked{false};
 };
 
 } // namespace qz::render

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "2d/renderer/DrawBatch2D.h"
 #include "geometry/AABB.h"
 #include "renderer/gfx-device/Buffer.h"
 #include "renderer/gfx-device/CommandBuffer.h"
@@ -25,6 +26,7 @@
 #include "scene/RenderScene.h"
 #include "scene/RenderWindow.h"
 #include "scene/SettingsAttachment.h"
+#include "scene/Shadows.h"
 #include "scene/Skybox.h"
 #include "scene/SubModel.h"
 
@@ -205,8 +207,53 @@ const render::FrameView &RenderPipeline::getFrameViewWithDraws() {
     return _frameView;
 }
 
+namespace {
+
+// Each pass of each batch of the scene that has a shader and an input assembler to draw with.
+void packBatchDraws(const scene::RenderScene &scene, render::FrameView &view) {
+    for (const scene::DrawBatch2D *batch : scene.getBatches()) {
+        gfx::InputAssembler *ia = batch != nullptr ? batch->getInputAssembler() : nullptr;
+        if (ia == nullptr) continue;
+        const auto &shaders = batch->getShaders();
+        const auto &passes = batch->getPasses();
+        for (size_t i = 0; i < shaders.size() && i < passes.size(); ++i) {
+            const scene::Pass *pass = passes[i].get();
+            if (pass == nullptr || shaders[i] == nullptr) continue;
+            render::BatchDrawRecord &d = view.batchDraws().emplace_back();
+            d.pass = pass;
+            d.shader = shaders[i];
+            d.passSet = pass->getDescriptorSet();
+            d.inputAssembler = ia;
+            d.localSet = batch->getDescriptorSet();
+            d.drawInfo = &batch->getDrawInfo();
+            d.phase = pass->getPhase();
+            d.visFlags = batch->getVisFlags();
+        }
+    }
+}
+
+} // namespace
+
+const render::FrameView &RenderPipeline::frameViewWithBatchesOf(const scene::Camera *camera) {
+    render::FrameView &view = &frameViewOf(camera) == &_frameView ? _frameView : _looseView;
+    if (!view.hasBatchDraws()) {
+        view.markBatchDrawsPacked();
+        view.packPerScene(view.getBatchDraws(), &render::CameraRecord::firstBatch, &render::CameraRecord::batchCount,
+                          [&view](const scene::RenderScene &scene) { packBatchDraws(scene, view); });
+    }
+    return view;
+}
+
 const render::CameraRecord &RenderPipeline::cameraRecord(const scene::Camera *camera) {
     return *frameViewOf(camera).findCamera(camera);
+}
+
+bool RenderPipeline::isShadowMapDirty() const {
+    return _pipelineSceneData != nullptr && _pipelineSceneData->getShadows()->isShadowMapDirty();
+}
+
+void RenderPipeline::markShadowMapsMade() {
+    if (_pipelineSceneData != nullptr) _pipelineSceneData->getShadows()->setShadowMapDirty(false);
 }
 
 bool RenderPipeline::destroyClassic() {

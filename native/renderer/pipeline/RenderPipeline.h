@@ -174,8 +174,14 @@ public:
     const render::FrameView &frameViewOf(const scene::Camera *camera);
     // The frame's view with its draw records, packed on the first call of a frame.
     const render::FrameView &getFrameViewWithDraws();
+    // frameViewOf(camera) with the 2D batch draws of its cameras' scenes, packed on the first call for that view.
+    const render::FrameView &frameViewWithBatchesOf(const scene::Camera *camera);
     // The record of a camera (not null) in frameViewOf(camera).
     const render::CameraRecord &cameraRecord(const scene::Camera *camera);
+    // Whether the shadow maps are to be made again (their size was set since they were last made), and noting
+    // them made.
+    bool isShadowMapDirty() const;
+    void markShadowMapsMade();
 
     // The render calls counted by every classic pipeline since start.
     static uint64_t getRenderedFrames();

@@ -231,6 +231,47 @@ TEST_F(FrameViewTest, ALightsRecordCarriesWhatItsShadowIsDrawnWith) {
     scene.removeDirectionalLight(sun.get());
 }
 
+// The shadow flow finds the main light of a camera's scene through the camera's record: the light has a record
+// (with its cascade count) whether or not it was also added to the scene's directional lights, and once however
+// many cameras look at the scene; the maps' size comes with the shadow settings.
+TEST_F(FrameViewTest, ACamerasRecordNamesItsScenesMainLightWhichHasARecord) {
+    IntrusivePtr<scene::DirectionalLight> added(new scene::DirectionalLight());
+    IntrusivePtr<scene::DirectionalLight> alone(new scene::DirectionalLight());
+    added->setCSMLevel(2);
+    alone->setCSMLevel(4);
+    scene.addDirectionalLight(added.get());
+    other.initialize({"other-scene"});
+    PipelineSceneData *settings = pipeline->getPipelineSceneData();
+    settings->getShadows()->setShadowMapSize(512.0F);
+    const struct {
+        scene::DirectionalLight *main;
+        size_t directionalRecords;
+    } cases[] = {{nullptr, 1}, {added.get(), 1}, {alone.get(), 2}};
+    for (const auto &c : cases) {
+        scene.setMainLight(c.main);
+        scene::Camera *first = cameraIn(&scene);
+        scene::Camera *second = cameraIn(&scene);
+        scene::Camera *elsewhere = cameraIn(&other);
+        render::FrameView view;
+        scene::publishFrameView({first, second, elsewhere}, settings, view);
+        const std::string what = c.main == nullptr ? "no main light" : c.main == alone.get() ? "alone" : "added";
+        EXPECT_EQ(view.findCamera(first)->mainLight, c.main) << what;
+        EXPECT_EQ(view.findCamera(second)->mainLight, c.main) << what;
+        EXPECT_EQ(view.findCamera(elsewhere)->mainLight, nullptr) << what;
+        EXPECT_EQ(view.getLights().size(), c.directionalRecords) << what;
+        if (c.main != nullptr) {
+            const render::LightRecord *record = view.findLight(c.main);
+            ASSERT_NE(record, nullptr) << what;
+            EXPECT_EQ(record->kind, render::LightKind::DIRECTIONAL) << what;
+            EXPECT_EQ(record->csmLevel, c.main == alone.get() ? 4 : 2) << what;
+        }
+        EXPECT_EQ(view.getEnvironment().shadowMapSize.x, 512.0F) << what;
+        EXPECT_EQ(view.getEnvironment().shadowMapSize.y, 512.0F) << what;
+    }
+    scene.setMainLight(nullptr);
+    scene.removeDirectionalLight(added.get());
+}
+
 // Outside a frame a camera is read as it is at that moment, not as an earlier frame packed it.
 TEST_F(FrameViewTest, OutsideAFrameACameraIsReadAsItIsNow) {
     scene::Camera *camera = cameraIn(&scene);

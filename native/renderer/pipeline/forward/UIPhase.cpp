@@ -1,39 +1,33 @@
 #include "renderer/pipeline/forward/UIPhase.h"
 
-#include "2d/renderer/DrawBatch2D.h"
 #include "base/RenderPhase.h"
 #include "renderer/core/BuiltinUniforms.h"
 #include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/RenderPipeline.h"
-#include "scene/Camera.h"
-#include "scene/Pass.h"
-#include "scene/RenderScene.h"
 
 namespace qz::pipeline {
 
 UIPhase::UIPhase() : _phaseID(getPhaseID("default")) {}
 
 void UIPhase::render(const scene::Camera *camera, gfx::RenderPass *renderPass) const {
-    if (_pipeline == nullptr || camera == nullptr || camera->getScene() == nullptr) return;
+    if (_pipeline == nullptr || camera == nullptr) return;
     if (_pipeline->getCommandBuffers().empty()) return;
+    const render::FrameView &view = _pipeline->frameViewWithBatchesOf(camera);
+    const render::CameraRecord &seen = *view.findCamera(camera);
+    if (seen.scene == nullptr) return;
     gfx::CommandBuffer *cmdBuff = _pipeline->getCommandBuffers()[0];
-    for (const scene::DrawBatch2D *batch : camera->getScene()->getBatches()) {
-        if (batch == nullptr || (batch->getVisFlags() & camera->getVisibility()) == 0) continue;
-        gfx::InputAssembler *ia = batch->getInputAssembler();
-        const auto &shaders = batch->getShaders();
-        const auto &passes = batch->getPasses();
-        for (size_t i = 0; i < shaders.size() && i < passes.size(); ++i) {
-            const scene::Pass *pass = passes[i].get();
-            if (pass == nullptr || shaders[i] == nullptr || ia == nullptr || pass->getPhase() != _phaseID) continue;
-            gfx::PipelineState *state =
-                PipelineStateManager::getOrCreatePipelineState(pass, shaders[i], ia, renderPass, 0);
-            cmdBuff->bindPipelineState(state);
-            cmdBuff->bindDescriptorSet(materialSet, pass->getDescriptorSet());
-            cmdBuff->bindInputAssembler(ia);
-            cmdBuff->bindDescriptorSet(localSet, batch->getDescriptorSet());
-            cmdBuff->draw(batch->getDrawInfo());
-        }
+    const render::BatchDrawRecord *draws = view.getBatchDraws().data() + seen.firstBatch;
+    for (uint32_t i = 0; i < seen.batchCount; ++i) {
+        const render::BatchDrawRecord &draw = draws[i];
+        if ((draw.visFlags & seen.visibility) == 0 || draw.phase != _phaseID) continue;
+        gfx::PipelineState *state =
+            PipelineStateManager::getOrCreatePipelineState(draw.pass, draw.shader, draw.inputAssembler, renderPass, 0);
+        cmdBuff->bindPipelineState(state);
+        cmdBuff->bindDescriptorSet(materialSet, draw.passSet);
+        cmdBuff->bindInputAssembler(draw.inputAssembler);
+        cmdBuff->bindDescriptorSet(localSet, draw.localSet);
+        cmdBuff->draw(*draw.drawInfo);
     }
 }
 

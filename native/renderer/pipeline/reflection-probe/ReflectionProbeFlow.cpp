@@ -8,22 +8,12 @@
 #include "renderer/pipeline/PipelineUBO.h"
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/reflection-probe/ReflectionProbeQueue.h"
-#include "scene/Camera.h"
-#include "scene/ReflectionProbe.h"
-#include "scene/ReflectionProbeRegistry.h"
-#include "scene/RenderTexture.h"
-#include "scene/RenderWindow.h"
 
 namespace qz::pipeline {
 
 namespace {
 
 constexpr uint32_t kClearColor = 1;
-
-gfx::Framebuffer *framebufferOf(const RenderTexture *texture) {
-    const scene::RenderWindow *window = texture ? texture->getWindow() : nullptr;
-    return window ? window->getFramebuffer() : nullptr;
-}
 
 } // namespace
 
@@ -48,33 +38,42 @@ bool ReflectionProbeStage::initialize(const RenderStageInfo &info) {
 }
 
 void ReflectionProbeStage::destroy() {
-    _framebuffer = nullptr;
-    _probe = nullptr;
+    _capture = render::ProbeCaptureRecord{};
+    _probeByHand = nullptr;
     _probeQueue.reset();
     RenderStage::destroy();
 }
 
+void ReflectionProbeStage::setUsage(gfx::Framebuffer *framebuffer, scene::ReflectionProbe *probe) {
+    render::packProbeCapture(probe, framebuffer, _capture);
+    _probeByHand = probe;
+}
+
 void ReflectionProbeStage::render(scene::Camera *camera) {
     RenderPipeline *pipeline = _pipeline;
-    scene::Camera *capture = _probe ? _probe->getCamera() : nullptr;
-    if (camera == nullptr || capture == nullptr || _framebuffer == nullptr || !_probeQueue || pipeline == nullptr ||
-        pipeline->getPipelineUBO() == nullptr || pipeline->getCommandBuffers().empty() ||
-        pipeline->getCommandBuffers()[0] == nullptr || _framebuffer->getRenderPass() == nullptr) {
+    if (_probeByHand != nullptr) render::packProbeCapture(_probeByHand, _capture.framebuffer, _capture);
+    const render::ProbeCaptureRecord &capture = _capture;
+    gfx::Framebuffer *framebuffer = capture.framebuffer;
+    if (camera == nullptr || capture.camera == nullptr || framebuffer == nullptr || !_probeQueue ||
+        pipeline == nullptr || pipeline->getPipelineUBO() == nullptr || pipeline->getCommandBuffers().empty() ||
+        pipeline->getCommandBuffers()[0] == nullptr || framebuffer->getRenderPass() == nullptr) {
         return;
     }
     gfx::CommandBuffer *cmdBuffer = pipeline->getCommandBuffers()[0];
     PipelineUBO *ubo = pipeline->getPipelineUBO();
-    _probeQueue->gatherRenderObjects(camera, cmdBuffer, _probe);
+    _probeQueue->gatherRenderObjects(camera, cmdBuffer, capture);
     // The capture draws with the probe camera's block in the slot the global set is bound at.
-    ubo->updateCameraBlock(capture, camera->getScene());
+    ubo->updateCameraBlock(capture.camera, pipeline->cameraRecord(camera).scene);
 
-    const Vec2 area = _probe->renderArea();
-    _renderArea = gfx::Rect{0, 0, static_cast<uint32_t>(area.x), static_cast<uint32_t>(area.y)};
-    if ((capture->getClearFlag() & kClearColor) != 0) _clearColors[0] = capture->getClearColor();
+    _renderArea = gfx::Rect{0, 0, static_cast<uint32_t>(capture.area.x), static_cast<uint32_t>(capture.area.y)};
+    if ((capture.clearFlag & kClearColor) != 0) {
+        const Vec4 &c = capture.clearColor;
+        _clearColors[0] = gfx::Color{c.x, c.y, c.z, c.w};
+    }
 
-    gfx::RenderPass *renderPass = _framebuffer->getRenderPass();
-    cmdBuffer->beginRenderPass(renderPass, _framebuffer, _renderArea, _clearColors.data(), capture->getClearDepth(),
-                               capture->getClearStencil(), nullptr, 0);
+    gfx::RenderPass *renderPass = framebuffer->getRenderPass();
+    cmdBuffer->beginRenderPass(renderPass, framebuffer, _renderArea, _clearColors.data(), capture.clearDepth,
+                               capture.clearStencil, nullptr, 0);
     const uint32_t offsets[] = {ubo->currentCameraOffset()};
     cmdBuffer->bindDescriptorSet(globalSet, pipeline->getDescriptorSet(), 1, offsets);
     _probeQueue->recordCommandBuffer(_device, renderPass, cmdBuffer);
@@ -98,37 +97,14 @@ bool ReflectionProbeFlow::initialize(const RenderFlowInfo &info) {
 }
 
 void ReflectionProbeFlow::render(scene::Camera *camera) {
-    // Probes that join or leave during the walk do not disturb it.
-    const std::vector<scene::ReflectionProbeRegistry::Entry> probes =
-        scene::ReflectionProbeRegistry::getInstance()->getProbes();
-    for (const auto &entry : probes) {
-        scene::ReflectionProbe *probe = entry.probe;
-        if (probe == nullptr || !probe->needRender()) continue;
+    render::captureReflectionProbes([this, camera](const render::ProbeCaptureRecord &capture) {
         for (const auto &held : _stages) {
             auto *stage = dynamic_cast<ReflectionProbeStage *>(held.get());
             if (stage == nullptr) continue;
-            if (probe->getProbeType() == static_cast<int32_t>(scene::ReflectionProbe::ProbeType::PLANAR)) {
-                stage->setUsage(framebufferOf(probe->getRealtimePlanarTexture()), probe);
-                stage->render(camera);
-                continue;
-            }
-            bool rendered = true;
-            for (int32_t face = 0; face < scene::ReflectionProbe::kFaceCount; ++face) {
-                probe->updateCameraDir(face);
-                // The faces' textures are held while the face draws.
-                const std::vector<IntrusivePtr<RenderTexture>> textures = probe->getBakedCubeTextures();
-                if (textures.empty()) {
-                    rendered = false;
-                    break;
-                }
-                if (static_cast<size_t>(face) >= textures.size()) break;
-                stage->setUsage(framebufferOf(textures[face].get()), probe);
-                stage->render(camera);
-            }
-            probe->setNeedRender(false);
-            if (!rendered) break;
+            stage->setCapture(capture);
+            stage->render(camera);
         }
-    }
+    });
 }
 
 } // namespace qz::pipeline

@@ -4,16 +4,13 @@
 
 #include <memory>
 
+#include "renderer/core/ProbeCaptures.h"
 #include "renderer/pipeline/RenderFlow.h"
 #include "renderer/pipeline/RenderStage.h"
 
 namespace qz::gfx {
 class Framebuffer;
 } // namespace qz::gfx
-
-namespace qz::scene {
-class ReflectionProbe;
-} // namespace qz::scene
 
 namespace qz::pipeline {
 
@@ -32,23 +29,27 @@ public:
     // Adds one transparent, back-to-front descriptor of the "default" phase with every call.
     bool initialize(const RenderStageInfo &info) override;
     void destroy() override;
-    // Draws the probe's view into the target framebuffer with the probe camera's block in the camera's slot, and
-    // gives the slot back to the camera afterwards; nothing without a probe with a capture camera, a framebuffer and
-    // an activated pipeline.
+    // Draws the capture's view into its target framebuffer with the probe camera's block in the camera's slot, and
+    // gives the slot back to the camera afterwards; nothing without a capture of a probe with a camera, a
+    // framebuffer and an activated pipeline.
     void render(scene::Camera *camera) override;
 
-    void setFramebuffer(gfx::Framebuffer *framebuffer) { _framebuffer = framebuffer; }
-    void setUsage(gfx::Framebuffer *framebuffer, scene::ReflectionProbe *probe) {
-        _framebuffer = framebuffer;
-        _probe = probe;
+    void setFramebuffer(gfx::Framebuffer *framebuffer) { _capture.framebuffer = framebuffer; }
+    // The target drawn next, as the probes' walk hands it over: its record is kept (the probe and its camera as keys
+    // only).
+    void setCapture(const render::ProbeCaptureRecord &capture) {
+        _capture = capture;
+        _probeByHand = nullptr;
     }
-    gfx::Framebuffer *getFramebuffer() const { return _framebuffer; }
-    scene::ReflectionProbe *getProbe() const { return _probe; }
+    // The target and the probe given by hand: the probe's record is packed again at each render.
+    void setUsage(gfx::Framebuffer *framebuffer, scene::ReflectionProbe *probe);
+    gfx::Framebuffer *getFramebuffer() const { return _capture.framebuffer; }
+    const scene::ReflectionProbe *getProbe() const { return _capture.probe; }
     ReflectionProbeQueue *getProbeQueue() const { return _probeQueue.get(); }
 
 private:
-    gfx::Framebuffer *_framebuffer{nullptr};
-    scene::ReflectionProbe *_probe{nullptr};
+    render::ProbeCaptureRecord _capture;
+    const scene::ReflectionProbe *_probeByHand{nullptr};
     std::unique_ptr<ReflectionProbeQueue> _probeQueue;
 };
 

@@ -7,6 +7,7 @@
 #include "geometry/Frustum.h"
 #include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/ProbeCaptures.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/RenderPipeline.h"
@@ -14,7 +15,6 @@
 #include "scene/Camera.h"
 #include "scene/MacroPatch.h"
 #include "scene/Model.h"
-#include "scene/ReflectionProbe.h"
 #include "scene/RenderScene.h"
 #include "scene/Skybox.h"
 #include "scene/SubModel.h"
@@ -39,12 +39,19 @@ void ReflectionProbeQueue::clear() {
 void ReflectionProbeQueue::gatherRenderObjects(const scene::Camera *camera, gfx::CommandBuffer *cmdBuffer,
                                                const scene::ReflectionProbe *probe) {
     if (probe == nullptr) return;
+    render::ProbeCaptureRecord capture;
+    render::packProbeCapture(probe, nullptr, capture);
+    gatherRenderObjects(camera, cmdBuffer, capture);
+}
+
+void ReflectionProbeQueue::gatherRenderObjects(const scene::Camera *camera, gfx::CommandBuffer *cmdBuffer,
+                                               const render::ProbeCaptureRecord &capture) {
+    if (capture.probe == nullptr) return;
     clear();
     PipelineSceneData *data = _pipeline ? _pipeline->getPipelineSceneData() : nullptr;
-    const scene::Camera *capture = probe->getCamera();
-    if (data == nullptr || capture == nullptr) return;
+    if (data == nullptr || capture.camera == nullptr) return;
     const scene::Skybox *skybox = data->getSkybox();
-    if ((capture->getClearFlag() & SKYBOX_FLAG) != 0 && skybox != nullptr && skybox->isEnabled() &&
+    if ((capture.clearFlag & SKYBOX_FLAG) != 0 && skybox != nullptr && skybox->isEnabled() &&
         skybox->getModel() != nullptr) {
         add(skybox->getModel());
     }
@@ -52,13 +59,12 @@ void ReflectionProbeQueue::gatherRenderObjects(const scene::Camera *camera, gfx:
     const scene::RenderScene *scene = camera ? camera->getScene() : nullptr;
     if (scene != nullptr) {
         const SceneCullingHooks &hooks = getSceneCullingHooks();
-        const bool cube = probe->getProbeType() == static_cast<int32_t>(scene::ReflectionProbe::ProbeType::CUBE);
         ModelFilter filter;
-        filter.layers = probe->getVisibility();
+        filter.layers = capture.visibility;
         filter.orVisFlags = true;
         filter.bakedOnly = true;
-        filter.frustum = cube ? nullptr : capture->getFrustum();
-        filter.box = cube ? probe->getBoundingBox() : nullptr;
+        filter.frustum = capture.cube ? nullptr : capture.frustum;
+        filter.box = capture.cube ? capture.box : nullptr;
         for (const auto &held : scene->getModels()) {
             const scene::Model *model = held.get();
             if (model == nullptr) continue;

@@ -27,6 +27,10 @@ class SubModel;
 struct IMacroPatch;
 } // namespace qz::scene
 
+namespace qz::render {
+struct ProbeCaptureRecord;
+} // namespace qz::render
+
 namespace qz::pipeline {
 
 class RenderPipeline;
@@ -41,8 +45,11 @@ public:
     ReflectionProbeQueue(const ReflectionProbeQueue &) = delete;
     ReflectionProbeQueue &operator=(const ReflectionProbeQueue &) = delete;
 
-    // Rebuilds the lists for the probe's view of the camera's scene (the sky box first when the capture clears
-    // with it) and uploads the instances; nothing without a probe.
+    // Rebuilds the lists for the capture's view of the camera's scene (the sky box first when the capture clears
+    // with it) and uploads the instances; nothing without a probe with a camera.
+    void gatherRenderObjects(const scene::Camera *camera, gfx::CommandBuffer *cmdBuffer,
+                             const render::ProbeCaptureRecord &capture);
+    // The same for the probe's capture packed now; nothing without a probe.
     void gatherRenderObjects(const scene::Camera *camera, gfx::CommandBuffer *cmdBuffer,
                              const scene::ReflectionProbe *probe);
     void add(const scene::Model *model);

@@ -13,14 +13,11 @@
 #include "renderer/core/BuiltinUniforms.h"
 #include "renderer/pipeline/CSMLayers.h"
 #include "renderer/core/GlobalDescriptorSetManager.h"
+#include "renderer/core/LightLifetime.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/PipelineUBO.h"
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/shadow/ShadowCasterQueue.h"
-#include "scene/Camera.h"
-#include "scene/Light.h"
-#include "scene/RenderScene.h"
-#include "scene/Shadows.h"
 
 namespace qz::pipeline {
 
@@ -56,12 +53,9 @@ gfx::TextureInfo shadowDepthInfo(gfx::TextureUsageBit usage, uint32_t width, uin
     return info;
 }
 
-bool castsShadow(const scene::Light *light) {
-    if (light->getType() == scene::LightType::DIRECTIONAL) {
-        return static_cast<const scene::DirectionalLight *>(light)->isShadowEnabled();
-    }
-    if (light->getType() == scene::LightType::SPOT) {
-        return static_cast<const scene::SpotLight *>(light)->isShadowEnabled();
+bool castsShadow(const render::LightRecord &light) {
+    if (light.kind == render::LightKind::DIRECTIONAL || light.kind == render::LightKind::SPOT) {
+        return light.shadowEnabled;
     }
     return true;
 }
@@ -108,24 +102,23 @@ void ShadowStage::setUsage(gfx::DescriptorSet *globalDS, const scene::Light *lig
 }
 
 void ShadowStage::render(scene::Camera *camera) {
-    if (_light == nullptr || _framebuffer == nullptr || !castsShadow(_light)) return;
+    if (_light == nullptr || _framebuffer == nullptr || _pipeline == nullptr) return;
     RenderPipeline *pipeline = _pipeline;
-    PipelineSceneData *data = pipeline ? pipeline->getPipelineSceneData() : nullptr;
+    const render::FrameView &view = pipeline->frameViewOf(camera);
+    const render::LightRecord *light = view.findLight(_light);
+    if (light == nullptr || !castsShadow(*light)) return;
+    PipelineSceneData *data = pipeline->getPipelineSceneData();
     if (data == nullptr || !_casterQueue || pipeline->getPipelineUBO() == nullptr || _globalDS == nullptr ||
         pipeline->getCommandBuffers().empty() || pipeline->getCommandBuffers()[0] == nullptr) {
         return;
     }
     gfx::RenderPass *renderPass = _framebuffer->getRenderPass();
     if (renderPass == nullptr) return;
-    gfx::CommandBuffer *cmdBuffer = pipeline->getCommandBuffers()[0];
-    PipelineUBO *ubo = pipeline->getPipelineUBO();
-    ubo->updateLightShadowBlock(_globalDS, _light, _level);
-    _casterQueue->gatherLightPasses(camera, _light, cmdBuffer, _level);
-
-    const Vec2 &size = data->getShadows()->getSize();
-    if (_light->getType() == scene::LightType::DIRECTIONAL) {
-        const auto *dir = static_cast<const scene::DirectionalLight *>(_light);
-        if (!dir->isShadowFixedArea() && dir->getCSMLevel() != 1 && data->getCSMSupported()) {
+    // The area and the clear values are read before the casters are gathered: a stage drawn outside a frame packs
+    // the camera's view again there.
+    const Vec2 &size = view.getEnvironment().shadowMapSize;
+    if (light->kind == render::LightKind::DIRECTIONAL) {
+        if (!light->shadowFixedArea && light->csmLevel != 1 && data->getCSMSupported()) {
             // Cascades share one map as a 2 x 2 atlas; which row comes first follows the device's sign of y.
             const float row = std::floor(static_cast<float>(_level) * 0.5F);
             const float signY = _device ? _device->getCapabilities().screenSpaceSignY : 1.0F;
@@ -137,13 +130,18 @@ void ShadowStage::render(scene::Camera *camera) {
         } else {
             _renderArea = gfx::Rect{0, 0, static_cast<uint32_t>(size.x), static_cast<uint32_t>(size.y)};
         }
-    } else if (_light->getType() == scene::LightType::SPOT) {
+    } else if (light->kind == render::LightKind::SPOT) {
         _renderArea = gfx::Rect{0, 0, static_cast<uint32_t>(size.x), static_cast<uint32_t>(size.y)};
     }
 
     _clearColors[0] = gfx::Color{1.0F, 1.0F, 1.0F, 1.0F};
-    const float clearDepth = camera ? camera->getClearDepth() : 1.0F;
-    const uint32_t clearStencil = camera ? camera->getClearStencil() : 0U;
+    const render::CameraRecord *seen = camera ? view.findCamera(camera) : nullptr;
+    const float clearDepth = seen ? seen->clearDepth : 1.0F;
+    const uint32_t clearStencil = seen ? seen->clearStencil : 0U;
+    gfx::CommandBuffer *cmdBuffer = pipeline->getCommandBuffers()[0];
+    PipelineUBO *ubo = pipeline->getPipelineUBO();
+    ubo->updateLightShadowBlock(_globalDS, _light, _level);
+    _casterQueue->gatherLightPasses(camera, _light, cmdBuffer, _level);
     cmdBuffer->beginRenderPass(renderPass, _framebuffer, _renderArea, _clearColors.data(), clearDepth, clearStencil,
                                nullptr, 0);
     const uint32_t offsets[] = {ubo->currentCameraOffset()};
@@ -159,15 +157,17 @@ void ShadowStage::clearFramebuffer(scene::Camera *camera) {
     const std::vector<gfx::CommandBuffer *> &commandBuffers = _pipeline->getCommandBuffers();
     gfx::RenderPass *renderPass = _framebuffer->getRenderPass();
     if (data == nullptr || commandBuffers.empty() || commandBuffers[0] == nullptr || renderPass == nullptr) return;
-    const Vec2 &size = data->getShadows()->getSize();
-    const Vec4 &viewport = camera->getViewport();
+    const render::FrameView &view = _pipeline->frameViewOf(camera);
+    const render::CameraRecord &seen = *view.findCamera(camera);
+    const Vec2 &size = view.getEnvironment().shadowMapSize;
+    const Vec4 &viewport = seen.viewport;
     const float scale = data->getShadingScale();
     const gfx::Rect area{static_cast<int32_t>(size.x * viewport.x), static_cast<int32_t>(viewport.y * size.y),
                          static_cast<uint32_t>(viewport.z * size.x * scale),
                          static_cast<uint32_t>(viewport.w * size.y * scale)};
     _clearColors[0] = gfx::Color{1.0F, 1.0F, 1.0F, 1.0F};
-    commandBuffers[0]->beginRenderPass(renderPass, _framebuffer, area, _clearColors.data(), camera->getClearDepth(),
-                                       camera->getClearStencil(), nullptr, 0);
+    commandBuffers[0]->beginRenderPass(renderPass, _framebuffer, area, _clearColors.data(), seen.clearDepth,
+                                       seen.clearStencil, nullptr, 0);
     commandBuffers[0]->endRenderPass();
     _cleared = true;
 }
@@ -256,43 +256,51 @@ void ShadowFlow::bindDefaultShadowMaps() {
 
 void ShadowFlow::render(scene::Camera *camera) {
     PipelineSceneData *data = _pipeline ? _pipeline->getPipelineSceneData() : nullptr;
-    scene::Shadows *shadows = data ? data->getShadows() : nullptr;
-    if (shadows == nullptr || !shadows->isEnabled() || shadows->getType() != scene::ShadowType::SHADOW_MAP) return;
+    if (data == nullptr || camera == nullptr) return;
+    const render::FrameView &view = _pipeline->frameViewOf(camera);
+    const render::EnvironmentRecord &environment = view.getEnvironment();
+    if (!environment.shadowsEnabled || environment.shadowType != render::kShadowTypeShadowMap) return;
     GlobalDSManager *manager = _pipeline->getGlobalDSManager();
-    if (manager == nullptr || _pipeline->getDevice() == nullptr || camera == nullptr) return;
+    if (manager == nullptr || _pipeline->getDevice() == nullptr) return;
+    // Copies: a stage drawn outside a frame packs the camera's view again.
+    const Vec2 size = environment.shadowMapSize;
 
     _spotLights.clear();
     for (const scene::Light *light : data->getValidPunctualLights()) {
-        if (light->getType() != scene::LightType::SPOT) continue;
-        if (static_cast<const scene::SpotLight *>(light)->isShadowEnabled()) _spotLights.push_back(light);
+        const render::LightRecord *record = view.findLight(light);
+        if (record != nullptr && record->kind == render::LightKind::SPOT && record->shadowEnabled) {
+            _spotLights.push_back(light);
+        }
     }
 
+    const render::LightRecord *mainRecord = view.findLight(view.findCamera(camera)->mainLight);
+    const scene::Light *mainLight = mainRecord != nullptr ? mainRecord->light : nullptr;
+    const bool fixedArea = mainRecord != nullptr && mainRecord->shadowFixedArea;
+    const int32_t csmLevel = mainRecord != nullptr ? mainRecord->csmLevel : 0;
     CSMLayers *layers = data->getCSMLayers();
     if ((layers == nullptr || layers->getCastShadowObjects().empty()) && data->getRenderObjects().empty()) {
-        clearShadowMaps(camera);
+        clearShadowMaps(camera, mainLight, size);
         return;
     }
 
-    const bool dirty = shadows->isShadowMapDirty();
+    const bool dirty = _pipeline->isShadowMapDirty();
     if (dirty) bindDefaultShadowMaps();
 
-    const scene::RenderScene *scene = camera->getScene();
-    const scene::DirectionalLight *mainLight = scene ? scene->getMainLight() : nullptr;
     if (mainLight != nullptr) {
         gfx::DescriptorSet *globalDS = _pipeline->getDescriptorSet();
         if (framebufferOf(mainLight) == nullptr) {
-            createShadowFramebuffer(mainLight);
+            createShadowFramebuffer(mainLight, size);
         } else if (dirty) {
-            recreateShadowMap(mainLight, globalDS);
+            recreateShadowMap(mainLight, SHADOWMAP::BINDING, globalDS, size);
         }
         gfx::Framebuffer *framebuffer = framebufferOf(mainLight);
-        if (mainLight->isShadowFixedArea()) {
+        if (fixedArea) {
             renderStages(globalDS, camera, mainLight, framebuffer, 0);
         } else {
             // The atlas has four tiles: a larger count draws no further level.
             const uint32_t levels =
                 data->getCSMSupported()
-                    ? std::min(static_cast<uint32_t>(std::max(mainLight->getCSMLevel(), 0)), CSMLayers::MAX_LEVELS)
+                    ? std::min(static_cast<uint32_t>(std::max(csmLevel, 0)), CSMLayers::MAX_LEVELS)
                     : 1U;
             for (uint32_t level = 0; level < levels; ++level) {
                 renderStages(globalDS, camera, mainLight, framebuffer, level);
@@ -303,13 +311,13 @@ void ShadowFlow::render(scene::Camera *camera) {
     for (const scene::Light *light : _spotLights) {
         gfx::DescriptorSet *globalDS = manager->getOrCreateDescriptorSet(light);
         if (framebufferOf(light) == nullptr) {
-            createShadowFramebuffer(light);
+            createShadowFramebuffer(light, size);
         } else if (dirty) {
-            recreateShadowMap(light, globalDS);
+            recreateShadowMap(light, SPOTSHADOWMAP::BINDING, globalDS, size);
         }
         renderStages(globalDS, camera, light, framebufferOf(light), 0);
     }
-    shadows->setShadowMapDirty(false);
+    _pipeline->markShadowMapsMade();
 }
 
 void ShadowFlow::renderStages(gfx::DescriptorSet *globalDS, scene::Camera *camera, const scene::Light *light,
@@ -322,17 +330,15 @@ void ShadowFlow::renderStages(gfx::DescriptorSet *globalDS, scene::Camera *camer
     }
 }
 
-void ShadowFlow::clearShadowMaps(scene::Camera *camera) {
-    const scene::RenderScene *scene = camera->getScene();
-    const scene::DirectionalLight *mainLight = scene ? scene->getMainLight() : nullptr;
+void ShadowFlow::clearShadowMaps(scene::Camera *camera, const scene::Light *mainLight, const Vec2 &size) {
     if (mainLight != nullptr) {
-        if (framebufferOf(mainLight) == nullptr) createShadowFramebuffer(mainLight);
+        if (framebufferOf(mainLight) == nullptr) createShadowFramebuffer(mainLight, size);
         renderStages(_pipeline->getDescriptorSet(), camera, mainLight, framebufferOf(mainLight), 0);
     }
     GlobalDSManager *manager = _pipeline->getGlobalDSManager();
     for (const scene::Light *light : _spotLights) {
         gfx::DescriptorSet *globalDS = manager->getOrCreateDescriptorSet(light);
-        if (framebufferOf(light) == nullptr) createShadowFramebuffer(light);
+        if (framebufferOf(light) == nullptr) createShadowFramebuffer(light, size);
         for (const auto &stage : _stages) {
             auto *shadowStage = dynamic_cast<ShadowStage *>(stage.get());
             if (shadowStage == nullptr) continue;
@@ -342,10 +348,9 @@ void ShadowFlow::clearShadowMaps(scene::Camera *camera) {
     }
 }
 
-void ShadowFlow::createShadowFramebuffer(const scene::Light *light) {
+void ShadowFlow::createShadowFramebuffer(const scene::Light *light, const Vec2 &size) {
     gfx::Device *device = _pipeline->getDevice();
     PipelineSceneData *data = _pipeline->getPipelineSceneData();
-    const Vec2 &size = data->getShadows()->getSize();
     const auto width = static_cast<uint32_t>(size.x);
     const auto height = static_cast<uint32_t>(size.y);
     const gfx::Format format = shadowColorFormat(device);
@@ -392,11 +397,11 @@ void ShadowFlow::forgetTexture(const gfx::Texture *texture) {
     if (it != _ownedTextures.end()) _ownedTextures.erase(it);
 }
 
-void ShadowFlow::recreateShadowMap(const scene::Light *light, gfx::DescriptorSet *globalDS) {
+void ShadowFlow::recreateShadowMap(const scene::Light *light, uint32_t binding, gfx::DescriptorSet *globalDS,
+                                   const Vec2 &size) {
     gfx::Framebuffer *framebuffer = framebufferOf(light);
     if (framebuffer == nullptr) return;
     gfx::Device *device = _pipeline->getDevice();
-    const Vec2 &size = _pipeline->getPipelineSceneData()->getShadows()->getSize();
     const auto width = static_cast<uint32_t>(size.x);
     const auto height = static_cast<uint32_t>(size.y);
 
@@ -409,8 +414,6 @@ void ShadowFlow::recreateShadowMap(const scene::Light *light, gfx::DescriptorSet
     }
     _ownedTextures.push_back(colorTexture);
     if (globalDS != nullptr) {
-        const uint32_t binding =
-            light->getType() == scene::LightType::DIRECTIONAL ? SHADOWMAP::BINDING : SPOTSHADOWMAP::BINDING;
         globalDS->bindTexture(binding, colorTexture.get(), 0);
         globalDS->forceUpdate();
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/RefCounted.h"
+#include "math/Vec2.h"
 #include "renderer/pipeline/RenderFlow.h"
 #include "renderer/pipeline/RenderStage.h"
 
@@ -99,10 +100,12 @@ public:
 private:
     void renderStages(gfx::DescriptorSet *globalDS, scene::Camera *camera, const scene::Light *light,
                       gfx::Framebuffer *framebuffer, uint32_t level);
-    void clearShadowMaps(scene::Camera *camera);
+    void clearShadowMaps(scene::Camera *camera, const scene::Light *mainLight, const Vec2 &size);
     gfx::Framebuffer *framebufferOf(const scene::Light *light) const;
-    void createShadowFramebuffer(const scene::Light *light);
-    void recreateShadowMap(const scene::Light *light, gfx::DescriptorSet *globalDS);
+    void createShadowFramebuffer(const scene::Light *light, const Vec2 &size);
+    // Makes the light's map anew at the size, bound at the binding of the light's global set.
+    void recreateShadowMap(const scene::Light *light, uint32_t binding, gfx::DescriptorSet *globalDS,
+                           const Vec2 &size);
     void forgetTexture(const gfx::Texture *texture);
     void bindDefaultShadowMaps();
 
