@@ -148,13 +148,8 @@ void SubModel::initialize(RenderingSubMesh *subMesh, const std::shared_ptr<PassL
     _descriptorSet = _device->createDescriptorSet(gfx::DescriptorSetInfo{localLayout});
     _setsUpdatedAt = 0;
     _worldBoundDescriptorSet = nullptr;
-    if (render::PipelineRuntime *runtime = activePipeline()) {
-        render::SceneSettings *data = runtime->getSceneSettings();
-        if (Pass *occlusion = data != nullptr ? data->getOcclusionQueryPass() : nullptr) {
-            _worldBoundDescriptorSet =
-                _device->createDescriptorSet(gfx::DescriptorSetInfo{occlusion->getLocalSetLayout()});
-        }
-    }
+    render::PipelineRuntime *runtime = activePipeline();
+    if (runtime != nullptr && runtime->isOcclusionQueryEnabled()) initWorldBoundDescriptorSet();
     _subMesh = subMesh;
     PatchList sorted = patches;
     sortByName(sorted);
@@ -162,6 +157,16 @@ void SubModel::initialize(RenderingSubMesh *subMesh, const std::shared_ptr<PassL
     _passes = passes;
     refreshShaders();
     _priority = kDefaultPriority;
+}
+
+void SubModel::initWorldBoundDescriptorSet() {
+    render::PipelineRuntime *runtime = activePipeline();
+    if (_worldBoundDescriptorSet || _device == nullptr || runtime == nullptr) return;
+    render::SceneSettings *data = runtime->getSceneSettings();
+    if (Pass *occlusion = data != nullptr ? data->getOcclusionQueryPass() : nullptr) {
+        _worldBoundDescriptorSet = _device->createDescriptorSet(gfx::DescriptorSetInfo{occlusion->getLocalSetLayout()});
+        _setsUpdatedAt = 0;
+    }
 }
 
 void SubModel::destroy() {

@@ -2,9 +2,9 @@
 
 // One drawable part of a model: a rendering sub-mesh drawn with the passes of one material. It owns the input
 // assembler built from the sub-mesh, the local (per-draw) descriptor set made from the first pass's local layout,
-// the world-bound set of the occlusion-query pass, one shader variant per pass under its macro patches, and the
-// per-instance attribute block the instancing copies into its instance buffers. The owning model binds its
-// uniform buffers and textures into the sets; the sub-model binds nothing itself.
+// the world-bound set of the occlusion-query pass (while the pipeline runs occlusion queries), one shader variant
+// per pass under its macro patches, and the per-instance attribute block the instancing copies into its instance
+// buffers. The owning model binds its uniform buffers and textures into the sets; the sub-model binds nothing.
 
 #include <cstdint>
 #include <memory>
@@ -101,6 +101,8 @@ public:
     gfx::DescriptorSet *getDescriptorSet() const { return _descriptorSet.get(); }
     void setDescriptorSet(gfx::DescriptorSet *set);
     gfx::DescriptorSet *getWorldBoundDescriptorSet() const { return _worldBoundDescriptorSet.get(); }
+    // Makes the world-bound set from the occlusion-query pass's local layout, unless there is one or no such pass.
+    void initWorldBoundDescriptorSet();
     void setWorldBoundDescriptorSet(gfx::DescriptorSet *set);
     const std::vector<IntrusivePtr<gfx::Shader>> &getShaders() const { return _shaders; }
     void setShaders(const std::vector<IntrusivePtr<gfx::Shader>> &shaders);

@@ -102,12 +102,12 @@ TEST_F(ModelTest, TheLocalBlockFollowsTheNodeAndAStillFrameUploadsNothing) {
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(static_cast<uint32_t>(local->info.usage), 0x12U);
     EXPECT_EQ(static_cast<uint32_t>(local->info.memUsage), 1U);
-    EXPECT_EQ(static_cast<uint32_t>(local->info.flags), 1U);
+    EXPECT_EQ(static_cast<uint32_t>(local->info.flags), 0U) << "the model hands its bytes: no staging copy";
     EXPECT_EQ(local->getSize(), 224U);
     EXPECT_EQ(model->getSubModels()[0]->getDescriptorSet()->getBuffer(0, 0), local);
-    auto *worldBound = dynamic_cast<RecordingBuffer *>(model->getWorldBoundBuffer());
-    ASSERT_NE(worldBound, nullptr);
-    EXPECT_EQ(worldBound->getSize(), 32U);
+    // The world-bound block and set serve occlusion queries, which the pipeline does not run.
+    EXPECT_EQ(model->getWorldBoundBuffer(), nullptr);
+    EXPECT_EQ(model->getSubModels()[0]->getWorldBoundDescriptorSet(), nullptr);
 
     struct Frame {
         const char *what;
