@@ -83,12 +83,10 @@ public:
     void writeInstancedWorldMatrix(const Mat4 &m, int32_t index);
     void writeInstancedSH(const Float32Array &data, int32_t index);
     int32_t getInstancedAttributeIndex(const std::string &name) const;
-    // The block handed out writable counts as changed: whoever takes it may write its bytes.
-    IInstancedAttributeBlock &getInstancedAttributeBlock() {
-        touchInstanceBytes();
-        return _instancedAttributeBlock;
-    }
-    const IInstancedAttributeBlock &getInstancedAttributeBlock() const { return _instancedAttributeBlock; }
+    // The block handed out writable counts as changed: whoever takes it may write its bytes. A sub-model without
+    // instanced attributes holds no block: the writable form makes an empty one, the other reads a shared empty one.
+    IInstancedAttributeBlock &getInstancedAttributeBlock();
+    const IInstancedAttributeBlock &getInstancedAttributeBlock() const;
     // A number that changes whenever the instance bytes may have changed; no two sub-models ever share one.
     uint64_t getInstanceRevision() const { return _instanceRevision; }
     int32_t getWorldMatrixAttributeIndex() const { return _worldMatrixAttributeIndex; }
@@ -130,7 +128,7 @@ private:
     IntrusivePtr<gfx::DescriptorSet> _descriptorSet;
     IntrusivePtr<gfx::DescriptorSet> _worldBoundDescriptorSet;
     IntrusivePtr<RenderingSubMesh> _subMesh;
-    IInstancedAttributeBlock _instancedAttributeBlock;
+    std::unique_ptr<IInstancedAttributeBlock> _instancedAttributeBlock;
     uint64_t _instanceRevision{0};
     MacroRecord _pipelinePatches;
     // Sorted by name. Most sub-models of a scene carry one of a few lists, so equal lists are shared, not copied.
