@@ -25,11 +25,7 @@ using Vertex = drawing::FlatVertex;
 // Draws two frames onto an uploaded pattern and reads the target back; only the device interface is used, so the
 // device may be the backend itself or the agent in front of it.
 std::vector<uint8_t> drawScene(Device *device) {
-    std::vector<IntrusivePtr<RefCounted>> objects;
-    auto keep = [&objects](auto *object) {
-        objects.emplace_back(object);
-        return object;
-    };
+    drawing::Kept keep;
 
     TextureInfo targetInfo;
     targetInfo.format = Format::RGBA8;
@@ -76,13 +72,7 @@ std::vector<uint8_t> drawScene(Device *device) {
 
     const std::vector<Attribute> attributes = {{"a_position", Format::RG32F, false, 0, false, 0},
                                                {"a_color", Format::RGBA8, true, 0, false, 1}};
-    InputAssemblerInfo iaInfo;
-    iaInfo.attributes = attributes;
-    iaInfo.vertexBuffers = {vertices};
-    InputAssembler *ia = keep(device->createInputAssembler(iaInfo));
-    DrawInfo draw;
-    draw.vertexCount = 3;
-    ia->setDrawInfo(draw);
+    InputAssembler *ia = drawing::vertexInput(device, keep, attributes, vertices, 3);
 
     PipelineStateInfo psoInfo;
     psoInfo.shader = shader;
@@ -109,7 +99,7 @@ std::vector<uint8_t> drawScene(Device *device) {
 
     std::vector<uint8_t> pixels = drawing::readTarget(device, target);
 
-    objects.clear();
+    keep.objects.clear();
     device->destroy();
     delete device;
     return pixels;
@@ -304,7 +294,7 @@ TEST(GLES3AgentPictures, ABlockRewrittenEveryFrameDrawsTheBytesOfEachFrame) {
                  {"a range, handed over", Write::Range},
                  {"into the staging copy", Write::Staged}};
     constexpr int kFrames = 12;
-    constexpr uint32_t kSide = 4;
+    constexpr uint32_t kSide = drawing::kSize;
     const auto colourOf = [](int frame) {
         return drawing::Rgba{static_cast<uint8_t>(20 * frame + 15), static_cast<uint8_t>(250 - 20 * frame),
                      static_cast<uint8_t>(frame % 2 ? 200 : 40), 255};
@@ -317,28 +307,16 @@ TEST(GLES3AgentPictures, ABlockRewrittenEveryFrameDrawsTheBytesOfEachFrame) {
     if (!ok) log = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(ok) << log;
     {
-        std::vector<IntrusivePtr<RefCounted>> objects;
-        auto keep = [&objects](auto *object) {
-            objects.emplace_back(object);
-            return object;
-        };
+        drawing::Kept keep;
         RenderPassInfo passInfo;
         ColorAttachment color;
         color.format = Format::RGBA8;
         passInfo.colorAttachments.push_back(color);
         RenderPass *pass = keep(device->createRenderPass(passInfo));
 
-        DescriptorSetLayoutInfo setLayoutInfo;
-        DescriptorSetLayoutBinding binding;
-        binding.binding = 0;
-        binding.descriptorType = DescriptorType::UNIFORM_BUFFER;
-        binding.count = 1;
-        binding.stageFlags = ShaderStageFlagBit::FRAGMENT;
-        setLayoutInfo.bindings = {binding};
-        DescriptorSetLayout *setLayout = keep(device->createDescriptorSetLayout(setLayoutInfo));
-        PipelineLayoutInfo layoutInfo;
-        layoutInfo.setLayouts = {setLayout};
-        PipelineLayout *layout = keep(device->createPipelineLayout(layoutInfo));
+        PipelineLayout *layout = nullptr;
+        DescriptorSetLayout *setLayout =
+            drawing::fragmentSetLayout(device, keep, DescriptorType::UNIFORM_BUFFER, layout);
 
         ShaderInfo shaderInfo;
         shaderInfo.name = "tinted";
@@ -362,13 +340,7 @@ TEST(GLES3AgentPictures, ABlockRewrittenEveryFrameDrawsTheBytesOfEachFrame) {
         Buffer *vertices = keep(device->createBuffer(BufferInfo{BufferUsageBit::VERTEX | BufferUsageBit::TRANSFER_DST,
                                                                 MemoryUsageBit::DEVICE, sizeof cover, 8}));
         vertices->update(cover, sizeof cover);
-        InputAssemblerInfo iaInfo;
-        iaInfo.attributes = attributes;
-        iaInfo.vertexBuffers = {vertices};
-        InputAssembler *ia = keep(device->createInputAssembler(iaInfo));
-        DrawInfo draw;
-        draw.vertexCount = 3;
-        ia->setDrawInfo(draw);
+        InputAssembler *ia = drawing::vertexInput(device, keep, attributes, vertices, 3);
 
         for (const auto &c : cases) {
             const BufferFlagBit flags =
@@ -419,11 +391,7 @@ TEST(GLES3AgentPictures, ABlockRewrittenEveryFrameDrawsTheBytesOfEachFrame) {
                 device->present();
             }
             for (int frame = 0; frame < kFrames; ++frame) {
-                std::vector<uint8_t> pixels(kSide * kSide * 4, 0xCD);
-                BufferTextureCopy region;
-                region.texExtent = {kSide, kSide, 1};
-                uint8_t *destinations[] = {pixels.data()};
-                device->copyTextureToBuffers(targets[frame], destinations, &region, 1);
+                const std::vector<uint8_t> pixels = drawing::readTarget(device, targets[frame]);
                 const drawing::Rgba colour = colourOf(frame);
                 for (int k = 0; k < 4; ++k) {
                     EXPECT_NEAR(pixels[k], colour[k], 1) << c.what << ", frame " << frame << ", channel " << k;
@@ -431,7 +399,7 @@ TEST(GLES3AgentPictures, ABlockRewrittenEveryFrameDrawsTheBytesOfEachFrame) {
                 }
             }
         }
-        objects.clear();
+        keep.objects.clear();
     }
     device->destroy();
     delete device;
