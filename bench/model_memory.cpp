@@ -262,15 +262,15 @@ void measureParts(Boxes &boxes) {
     part("  part: new scene::SubModel", [] { return new scene::SubModel(); });
     part("  part: input assembler", [&] { return device->createInputAssembler(subMesh->getIaInfo()); });
     part("  part: local descriptor set", [&] { return device->createDescriptorSet(gfx::DescriptorSetInfo{layout}); });
-    for (const uint32_t size : {scene::Model::kLocalBlockSize, scene::Model::kWorldBoundBlockSize}) {
-        part(size == scene::Model::kLocalBlockSize ? "  part: uniform buffer, 224 B, staging"
-                                                   : "  part: uniform buffer, 32 B, staging",
-             [&] {
-                 return device->createBuffer(gfx::BufferInfo{gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST,
-                                                             gfx::MemoryUsageBit::DEVICE, size, size,
-                                                             gfx::BufferFlagBit::ENABLE_STAGING_WRITE});
-             });
-    }
+    // The local block as a model makes it (no staging copy) and fills it at its first upload.
+    part("  part: local block, 224 B, uploaded once", [&] {
+        gfx::Buffer *block = device->createBuffer(gfx::BufferInfo{
+            gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST, gfx::MemoryUsageBit::DEVICE,
+            scene::Model::kLocalBlockSize, scene::Model::kLocalBlockSize, gfx::BufferFlagBit::NONE});
+        const uint8_t bytes[scene::Model::kLocalBlockSize] = {};
+        block->update(bytes, sizeof bytes);
+        return block;
+    });
 }
 
 void BM_ModelMemory(benchmark::State &state) {

@@ -46,6 +46,12 @@ render::PipelineRuntime *activePipeline() {
     return root != nullptr ? root->getPipeline() : nullptr;
 }
 
+// The world-bound block and sets serve the occlusion-query pass only: models make them while it runs.
+bool occlusionQueriesOn() {
+    render::PipelineRuntime *runtime = activePipeline();
+    return runtime != nullptr && runtime->isOcclusionQueryEnabled();
+}
+
 render::SceneSettings *sceneData() {
     render::PipelineRuntime *runtime = activePipeline();
     return runtime != nullptr ? runtime->getSceneSettings() : nullptr;
@@ -62,9 +68,9 @@ bool approxEqual(float a, float b) {
     return std::fabs(a - b) <= math::FLOAT_EPSILON * std::max({1.0F, std::fabs(a), std::fabs(b)});
 }
 
-void writeVec4(gfx::Buffer *buffer, const Vec4 &v, uint32_t floatOffset) {
+void putVec4(float *block, const Vec4 &v, uint32_t floatOffset) {
     const float values[4] = {v.x, v.y, v.z, v.w};
-    buffer->write(reinterpret_cast<const uint8_t *>(values), floatOffset * 4, sizeof(values));
+    std::memcpy(block + floatOffset, values, sizeof(values));
 }
 
 // The mip levels of a probe's cube map (1 without one), plus 1000 when the probe captures in RGBE.
@@ -75,34 +81,37 @@ float mipsAndRGBE(const ReflectionProbe &probe) {
 }
 
 // Floats 40-55 of the local block: the probe the model reflects and, for the blending types 3 and 4, the probe
-// it blends with. A probe that is not listed, or listed before it has a node to stand on, writes nothing.
-void writeReflectionProbeData(gfx::Buffer *buffer, int32_t probeId, int32_t blendId, uint32_t type, float weight) {
+// it blends with. A probe that is not listed, or listed before it has a node to stand on, writes nothing. What it
+// writes runs on from float 40 without a gap; the return is the float it ends before (40 when nothing).
+uint32_t writeReflectionProbeData(float *block, int32_t probeId, int32_t blendId, uint32_t type, float weight) {
     ReflectionProbeRegistry *registry = ReflectionProbeRegistry::getInstance();
     const ReflectionProbe *probe = registry->getProbeById(probeId);
     Node *node = probe != nullptr ? probe->getNode() : nullptr;
-    if (node == nullptr) return;
+    if (node == nullptr) return 40;
     if (probe->getProbeType() == static_cast<int32_t>(ReflectionProbe::ProbeType::PLANAR)) {
         Vec3 normal = Vec3::UNIT_Y;
         normal.transformQuat(node->getWorldRotation());
-        writeVec4(buffer, Vec4(normal.x, normal.y, normal.z, 1.0F), 40);
-        writeVec4(buffer, Vec4(1.0F, 0.0F, 0.0F, 1.0F), 44);
+        putVec4(block, Vec4(normal.x, normal.y, normal.z, 1.0F), 40);
+        putVec4(block, Vec4(1.0F, 0.0F, 0.0F, 1.0F), 44);
     } else {
         const Vec3 &at = node->getWorldPosition();
         const Vec3 &size = probe->getSize();
-        writeVec4(buffer, Vec4(at.x, at.y, at.z, 0.0F), 40);
-        writeVec4(buffer, Vec4(size.x, size.y, size.z, mipsAndRGBE(*probe)), 44);
+        putVec4(block, Vec4(at.x, at.y, at.z, 0.0F), 40);
+        putVec4(block, Vec4(size.x, size.y, size.z, mipsAndRGBE(*probe)), 44);
     }
-    if (type != 3 && type != 4) return;
+    if (type != 3 && type != 4) return 48;
     const ReflectionProbe *blend = registry->getProbeById(blendId);
     Node *blendNode = blend != nullptr ? blend->getNode() : nullptr;
     if (blendNode != nullptr) {
         const Vec3 &at = blendNode->getWorldPosition();
         const Vec3 &size = blend->getSize();
-        writeVec4(buffer, Vec4(at.x, at.y, at.z, weight), 48);
-        writeVec4(buffer, Vec4(size.x, size.y, size.z, mipsAndRGBE(*blend)), 52);
-    } else if (type == 4) {
-        writeVec4(buffer, Vec4(0.0F, 0.0F, 0.0F, weight), 48);
+        putVec4(block, Vec4(at.x, at.y, at.z, weight), 48);
+        putVec4(block, Vec4(size.x, size.y, size.z, mipsAndRGBE(*blend)), 52);
+        return 56;
     }
+    if (type != 4) return 48;
+    putVec4(block, Vec4(0.0F, 0.0F, 0.0F, weight), 48);
+    return 52;
 }
 
 gfx::SamplerInfo clampedLinear(gfx::Filter mip) {
@@ -188,11 +197,12 @@ void Model::destroy() {
     _isDynamicBatching = false;
 }
 
-gfx::Buffer *Model::createUniformBuffer(uint32_t size, bool staging) const {
+// The model's blocks ask for no staging copy: each upload hands its bytes to the buffer, which keeps them until
+// they are read, and the model itself holds none of them between uploads.
+gfx::Buffer *Model::createUniformBuffer(uint32_t size) const {
     if (_device == nullptr) return nullptr;
-    return _device->createBuffer(gfx::BufferInfo{
-        gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST, gfx::MemoryUsageBit::DEVICE, size, size,
-        staging ? gfx::BufferFlagBit::ENABLE_STAGING_WRITE : gfx::BufferFlagBit::NONE});
+    return _device->createBuffer(gfx::BufferInfo{gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST,
+                                                 gfx::MemoryUsageBit::DEVICE, size, size, gfx::BufferFlagBit::NONE});
 }
 
 void Model::initSubModel(int32_t index, RenderingSubMesh *subMesh, Material *material) {
@@ -246,13 +256,16 @@ void Model::setSubModelMaterial(int32_t index, Material *material) {
 void Model::refreshSubModelBindings(int32_t index) {
     if (index < 0 || static_cast<size_t>(index) >= _subModels.size() || !_subModels[index]) return;
     SubModel *subModel = _subModels[index].get();
-    if (!_localBuffer) _localBuffer = createUniformBuffer(kLocalBlockSize, true);
+    if (!_localBuffer) _localBuffer = createLocalBuffer();
     _updateLocalDescriptors(index, subModel->getDescriptorSet());
 
     if (_useLightProbe) _initLocalSHDescriptors(index);
     _updateLocalSHDescriptors(index, subModel->getDescriptorSet());
 
-    if (!_worldBoundBuffer) _worldBoundBuffer = createUniformBuffer(kWorldBoundBlockSize, true);
+    if (occlusionQueriesOn()) {
+        if (!_worldBoundBuffer) _worldBoundBuffer = createUniformBuffer(kWorldBoundBlockSize);
+        subModel->initWorldBoundDescriptorSet();
+    }
     if (gfx::DescriptorSet *worldBoundSet = subModel->getWorldBoundDescriptorSet()) {
         _updateWorldBoundDescriptors(index, worldBoundSet);
     }
@@ -349,23 +362,47 @@ void Model::updateUBOs(uint32_t stamp) {
     }
     if ((!localBlockNeeded && !planar) || !_localBuffer) return;
 
-    // The block's first 40 floats in one write: the world matrix, its inverse transpose without translation (the
-    // identity for a world matrix without inverse), the lightmap's UV parameters and the shadow bias.
-    float head[40];
-    std::memcpy(head, world.m, sizeof(world.m));
+    // The block's first 40 floats: the world matrix, its inverse transpose without translation (the identity for a
+    // world matrix without inverse), the lightmap's UV parameters and the shadow bias; then the probes' floats.
+    // The first upload sends the whole block (zeros where nothing was written); later ones send what was written,
+    // from the start, and the buffer keeps the rest.
+    float block[kLocalBlockSize / 4] = {};
+    std::memcpy(block, world.m, sizeof(world.m));
     Mat4 worldIT;
     Mat4::inverseTranspose(world, &worldIT);
-    std::memcpy(head + 16, worldIT.m, sizeof(worldIT.m));
+    std::memcpy(block + 16, worldIT.m, sizeof(worldIT.m));
     const float tail[8] = {_lightmapUVParam.x, _lightmapUVParam.y, _lightmapUVParam.z, _lightmapUVParam.w,
                            _localShadowBias.x, _localShadowBias.y, _localShadowBias.z, _localShadowBias.w};
-    std::memcpy(head + 32, tail, sizeof(tail));
-    _localBuffer->write(reinterpret_cast<const uint8_t *>(head), 0, sizeof(head));
-    writeReflectionProbeData(_localBuffer.get(), _reflectionProbeId, _reflectionProbeBlendId, _reflectionProbeType,
-                             _reflectionProbeBlendWeight);
-    _localBuffer->update();
+    std::memcpy(block + 32, tail, sizeof(tail));
+    const uint32_t written = writeReflectionProbeData(block, _reflectionProbeId, _reflectionProbeBlendId,
+                                                      _reflectionProbeType, _reflectionProbeBlendWeight);
+    if (_localBlockSent) {
+        _localBuffer->update(block, 0, written * 4);
+    } else {
+        _localBuffer->update(block, kLocalBlockSize);
+        _localBlockSent = true;
+    }
 
-    render::PipelineRuntime *runtime = activePipeline();
-    if (runtime != nullptr && runtime->isOcclusionQueryEnabled() && _worldBoundBuffer) updateWorldBoundUBOs();
+    if (occlusionQueriesOn()) {
+        initWorldBoundBindings();
+        updateWorldBoundUBOs();
+    }
+}
+
+void Model::initWorldBoundBindings() {
+    if (!_worldBoundBuffer) {
+        _worldBoundBuffer = createUniformBuffer(kWorldBoundBlockSize);
+        updateWorldBoundUBOs();
+    }
+    for (size_t i = 0; i < _subModels.size(); ++i) {
+        SubModel *subModel = _subModels[i].get();
+        if (subModel == nullptr || subModel->getWorldBoundDescriptorSet() != nullptr) continue;
+        subModel->initWorldBoundDescriptorSet();
+        if (gfx::DescriptorSet *set = subModel->getWorldBoundDescriptorSet()) {
+            _updateWorldBoundDescriptors(static_cast<int32_t>(i), set);
+            set->update();
+        }
+    }
 }
 
 void Model::_updateLocalDescriptors(int32_t subModelIndex, gfx::DescriptorSet *descriptorSet) {
@@ -453,17 +490,18 @@ void Model::updateWorldBoundUBOs() {
         center = Vec4(_worldBounds->center.x, _worldBounds->center.y, _worldBounds->center.z, 0.0F);
         half = Vec4(_worldBounds->halfExtents.x, _worldBounds->halfExtents.y, _worldBounds->halfExtents.z, 1.0F);
     }
-    writeVec4(_worldBoundBuffer.get(), center, 0);
-    writeVec4(_worldBoundBuffer.get(), half, 4);
-    _worldBoundBuffer->update();
+    float block[kWorldBoundBlockSize / 4];
+    putVec4(block, center, 0);
+    putVec4(block, half, 4);
+    _worldBoundBuffer->update(block, kWorldBoundBlockSize);
 }
 
 void Model::_initLocalDescriptors(int32_t /*subModelIndex*/) {
-    if (!_localBuffer) _localBuffer = createUniformBuffer(kLocalBlockSize, true);
+    if (!_localBuffer) _localBuffer = createLocalBuffer();
 }
 
 void Model::initWorldBoundDescriptors(int32_t /*subModelIndex*/) {
-    if (!_worldBoundBuffer) _worldBoundBuffer = createUniformBuffer(kWorldBoundBlockSize, true);
+    if (!_worldBoundBuffer) _worldBoundBuffer = createUniformBuffer(kWorldBoundBlockSize);
 }
 
 void Model::setSubModelMesh(int32_t index, RenderingSubMesh *subMesh) {
@@ -539,7 +577,15 @@ void Model::setNode(Node *node) {
     touchCullState();
     _node = node;
 }
-void Model::setLocalBuffer(gfx::Buffer *buffer) { _localBuffer = buffer; }
+void Model::setLocalBuffer(gfx::Buffer *buffer) {
+    _localBuffer = buffer;
+    _localBlockSent = false;
+}
+
+gfx::Buffer *Model::createLocalBuffer() {
+    _localBlockSent = false;
+    return createUniformBuffer(kLocalBlockSize);
+}
 void Model::setWorldBoundBuffer(gfx::Buffer *buffer) { _worldBoundBuffer = buffer; }
 void Model::setLocalSHBuffer(gfx::Buffer *buffer) { _localSHBuffer = buffer; }
 
@@ -641,7 +687,7 @@ void Model::ensureLocalSHData() {
 void Model::_initLocalSHDescriptors(int32_t /*subModelIndex*/) {
     if (!_useLightProbe) return;
     ensureLocalSHData();
-    if (!_localSHBuffer) _localSHBuffer = createUniformBuffer(kSHBlockSize, false);
+    if (!_localSHBuffer) _localSHBuffer = createUniformBuffer(kSHBlockSize);
 }
 
 void Model::clearSHUBOs() {

@@ -2,7 +2,8 @@
 
 // The render side of one renderable thing: it follows a transform node, owns one sub-model per sub-mesh, keeps
 // model- and world-space bounds, owns the per-model uniform buffers (the 224-byte local block, the 32-byte
-// world-bound block and the 112-byte light-probe block) and chooses the macros its sub-models compile with.
+// world-bound block, made while the pipeline runs occlusion queries, and the 112-byte light-probe block) and chooses
+// the macros its sub-models compile with.
 // The render scene calls updateTransform and updateUBOs on every enabled model once per frame, save in frames in
 // which none of them would do anything.
 //
@@ -102,6 +103,9 @@ public:
     void updateWorldBoundsForJSSkinningModel(const Vec3 &min, const Vec3 &max);
     void updateWorldBoundsForJSBakedSkinningModel(geometry::AABB *box);
     void updateWorldBoundUBOs();
+    // Makes the world-bound block (holding the bounds) and each sub-model's world-bound set where missing, the
+    // block bound into them: for the occlusion queries the pipeline has turned on.
+    void initWorldBoundBindings();
     void _initLocalDescriptors(int32_t subModelIndex);
     void initWorldBoundDescriptors(int32_t subModelIndex);
     void setSubModelMesh(int32_t index, RenderingSubMesh *subMesh);
@@ -223,7 +227,9 @@ protected:
     // not come from its script method (which sets the flag to run the engine's own implementation).
     bool dispatchesToScript() const { return isModelImplementedInJS() && !_calledFromJS; }
     void refreshSubModelBindings(int32_t index);
-    gfx::Buffer *createUniformBuffer(uint32_t size, bool staging) const;
+    gfx::Buffer *createUniformBuffer(uint32_t size) const;
+    // The local block, to be sent whole at its first upload.
+    gfx::Buffer *createLocalBuffer();
     void ensureLocalSHData();
     void bindTextureForSubModels(uint32_t binding, gfx::Texture *texture, gfx::Sampler *sampler);
 
@@ -259,6 +265,7 @@ protected:
     bool _bakeToReflectionProbe{true};
     bool _receiveDirLight{true};
     bool _calledFromJS{false};
+    bool _localBlockSent{false}; // the local buffer holds a whole block: later uploads send what they write
     Vec3 _lastWorldBoundCenter;
     Vec4 _localShadowBias{0.0F, 0.0F, -1.0F, -1.0F};
     Vec4 _lightmapUVParam;

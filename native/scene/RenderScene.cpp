@@ -116,6 +116,14 @@ void RenderScene::update(uint32_t stamp) {
     for (const auto &light : _spotLights) light->update();
     for (const auto &light : _pointLights) light->update();
     for (const auto &light : _rangedDirLights) light->update();
+    Root *root = Root::getInstance();
+    render::PipelineRuntime *runtime = root != nullptr ? root->getPipeline() : nullptr;
+    const bool occlusionQueries = runtime != nullptr && runtime->isOcclusionQueryEnabled();
+    if (occlusionQueries && !_occlusionQueriesOn) {
+        // Models make their world-bound blocks while the queries run: those made before get theirs now.
+        for (const auto &model : _models) model->initWorldBoundBindings();
+    }
+    _occlusionQueriesOn = occlusionQueries;
     if (walkStillHolds()) {
         updateMovedModels(stamp);
     } else {

@@ -151,6 +151,7 @@ private:
     std::vector<WatchedModel> _watchedModels;
     bool _walkKept{false};
     bool _walked{false};
+    bool _occlusionQueriesOn{false}; // as the pipeline reported them at the last update
     uint32_t _walkedStamp{0};
     uint32_t _lastStamp{0};
     // The pipeline scene data's; cleared when that goes first.

@@ -148,13 +148,8 @@ void SubModel::initialize(RenderingSubMesh *subMesh, const std::shared_ptr<PassL
     _descriptorSet = _device->createDescriptorSet(gfx::DescriptorSetInfo{localLayout});
     _setsUpdatedAt = 0;
     _worldBoundDescriptorSet = nullptr;
-    if (render::PipelineRuntime *runtime = activePipeline()) {
-        render::SceneSettings *data = runtime->getSceneSettings();
-        if (Pass *occlusion = data != nullptr ? data->getOcclusionQueryPass() : nullptr) {
-            _worldBoundDescriptorSet =
-                _device->createDescriptorSet(gfx::DescriptorSetInfo{occlusion->getLocalSetLayout()});
-        }
-    }
+    render::PipelineRuntime *runtime = activePipeline();
+    if (runtime != nullptr && runtime->isOcclusionQueryEnabled()) initWorldBoundDescriptorSet();
     _subMesh = subMesh;
     PatchList sorted = patches;
     sortByName(sorted);
@@ -162,6 +157,16 @@ void SubModel::initialize(RenderingSubMesh *subMesh, const std::shared_ptr<PassL
     _passes = passes;
     refreshShaders();
     _priority = kDefaultPriority;
+}
+
+void SubModel::initWorldBoundDescriptorSet() {
+    render::PipelineRuntime *runtime = activePipeline();
+    if (_worldBoundDescriptorSet || _device == nullptr || runtime == nullptr) return;
+    render::SceneSettings *data = runtime->getSceneSettings();
+    if (Pass *occlusion = data != nullptr ? data->getOcclusionQueryPass() : nullptr) {
+        _worldBoundDescriptorSet = _device->createDescriptorSet(gfx::DescriptorSetInfo{occlusion->getLocalSetLayout()});
+        _setsUpdatedAt = 0;
+    }
 }
 
 void SubModel::destroy() {
@@ -305,9 +310,21 @@ void SubModel::setWorldBoundDescriptorSet(gfx::DescriptorSet *set) {
     _setsUpdatedAt = 0;
 }
 
-void SubModel::setInstancedAttribute(const std::string &name, const TypedArray &value) {
-    IInstancedAttributeBlock &block = _instancedAttributeBlock;
+IInstancedAttributeBlock &SubModel::getInstancedAttributeBlock() {
     touchInstanceBytes();
+    if (!_instancedAttributeBlock) _instancedAttributeBlock = std::make_unique<IInstancedAttributeBlock>();
+    return *_instancedAttributeBlock;
+}
+
+const IInstancedAttributeBlock &SubModel::getInstancedAttributeBlock() const {
+    static const IInstancedAttributeBlock none;
+    return _instancedAttributeBlock ? *_instancedAttributeBlock : none;
+}
+
+void SubModel::setInstancedAttribute(const std::string &name, const TypedArray &value) {
+    touchInstanceBytes();
+    if (!_instancedAttributeBlock) return;
+    IInstancedAttributeBlock &block = *_instancedAttributeBlock;
     for (size_t i = 0; i < block.attributes.size() && i < block.views.size(); ++i) {
         if (block.attributes[i].name != name || !hasFormatKind(block.attributes[i].format)) continue;
         copyIntoTypedArray(block.views[i], 0, value);
@@ -323,19 +340,27 @@ void SubModel::buildInstancedAttributeBlock(const std::vector<gfx::Attribute> &a
     if (device == nullptr || !device->hasFeature(gfx::Feature::INSTANCED_ARRAYS)) return;
 
     uint32_t size = 0;
-    for (const gfx::Attribute &attribute : attributes) {
-        if (attribute.isInstanced) size += gfx::getFormatInfo(attribute.format).size;
-    }
-    IInstancedAttributeBlock &block = _instancedAttributeBlock;
-    block.buffer = Uint8Array(size);
-    block.views.clear();
-    block.attributes.clear();
-    uint32_t offset = 0;
+    bool instanced = false;
     for (const gfx::Attribute &attribute : attributes) {
         if (!attribute.isInstanced) continue;
-        block.attributes.push_back(attribute);
-        block.views.push_back(makeAttributeView(block.buffer.bufferRef(), attribute.format, offset));
-        offset += gfx::getFormatInfo(attribute.format).size;
+        instanced = true;
+        size += gfx::getFormatInfo(attribute.format).size;
+    }
+    if (!instanced) {
+        _instancedAttributeBlock.reset(); // most sub-models draw one by one: they hold no block
+    } else {
+        if (!_instancedAttributeBlock) _instancedAttributeBlock = std::make_unique<IInstancedAttributeBlock>();
+        IInstancedAttributeBlock &block = *_instancedAttributeBlock;
+        block.buffer = Uint8Array(size);
+        block.views.clear();
+        block.attributes.clear();
+        uint32_t offset = 0;
+        for (const gfx::Attribute &attribute : attributes) {
+            if (!attribute.isInstanced) continue;
+            block.attributes.push_back(attribute);
+            block.views.push_back(makeAttributeView(block.buffer.bufferRef(), attribute.format, offset));
+            offset += gfx::getFormatInfo(attribute.format).size;
+        }
     }
     if (first->getBatchingScheme() == 1) first->getInstancedBuffer(0)->destroy();
     _worldMatrixAttributeIndex = getInstancedAttributeIndex(kWorldMatrixAttribute);
@@ -343,7 +368,8 @@ void SubModel::buildInstancedAttributeBlock(const std::vector<gfx::Attribute> &a
 }
 
 bool SubModel::floatViews(int32_t index, const char *what, Float32Array *out[3]) {
-    std::vector<TypedArray> &views = _instancedAttributeBlock.views;
+    static std::vector<TypedArray> noViews; // stays empty: only its size is read
+    std::vector<TypedArray> &views = _instancedAttributeBlock ? _instancedAttributeBlock->views : noViews;
     for (int32_t k = 0; k < 3; ++k) {
         const int64_t at = int64_t{index} + k;
         Float32Array *view = at >= 0 && at < static_cast<int64_t>(views.size())
@@ -382,7 +408,7 @@ void SubModel::writeInstancedSH(const Float32Array &data, int32_t index) {
 }
 
 int32_t SubModel::getInstancedAttributeIndex(const std::string &name) const {
-    const auto &attributes = _instancedAttributeBlock.attributes;
+    const auto &attributes = getInstancedAttributeBlock().attributes;
     for (size_t i = 0; i < attributes.size(); ++i) {
         if (attributes[i].name == name) return static_cast<int32_t>(i);
     }

@@ -2,9 +2,9 @@
 
 // One drawable part of a model: a rendering sub-mesh drawn with the passes of one material. It owns the input
 // assembler built from the sub-mesh, the local (per-draw) descriptor set made from the first pass's local layout,
-// the world-bound set of the occlusion-query pass, one shader variant per pass under its macro patches, and the
-// per-instance attribute block the instancing copies into its instance buffers. The owning model binds its
-// uniform buffers and textures into the sets; the sub-model binds nothing itself.
+// the world-bound set of the occlusion-query pass (while the pipeline runs occlusion queries), one shader variant
+// per pass under its macro patches, and the per-instance attribute block the instancing copies into its instance
+// buffers. The owning model binds its uniform buffers and textures into the sets; the sub-model binds nothing.
 
 #include <cstdint>
 #include <memory>
@@ -83,12 +83,10 @@ public:
     void writeInstancedWorldMatrix(const Mat4 &m, int32_t index);
     void writeInstancedSH(const Float32Array &data, int32_t index);
     int32_t getInstancedAttributeIndex(const std::string &name) const;
-    // The block handed out writable counts as changed: whoever takes it may write its bytes.
-    IInstancedAttributeBlock &getInstancedAttributeBlock() {
-        touchInstanceBytes();
-        return _instancedAttributeBlock;
-    }
-    const IInstancedAttributeBlock &getInstancedAttributeBlock() const { return _instancedAttributeBlock; }
+    // The block handed out writable counts as changed: whoever takes it may write its bytes. A sub-model without
+    // instanced attributes holds no block: the writable form makes an empty one, the other reads a shared empty one.
+    IInstancedAttributeBlock &getInstancedAttributeBlock();
+    const IInstancedAttributeBlock &getInstancedAttributeBlock() const;
     // A number that changes whenever the instance bytes may have changed; no two sub-models ever share one.
     uint64_t getInstanceRevision() const { return _instanceRevision; }
     int32_t getWorldMatrixAttributeIndex() const { return _worldMatrixAttributeIndex; }
@@ -101,6 +99,8 @@ public:
     gfx::DescriptorSet *getDescriptorSet() const { return _descriptorSet.get(); }
     void setDescriptorSet(gfx::DescriptorSet *set);
     gfx::DescriptorSet *getWorldBoundDescriptorSet() const { return _worldBoundDescriptorSet.get(); }
+    // Makes the world-bound set from the occlusion-query pass's local layout, unless there is one or no such pass.
+    void initWorldBoundDescriptorSet();
     void setWorldBoundDescriptorSet(gfx::DescriptorSet *set);
     const std::vector<IntrusivePtr<gfx::Shader>> &getShaders() const { return _shaders; }
     void setShaders(const std::vector<IntrusivePtr<gfx::Shader>> &shaders);
@@ -128,7 +128,7 @@ private:
     IntrusivePtr<gfx::DescriptorSet> _descriptorSet;
     IntrusivePtr<gfx::DescriptorSet> _worldBoundDescriptorSet;
     IntrusivePtr<RenderingSubMesh> _subMesh;
-    IInstancedAttributeBlock _instancedAttributeBlock;
+    std::unique_ptr<IInstancedAttributeBlock> _instancedAttributeBlock;
     uint64_t _instanceRevision{0};
     MacroRecord _pipelinePatches;
     // Sorted by name. Most sub-models of a scene carry one of a few lists, so equal lists are shared, not copied.

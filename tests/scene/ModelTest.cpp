@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/BuiltinResMgr.h"
@@ -102,12 +103,12 @@ TEST_F(ModelTest, TheLocalBlockFollowsTheNodeAndAStillFrameUploadsNothing) {
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(static_cast<uint32_t>(local->info.usage), 0x12U);
     EXPECT_EQ(static_cast<uint32_t>(local->info.memUsage), 1U);
-    EXPECT_EQ(static_cast<uint32_t>(local->info.flags), 1U);
+    EXPECT_EQ(static_cast<uint32_t>(local->info.flags), 0U) << "the model hands its bytes: no staging copy";
     EXPECT_EQ(local->getSize(), 224U);
     EXPECT_EQ(model->getSubModels()[0]->getDescriptorSet()->getBuffer(0, 0), local);
-    auto *worldBound = dynamic_cast<RecordingBuffer *>(model->getWorldBoundBuffer());
-    ASSERT_NE(worldBound, nullptr);
-    EXPECT_EQ(worldBound->getSize(), 32U);
+    // The world-bound block and set serve occlusion queries, which the pipeline does not run.
+    EXPECT_EQ(model->getWorldBoundBuffer(), nullptr);
+    EXPECT_EQ(model->getSubModels()[0]->getWorldBoundDescriptorSet(), nullptr);
 
     struct Frame {
         const char *what;
@@ -803,6 +804,31 @@ TEST_F(SubModelTest, InstancedAttributesGetTypedViewsAndTheWorldMatrixRows) {
     const float *row2 = std::get<Float32Array>(views[2]).data();
     EXPECT_EQ(std::vector<float>(row0, row0 + 4), (std::vector<float>{1, 2, 3, 13}));
     EXPECT_EQ(std::vector<float>(row2, row2 + 4), (std::vector<float>{9, 10, 11, 15}));
+}
+
+// A layout without instanced attributes, built after one with them, leaves nothing of the old block to read or
+// write: no bytes, views or attributes, no row indices, and a row write is refused with an error.
+TEST_F(SubModelTest, ALayoutWithoutInstancedAttributesLeavesNoBlock) {
+    using gfx::Format;
+    IntrusivePtr<SubModel> subModel = subModelWith(1);
+    subModel->buildInstancedAttributeBlock({{"a_matWorld0", Format::RGBA32F, false, 0, true, 0},
+                                            {"a_matWorld1", Format::RGBA32F, false, 0, true, 1},
+                                            {"a_matWorld2", Format::RGBA32F, false, 0, true, 2}});
+    ASSERT_EQ(subModel->getWorldMatrixAttributeIndex(), 0);
+    subModel->buildInstancedAttributeBlock({{"a_position", Format::RGB32F, false, 0, false, 0}});
+    const scene::IInstancedAttributeBlock &block = std::as_const(*subModel).getInstancedAttributeBlock();
+    EXPECT_EQ(block.buffer.byteLength(), 0U);
+    EXPECT_TRUE(block.views.empty());
+    EXPECT_TRUE(block.attributes.empty());
+    EXPECT_EQ(subModel->getWorldMatrixAttributeIndex(), -1);
+    EXPECT_EQ(subModel->getInstancedAttributeIndex("a_matWorld0"), -1);
+    Float32Array row(4);
+    const std::string log = captureLog([&] {
+        subModel->writeInstancedWorldMatrix(Mat4(), 0);
+        subModel->setInstancedAttribute("a_matWorld0", row);
+    });
+    EXPECT_NE(log.find("a_matWorld0"), std::string::npos) << log;
+    EXPECT_EQ(std::as_const(*subModel).getInstancedAttributeBlock().buffer.byteLength(), 0U);
 }
 
 TEST_F(SubModelTest, RowsOfANonFloatLayoutAreSkippedWithAnError) {

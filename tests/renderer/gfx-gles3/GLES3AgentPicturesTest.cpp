@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,11 +25,7 @@ using Vertex = drawing::FlatVertex;
 // Draws two frames onto an uploaded pattern and reads the target back; only the device interface is used, so the
 // device may be the backend itself or the agent in front of it.
 std::vector<uint8_t> drawScene(Device *device) {
-    std::vector<IntrusivePtr<RefCounted>> objects;
-    auto keep = [&objects](auto *object) {
-        objects.emplace_back(object);
-        return object;
-    };
+    drawing::Kept keep;
 
     TextureInfo targetInfo;
     targetInfo.format = Format::RGBA8;
@@ -74,13 +72,7 @@ std::vector<uint8_t> drawScene(Device *device) {
 
     const std::vector<Attribute> attributes = {{"a_position", Format::RG32F, false, 0, false, 0},
                                                {"a_color", Format::RGBA8, true, 0, false, 1}};
-    InputAssemblerInfo iaInfo;
-    iaInfo.attributes = attributes;
-    iaInfo.vertexBuffers = {vertices};
-    InputAssembler *ia = keep(device->createInputAssembler(iaInfo));
-    DrawInfo draw;
-    draw.vertexCount = 3;
-    ia->setDrawInfo(draw);
+    InputAssembler *ia = drawing::vertexInput(device, keep, attributes, vertices, 3);
 
     PipelineStateInfo psoInfo;
     psoInfo.shader = shader;
@@ -107,7 +99,7 @@ std::vector<uint8_t> drawScene(Device *device) {
 
     std::vector<uint8_t> pixels = drawing::readTarget(device, target);
 
-    objects.clear();
+    keep.objects.clear();
     device->destroy();
     delete device;
     return pixels;
@@ -281,6 +273,138 @@ TEST(GLES3AgentPictures, OcclusionQueryResultsArriveAtTheNextFetch) {
     device->destroy();
     delete device;
     testing::internal::GetCapturedStdout();
+}
+
+} // namespace
+} // namespace qz::gfx
+
+namespace qz::gfx {
+namespace {
+
+// A uniform block rewritten every frame while the render thread draws the frames before: each frame's target shows
+// the colour written for that frame, whether the caller hands its bytes over (reusing its memory at once), whole or
+// as a range, or writes the buffer's staging copy and flushes it. The main thread runs a frame ahead of the render
+// thread, so a frame's bytes that the next frame's writes could reach would show as the next frame's colour.
+TEST(GLES3AgentPictures, ABlockRewrittenEveryFrameDrawsTheBytesOfEachFrame) {
+    enum class Write { Whole, Range, Staged };
+    const struct {
+        const char *what;
+        Write write;
+    } cases[] = {{"whole, handed over", Write::Whole},
+                 {"a range, handed over", Write::Range},
+                 {"into the staging copy", Write::Staged}};
+    constexpr int kFrames = 12;
+    constexpr uint32_t kSide = drawing::kSize;
+    const auto colourOf = [](int frame) {
+        return drawing::Rgba{static_cast<uint8_t>(20 * frame + 15), static_cast<uint8_t>(250 - 20 * frame),
+                     static_cast<uint8_t>(frame % 2 ? 200 : 40), 255};
+    };
+
+    auto *device = new DeviceAgent(new GLES3Device());
+    testing::internal::CaptureStdout();
+    const bool ok = device->initialize(DeviceInfo{});
+    std::string log;
+    if (!ok) log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok) << log;
+    {
+        drawing::Kept keep;
+        RenderPassInfo passInfo;
+        ColorAttachment color;
+        color.format = Format::RGBA8;
+        passInfo.colorAttachments.push_back(color);
+        RenderPass *pass = keep(device->createRenderPass(passInfo));
+
+        PipelineLayout *layout = nullptr;
+        DescriptorSetLayout *setLayout =
+            drawing::fragmentSetLayout(device, keep, DescriptorType::UNIFORM_BUFFER, layout);
+
+        ShaderInfo shaderInfo;
+        shaderInfo.name = "tinted";
+        shaderInfo.stages = {{ShaderStageFlagBit::VERTEX, "in vec2 a_position;\n"
+                                                          "void main() { gl_Position = vec4(a_position, 0.0, 1.0); }"},
+                             {ShaderStageFlagBit::FRAGMENT, "precision mediump float;\n"
+                                                            "layout(std140) uniform Tint { vec4 tint; };\n"
+                                                            "out vec4 fragColor;\n"
+                                                            "void main() { fragColor = tint; }"}};
+        shaderInfo.blocks = {{0, 0, "Tint", {}, 1, 0}};
+        const std::vector<Attribute> attributes = {{"a_position", Format::RG32F, false, 0, false, 0}};
+        PipelineStateInfo psoInfo;
+        psoInfo.shader = keep(device->createShader(shaderInfo));
+        psoInfo.pipelineLayout = layout;
+        psoInfo.renderPass = pass;
+        psoInfo.inputState.attributes = attributes;
+        psoInfo.rasterizerState.cullMode = CullMode::NONE;
+        PipelineState *pso = keep(device->createPipelineState(psoInfo));
+
+        const float cover[] = {-1, -1, 3, -1, -1, 3}; // one triangle over the whole target
+        Buffer *vertices = keep(device->createBuffer(BufferInfo{BufferUsageBit::VERTEX | BufferUsageBit::TRANSFER_DST,
+                                                                MemoryUsageBit::DEVICE, sizeof cover, 8}));
+        vertices->update(cover, sizeof cover);
+        InputAssembler *ia = drawing::vertexInput(device, keep, attributes, vertices, 3);
+
+        for (const auto &c : cases) {
+            const BufferFlagBit flags =
+                c.write == Write::Staged ? BufferFlagBit::ENABLE_STAGING_WRITE : BufferFlagBit::NONE;
+            Buffer *block = keep(device->createBuffer(BufferInfo{BufferUsageBit::UNIFORM | BufferUsageBit::TRANSFER_DST,
+                                                                 MemoryUsageBit::DEVICE, 16, 16, flags}));
+            DescriptorSet *set = keep(device->createDescriptorSet(DescriptorSetInfo{setLayout}));
+            set->bindBuffer(0, block, 0);
+            set->update();
+
+            std::vector<Texture *> targets;
+            for (int frame = 0; frame < kFrames; ++frame) {
+                TextureInfo targetInfo;
+                targetInfo.format = Format::RGBA8;
+                targetInfo.width = targetInfo.height = kSide;
+                targetInfo.usage = TextureUsageBit::COLOR_ATTACHMENT | TextureUsageBit::TRANSFER_SRC;
+                targets.push_back(keep(device->createTexture(targetInfo)));
+                FramebufferInfo fbInfo;
+                fbInfo.renderPass = pass;
+                fbInfo.colorTextures = {targets.back()};
+                Framebuffer *fb = keep(device->createFramebuffer(fbInfo));
+
+                const drawing::Rgba colour = colourOf(frame);
+                float bytes[4];
+                for (int k = 0; k < 4; ++k) bytes[k] = static_cast<float>(colour[k]) / 255.0F;
+                if (c.write == Write::Whole) {
+                    block->update(bytes, sizeof bytes);
+                } else if (c.write == Write::Range) {
+                    block->update(bytes, 0, sizeof bytes);
+                } else {
+                    block->write(reinterpret_cast<const uint8_t *>(bytes), 0, sizeof bytes);
+                    block->update();
+                }
+                std::fill(std::begin(bytes), std::end(bytes), 0.5F); // the caller's memory, reused at once
+
+                CommandBuffer *cmd = device->getCommandBuffer();
+                const Color clear{};
+                cmd->begin();
+                cmd->beginRenderPass(pass, fb, Rect{0, 0, kSide, kSide}, &clear, 1.0F, 0);
+                cmd->bindPipelineState(pso);
+                cmd->bindDescriptorSet(0, set);
+                cmd->bindInputAssembler(ia);
+                cmd->draw(ia);
+                cmd->endRenderPass();
+                cmd->end();
+                device->flushCommands(&cmd, 1);
+                device->getQueue()->submit(&cmd, 1);
+                device->present();
+            }
+            for (int frame = 0; frame < kFrames; ++frame) {
+                const std::vector<uint8_t> pixels = drawing::readTarget(device, targets[frame]);
+                const drawing::Rgba colour = colourOf(frame);
+                for (int k = 0; k < 4; ++k) {
+                    EXPECT_NEAR(pixels[k], colour[k], 1) << c.what << ", frame " << frame << ", channel " << k;
+                    EXPECT_NEAR(pixels[pixels.size() - 4 + k], colour[k], 1) << c.what << ", frame " << frame;
+                }
+            }
+        }
+        keep.objects.clear();
+    }
+    device->destroy();
+    delete device;
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(countLines(log, "Device thread detached."), 1) << log;
 }
 
 } // namespace

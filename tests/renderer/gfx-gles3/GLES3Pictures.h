@@ -161,13 +161,13 @@ inline std::pair<Texture *, Sampler *> texelTexture(Device *device, Kept &keep) 
     return {texture, device->getSampler(point)};
 }
 
-// A textured picture's set of one fragment texture at binding 0 (the picture's own, or texel()'s) and the
-// pipeline layout over it.
-inline DescriptorSet *texturedSet(Device *device, Kept &keep, const Picture &picture, PipelineLayout *&layout) {
+// A set layout of one fragment descriptor of `type` at binding 0, and the pipeline layout over it.
+inline DescriptorSetLayout *fragmentSetLayout(Device *device, Kept &keep, DescriptorType type,
+                                              PipelineLayout *&layout) {
     DescriptorSetLayoutInfo setLayoutInfo;
     DescriptorSetLayoutBinding binding;
     binding.binding = 0;
-    binding.descriptorType = DescriptorType::SAMPLER_TEXTURE;
+    binding.descriptorType = type;
     binding.count = 1;
     binding.stageFlags = ShaderStageFlagBit::FRAGMENT;
     setLayoutInfo.bindings = {binding};
@@ -175,6 +175,26 @@ inline DescriptorSet *texturedSet(Device *device, Kept &keep, const Picture &pic
     PipelineLayoutInfo layoutInfo;
     layoutInfo.setLayouts = {setLayout};
     layout = keep(device->createPipelineLayout(layoutInfo));
+    return setLayout;
+}
+
+// The assembler of one vertex buffer drawing its first `vertexCount` vertices.
+inline InputAssembler *vertexInput(Device *device, Kept &keep, const std::vector<Attribute> &attributes,
+                                   Buffer *vertices, uint32_t vertexCount) {
+    InputAssemblerInfo iaInfo;
+    iaInfo.attributes = attributes;
+    iaInfo.vertexBuffers = {vertices};
+    InputAssembler *ia = keep(device->createInputAssembler(iaInfo));
+    DrawInfo draw;
+    draw.vertexCount = vertexCount;
+    ia->setDrawInfo(draw);
+    return ia;
+}
+
+// A textured picture's set of one fragment texture at binding 0 (the picture's own, or texel()'s) and the
+// pipeline layout over it.
+inline DescriptorSet *texturedSet(Device *device, Kept &keep, const Picture &picture, PipelineLayout *&layout) {
+    DescriptorSetLayout *setLayout = fragmentSetLayout(device, keep, DescriptorType::SAMPLER_TEXTURE, layout);
 
     auto [texture, sampler] = picture.texture != nullptr ? std::pair{picture.texture, picture.sampler}
                                                           : texelTexture(device, keep);
