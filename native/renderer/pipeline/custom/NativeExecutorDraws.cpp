@@ -3,7 +3,7 @@
 
 #include "renderer/pipeline/custom/NativeExecutorDetail.h"
 
-#include <algorithm>
+#include <string>
 
 #include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/gfx-device/DescriptorSet.h"
