@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "2d/renderer/DrawBatch2D.h"
 #include "assets/EffectAsset.h"
 #include "assets/RenderingSubMesh.h"
 #include "renderer/core/ProgramLibFixtures.h"
 #include "renderer/gfx-agent/StandInDevice.h"
 #include "renderer/pipeline/custom/CustomPipelineOnStandIn.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
+#include "renderer/pipeline/BatchVisibility.h"
 #include "renderer/pipeline/custom/LayoutGraphWriter.h"
 #include "renderer/pipeline/custom/NativeExecutor.h"
 #include "renderer/pipeline/custom/NativePipeline.h"
@@ -342,21 +342,12 @@ TEST_F(InstancedQueueExecution, AModelListDrawsEveryPassOfItsSubModelsAndBatches
     EXPECT_EQ(count(listedTwice, "draw"), 2U) << "one pass of one sub-model, listed twice; the null entry skipped";
     EXPECT_EQ(count(listedTwice, boxGeometry), 2U);
 
-    const struct {
-        uint32_t visFlags;
-        size_t draws;
-    } cases[] = {{camera->getVisibility(), 1}, {~camera->getVisibility(), 0}};
-    for (const auto &c : cases) {
-        IntrusivePtr<scene::DrawBatch2D> batch(new scene::DrawBatch2D());
-        batch->setInputAssembler(ia);
-        batch->fillPass(materials[0].get(), nullptr, 0);
-        batch->setVisFlags(c.visFlags);
-        scene->addBatch(batch.get());
+    const auto batchDraws = [&](size_t draws) {
         const std::vector<std::string> entries = entriesOf({});
-        EXPECT_EQ(count(entries, "draw"), c.draws) << c.visFlags;
-        EXPECT_EQ(count(entries, boxGeometry), c.draws) << c.visFlags;
-        scene->removeBatches();
-    }
+        EXPECT_EQ(count(entries, "draw"), draws);
+        EXPECT_EQ(count(entries, boxGeometry), draws);
+    };
+    pipeline::test::forBatchOnAndOffTheCamerasLayers(scene, camera->getVisibility(), materials[0].get(), ia, batchDraws);
 }
 
 bool hasRgbeDefine(const scene::SubModel &subModel) {
