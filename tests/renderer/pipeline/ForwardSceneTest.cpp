@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "2d/renderer/DrawBatch2D.h"
 #include "renderer/gfx-device/QueryPool.h"
+#include "renderer/pipeline/BatchVisibility.h"
 #include "renderer/pipeline/KeptQueuesCheck.h"
 #include "renderer/pipeline/ForwardTestSupport.h"
 #include "renderer/pipeline/PipelineStateManager.h"
@@ -79,21 +79,11 @@ TEST_F(ForwardSceneTest, AStillFrameCullsWithoutAWalkAndHidingTheBoxReachesTheDr
 TEST_F(ForwardSceneTest, TwoDBatchesSharingTheCamerasVisibilityAreDrawnWithTheirPasses) {
     gfx::InputAssembler *ia = box->getSubModels()[0]->getInputAssembler();
     scene->removeModel(box.get());
-    const struct {
-        uint32_t visFlags;
-        size_t draws;
-    } cases[] = {{camera->getVisibility(), 1}, {~camera->getVisibility(), 0}};
-    for (const auto &c : cases) {
-        IntrusivePtr<scene::DrawBatch2D> batch(new scene::DrawBatch2D());
-        batch->setInputAssembler(ia);
-        batch->fillPass(material.get(), nullptr, 0);
-        batch->setVisFlags(c.visFlags);
-        scene->addBatch(batch.get());
+    test::forBatchOnAndOffTheCamerasLayers(scene, camera->getVisibility(), material.get(), ia, [&](size_t draws) {
         const std::vector<std::string> pass = renderPassOfFrame();
-        EXPECT_EQ(count(pass, "draw"), c.draws) << c.visFlags;
-        EXPECT_EQ(count(pass, "bindPipelineState"), c.draws) << c.visFlags;
-        scene->removeBatches();
-    }
+        EXPECT_EQ(count(pass, "draw"), draws);
+        EXPECT_EQ(count(pass, "bindPipelineState"), draws);
+    });
 }
 
 // A sub-model counts as occluded only when its model has bounds the camera stands outside of and its query of

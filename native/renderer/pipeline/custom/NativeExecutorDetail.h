@@ -23,9 +23,14 @@ class CommandBuffer;
 class RenderPass;
 } // namespace qz::gfx
 
+namespace qz::scene {
+class Model;
+} // namespace qz::scene
+
 namespace qz::render {
 
 class RenderGraphDispatcher;
+struct SubModelPassDraw;
 
 // Each unit names itself in kUnitPath before using the error line.
 #define QZ_EXECUTOR_ERROR(...)                                         \
@@ -157,6 +162,9 @@ private:
     void drawProfiler(uint32_t v);
     scene::Pass *materialPass(uint32_t v, const Material *material, uint32_t passID) const;
     void drawMaterial(uint32_t v);
+    void draw2D(uint32_t v, const MaterialDrawData &draw);
+    void drawModel(const scene::Model *model);
+    void drawSubModelPass(const SubModelPassDraw &pass, uint32_t subpass);
     void recordDispatch(uint32_t v);
 
     // ---- copies, moves and resolves (NativeExecutorCopies) ----

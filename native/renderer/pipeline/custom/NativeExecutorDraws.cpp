@@ -3,22 +3,15 @@
 
 #include "renderer/pipeline/custom/NativeExecutorDetail.h"
 
-#include <algorithm>
+#include <string>
 
-#include "2d/renderer/DrawBatch2D.h"
 #include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/gfx-device/DescriptorSet.h"
 #include "renderer/gfx-device/DrawRun.h"
 #include "renderer/gfx-device/InputAssembler.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
-#include "scene/Camera.h"
-#include "scene/InstancedBuffer.h"
-#include "scene/Material.h"
-#include "scene/Model.h"
-#include "scene/Pass.h"
-#include "scene/RenderScene.h"
-#include "scene/SubModel.h"
+#include "renderer/pipeline/custom/NativeSceneRecords.h"
 
 namespace qz::render {
 
@@ -85,48 +78,40 @@ void RenderGraphVisitor::drawScene(uint32_t v) {
 // One draw per block of instances, its pipeline state bound only when it changes within the buffer.
 void RenderGraphVisitor::drawInstances(const InstancingQueue &instancing, uint32_t lightOffset) {
     for (const pipeline::InstancedBuffer *buffer : instancing.sortedBatches) {
-        const scene::Pass *pass = buffer->getPass();
-        if (!buffer->hasPendingModels() || pass == nullptr) continue;
-        cmd->bindDescriptorSet(kSetMaterial, pass->getDescriptorSet());
+        const scene::Pass *pass = drawnPassOf(*buffer);
+        if (pass == nullptr) continue;
+        cmd->bindDescriptorSet(kSetMaterial, materialSetOf(pass));
         gfx::PipelineState *last = nullptr;
-        for (const pipeline::InstancedItem &item : buffer->getInstances()) {
-            if (item.drawInfo.instanceCount == 0) continue;
+        const uint32_t blocks = instanceBlockCountOf(*buffer);
+        for (uint32_t b = 0; b < blocks; ++b) {
+            const InstanceBlockDraw block = instanceBlockDrawOf(*buffer, b);
+            if (block.drawInfo->instanceCount == 0) continue;
             gfx::PipelineState *state = pipeline::PipelineStateManager::getOrCreatePipelineState(
-                pass, item.shader.get(), item.ia.get(), currentRenderPass, currentSubpass);
+                pass, block.draw.shader, block.draw.inputAssembler, currentRenderPass, currentSubpass);
             if (state != last) {
                 cmd->bindPipelineState(state);
                 last = state;
             }
             if (lightOffset != kNullId) {
-                cmd->bindDescriptorSet(kSetLocal, item.descriptorSet.get(), 1, &lightOffset);
+                cmd->bindDescriptorSet(kSetLocal, block.draw.localSet, 1, &lightOffset);
             } else {
-                cmd->bindDescriptorSet(kSetLocal, item.descriptorSet.get(), buffer->dynamicOffsets());
+                cmd->bindDescriptorSet(kSetLocal, block.draw.localSet, dynamicOffsetsOf(*buffer));
             }
-            cmd->bindInputAssembler(item.ia.get());
-            cmd->draw(item.drawInfo);
+            cmd->bindInputAssembler(block.draw.inputAssembler);
+            cmd->draw(*block.drawInfo);
         }
-    }
-}
-
-void removeRgbeOutputPatch(const SceneRenderQueue &queue) {
-    for (scene::SubModel *subModel : queue.rgbePatchedSubModels) {
-        std::vector<scene::IMacroPatch> patches = subModel->getPatches();
-        auto it = std::find_if(patches.begin(), patches.end(),
-                               [](const scene::IMacroPatch &patch) { return patch.name == "QZ_USE_RGBE_OUTPUT"; });
-        if (it != patches.end()) patches.erase(it);
-        subModel->onMacroPatchesStateChanged(patches);
     }
 }
 
 // The material's pass of that index; a draw naming a pass the material lacks is skipped with an error line.
 scene::Pass *RenderGraphVisitor::materialPass(uint32_t v, const Material *material, uint32_t passID) const {
-    const size_t passes = material != nullptr && material->getPasses() ? material->getPasses()->size() : 0;
+    const size_t passes = passCountOf(material);
     if (passID >= passes) {
         QZ_EXECUTOR_ERROR("the draw %s names pass %u of a material with %zu: it is skipped",
                           std::string(rg.names[v]).c_str(), passID, passes);
         return nullptr;
     }
-    return (*material->getPasses())[passID].get();
+    return passOf(material, passID);
 }
 
 void RenderGraphVisitor::drawMaterial(uint32_t v) {
@@ -138,63 +123,70 @@ void RenderGraphVisitor::drawMaterial(uint32_t v) {
         case kDrawQuad: {
             scene::Pass *pass = materialPass(v, draw.material.get(), draw.passID);
             if (pass == nullptr) return;
-            gfx::Shader *shader = pass->getShaderVariant();
+            gfx::Shader *shader = shaderVariantOf(pass);
             gfx::InputAssembler *ia = ctx.fullscreenQuad.get();
             gfx::PipelineState *state = pipeline::PipelineStateManager::getOrCreatePipelineState(
                 pass, shader, ia, currentRenderPass, currentSubpass);
             if (state == nullptr) return;
             cmd->bindPipelineState(state);
-            pass->getDescriptorSet()->update();
-            cmd->bindDescriptorSet(kSetMaterial, pass->getDescriptorSet());
+            gfx::DescriptorSet *set = materialSetOf(pass);
+            set->update();
+            cmd->bindDescriptorSet(kSetMaterial, set);
             cmd->bindInputAssembler(ia);
             cmd->draw(ia);
             break;
         }
-        case kDraw2D: {
-            const RenderQueueData &queue = get(QueueTag{}, rg.parentOf(v), rg);
-            if (draw.camera == nullptr || draw.camera->getScene() == nullptr) return;
-            for (const scene::DrawBatch2D *batch : draw.camera->getScene()->getBatches()) {
-                if (batch == nullptr || (batch->getVisFlags() & draw.camera->getVisibility()) == 0) continue;
-                gfx::InputAssembler *ia = batch->getInputAssembler();
-                const auto &shaders = batch->getShaders();
-                const auto &passes = batch->getPasses();
-                for (size_t i = 0; i < shaders.size() && i < passes.size(); ++i) {
-                    const scene::Pass *pass = passes[i].get();
-                    if (pass == nullptr || pass->getPhaseID() != queue.phaseID || ia == nullptr) continue;
-                    gfx::PipelineState *state = pipeline::PipelineStateManager::getOrCreatePipelineState(
-                        pass, shaders[i], ia, currentRenderPass, 0);
-                    cmd->bindPipelineState(state);
-                    cmd->bindDescriptorSet(kSetMaterial, pass->getDescriptorSet());
-                    cmd->bindInputAssembler(ia);
-                    cmd->bindDescriptorSet(kSetLocal, batch->getDescriptorSet());
-                    cmd->draw(batch->getDrawInfo());
-                }
-            }
-            break;
-        }
+        case kDraw2D: draw2D(v, draw); break;
         case kDraw3D:
-            for (const auto &model : draw.models) {
-                if (!model) continue;
-                for (const auto &subModel : model->getSubModels()) {
-                    if (!subModel || !subModel->getPasses()) continue;
-                    const auto &passes = *subModel->getPasses();
-                    for (uint32_t i = 0; i < passes.size(); ++i) {
-                        const scene::Pass *pass = passes[i].get();
-                        gfx::InputAssembler *ia = subModel->getInputAssembler();
-                        gfx::PipelineState *state = pipeline::PipelineStateManager::getOrCreatePipelineState(
-                            pass, subModel->getShader(i), ia, currentRenderPass, currentSubpass);
-                        cmd->bindPipelineState(state);
-                        cmd->bindDescriptorSet(kSetMaterial, pass->getDescriptorSet());
-                        cmd->bindDescriptorSet(kSetLocal, subModel->getDescriptorSet());
-                        cmd->bindInputAssembler(ia);
-                        cmd->draw(ia);
-                    }
-                }
-            }
+            for (const auto &model : draw.models) drawModel(model.get());
             break;
         case kDrawProfiler: drawProfiler(v); break;
         default: break;
     }
+}
+
+// The camera's visible 2D batches, each pass of the queue's phase drawn with the batch's own set.
+void RenderGraphVisitor::draw2D(uint32_t v, const MaterialDrawData &draw) {
+    const RenderQueueData &queue = get(QueueTag{}, rg.parentOf(v), rg);
+    if (draw.camera == nullptr) return;
+    const uint32_t visibility = visibilityOf(draw.camera);
+    for (const scene::DrawBatch2D *batch : batchesOf(draw.camera)) {
+        if (batch == nullptr) continue;
+        const Batch2DDraw batchDraw = batchDrawOf(*batch);
+        if ((batchDraw.visFlags & visibility) == 0) continue;
+        for (uint32_t i = 0; i < batchDraw.passCount; ++i) {
+            const SubModelPassDraw pass = batchPassDrawOf(*batch, i);
+            if (pass.pass == nullptr || phaseOf(pass.pass) != queue.phaseID || pass.inputAssembler == nullptr) continue;
+            gfx::PipelineState *state = pipeline::PipelineStateManager::getOrCreatePipelineState(
+                pass.pass, pass.shader, pass.inputAssembler, currentRenderPass, 0);
+            cmd->bindPipelineState(state);
+            cmd->bindDescriptorSet(kSetMaterial, materialSetOf(pass.pass));
+            cmd->bindInputAssembler(pass.inputAssembler);
+            cmd->bindDescriptorSet(kSetLocal, pass.localSet);
+            cmd->draw(*batchDraw.drawInfo);
+        }
+    }
+}
+
+// Every pass of every sub-model of the model, each with the sub-model's own set.
+void RenderGraphVisitor::drawModel(const scene::Model *model) {
+    const uint32_t subModels = subModelCountOf(model);
+    for (uint32_t s = 0; s < subModels; ++s) {
+        const scene::SubModel *subModel = subModelOf(model, s);
+        const uint32_t passes = passCountOf(subModel);
+        for (uint32_t i = 0; i < passes; ++i) drawSubModelPass(passDrawOf(subModel, i), currentSubpass);
+    }
+}
+
+// One pass of a sub-model: its pipeline state, material and local sets, input assembler and draw.
+void RenderGraphVisitor::drawSubModelPass(const SubModelPassDraw &pass, uint32_t subpass) {
+    gfx::PipelineState *state = pipeline::PipelineStateManager::getOrCreatePipelineState(
+        pass.pass, pass.shader, pass.inputAssembler, currentRenderPass, subpass);
+    cmd->bindPipelineState(state);
+    cmd->bindDescriptorSet(kSetMaterial, materialSetOf(pass.pass));
+    cmd->bindDescriptorSet(kSetLocal, pass.localSet);
+    cmd->bindInputAssembler(pass.inputAssembler);
+    cmd->draw(pass.inputAssembler);
 }
 
 // The statistics overlay over the whole pass, when the innermost open pass or subpass shows statistics.
@@ -202,36 +194,29 @@ void RenderGraphVisitor::drawProfiler(uint32_t v) {
     if (statisticsCount == 0 || statisticsCount > statisticsStack.size() || !statisticsStack[statisticsCount - 1]) {
         return;
     }
-    const auto *model = dynamic_cast<const scene::Model *>(pipeline.profiler.get());
-    if (model == nullptr || !model->isEnabled() || model->getSubModels().empty()) return;
+    const scene::Model *model = asEnabledModel(pipeline.profiler.get());
+    if (subModelCountOf(model) == 0) return;
     uint32_t passVertex = rg.parentOf(rg.parentOf(v));
     if (passVertex != kNullId && !rg.holds<RasterPassTag>(passVertex)) passVertex = rg.parentOf(passVertex);
     const RenderPassData &rasterPass = get(RasterPassTag{}, passVertex, rg);
     cmd->setViewport(gfx::Viewport{0, 0, rasterPass.width, rasterPass.height, 0.0F, 1.0F});
     cmd->setScissor(gfx::Rect{0, 0, rasterPass.width, rasterPass.height});
-    scene::SubModel *subModel = model->getSubModels()[0].get();
-    if (subModel == nullptr || !subModel->getPasses() || subModel->getPasses()->empty()) return;
-    const scene::Pass *pass = (*subModel->getPasses())[0].get();
-    gfx::InputAssembler *ia = subModel->getInputAssembler();
-    gfx::PipelineState *state =
-        pipeline::PipelineStateManager::getOrCreatePipelineState(pass, subModel->getShader(0), ia, currentRenderPass, 0);
-    cmd->bindPipelineState(state);
-    cmd->bindDescriptorSet(kSetMaterial, pass->getDescriptorSet());
-    cmd->bindDescriptorSet(kSetLocal, subModel->getDescriptorSet());
-    cmd->bindInputAssembler(ia);
-    cmd->draw(ia);
+    const scene::SubModel *subModel = subModelOf(model, 0);
+    if (passCountOf(subModel) == 0) return;
+    drawSubModelPass(passDrawOf(subModel, 0), 0);
 }
 
 void RenderGraphVisitor::recordDispatch(uint32_t v) {
     const DispatchData &d = get(DispatchTag{}, v, rg);
     scene::Pass *pass = materialPass(v, d.material.get(), d.passID);
     if (pass == nullptr) return;
-    pass->getShaderVariant();
+    shaderVariantOf(pass);
+    const ComputeProgramOf program = computeProgramOf(pass);
     gfx::PipelineState *state = pipeline.getProgramLibrary()->getComputePipelineState(
-        pass->getDevice(), pass->getPhaseID(), pass->getProgram(), pass->getDefines(), nullptr);
+        program.device, program.phaseID, *program.program, *program.defines, nullptr);
     if (state == nullptr) {
         QZ_EXECUTOR_ERROR("the dispatch %s has no compute program %s: it is skipped", std::string(rg.names[v]).c_str(),
-                          pass->getProgram().c_str());
+                          program.program->c_str());
         return;
     }
     cmd->bindPipelineState(state);
@@ -239,7 +224,7 @@ void RenderGraphVisitor::recordDispatch(uint32_t v) {
     info.groupCountX = d.threadGroupCountX;
     info.groupCountY = d.threadGroupCountY;
     info.groupCountZ = d.threadGroupCountZ;
-    cmd->bindDescriptorSet(kSetMaterial, pass->getDescriptorSet());
+    cmd->bindDescriptorSet(kSetMaterial, materialSetOf(pass));
     cmd->dispatch(info);
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 
+#include "2d/renderer/DrawBatch2D.h"
 #include "geometry/AABB.h"
 #include "geometry/Frustum.h"
 #include "renderer/core/BuiltinUniforms.h"
@@ -747,6 +748,83 @@ void collectPlanarProbes(std::vector<PlanarProbeView> &out) {
         out.push_back(PlanarProbeView{probe, window, camera, static_cast<uint32_t>(area.x),
                                       static_cast<uint32_t>(area.y), camera->getClearFlag(), camera->getClearColor(),
                                       camera->getClearDepth(), camera->getClearStencil()});
+    }
+}
+
+// ---- what the executor's draws read -----------------------------------------------------------------------------
+
+const scene::Pass *drawnPassOf(const pipeline::InstancedBuffer &buffer) {
+    return buffer.hasPendingModels() ? buffer.getPass() : nullptr;
+}
+
+const std::vector<uint32_t> &dynamicOffsetsOf(const pipeline::InstancedBuffer &buffer) {
+    return buffer.dynamicOffsets();
+}
+
+InstanceBlockDraw instanceBlockDrawOf(const pipeline::InstancedBuffer &buffer, uint32_t block) {
+    const pipeline::InstancedItem &item = buffer.getInstances()[block];
+    return {{nullptr, item.shader.get(), item.ia.get(), item.descriptorSet.get()}, &item.drawInfo};
+}
+
+size_t passCountOf(const Material *material) {
+    return material != nullptr && material->getPasses() ? material->getPasses()->size() : 0;
+}
+
+scene::Pass *passOf(const Material *material, uint32_t passIndex) { return (*material->getPasses())[passIndex].get(); }
+
+gfx::DescriptorSet *materialSetOf(const scene::Pass *pass) { return pass->getDescriptorSet(); }
+
+gfx::Shader *shaderVariantOf(scene::Pass *pass) { return pass->getShaderVariant(); }
+
+uint32_t phaseOf(const scene::Pass *pass) { return pass->getPhaseID(); }
+
+ComputeProgramOf computeProgramOf(scene::Pass *pass) {
+    return {pass->getDevice(), pass->getPhaseID(), &pass->getProgram(), &pass->getDefines()};
+}
+
+const std::vector<scene::DrawBatch2D *> &batchesOf(const scene::Camera *camera) {
+    static const std::vector<scene::DrawBatch2D *> kNone;
+    const scene::RenderScene *scene = sceneOf(camera);
+    return scene != nullptr ? scene->getBatches() : kNone;
+}
+
+uint32_t visibilityOf(const scene::Camera *camera) { return camera->getVisibility(); }
+
+Batch2DDraw batchDrawOf(const scene::DrawBatch2D &batch) {
+    const size_t count = std::min(batch.getShaders().size(), batch.getPasses().size());
+    return {batch.getVisFlags(), static_cast<uint32_t>(count), &batch.getDrawInfo()};
+}
+
+SubModelPassDraw batchPassDrawOf(const scene::DrawBatch2D &batch, uint32_t passIndex) {
+    return {batch.getPasses()[passIndex].get(), batch.getShaders()[passIndex], batch.getInputAssembler(),
+            batch.getDescriptorSet()};
+}
+
+uint32_t subModelCountOf(const scene::Model *model) {
+    return model != nullptr ? static_cast<uint32_t>(model->getSubModels().size()) : 0;
+}
+
+const scene::SubModel *subModelOf(const scene::Model *model, uint32_t index) {
+    return model->getSubModels()[index].get();
+}
+
+uint32_t passCountOf(const scene::SubModel *subModel) {
+    return subModel != nullptr && subModel->getPasses() ? static_cast<uint32_t>(subModel->getPasses()->size()) : 0;
+}
+
+const scene::Model *asEnabledModel(const RefCounted *object) {
+    const auto *model = dynamic_cast<const scene::Model *>(object);
+    return model != nullptr && model->isEnabled() ? model : nullptr;
+}
+
+// A capture's sub-models drop the define that made them write RGBE once the capture has drawn them.
+void removeRgbeOutputPatch(const SceneRenderQueue &queue) {
+    for (scene::SubModel *subModel : queue.rgbePatchedSubModels) {
+        std::vector<scene::IMacroPatch> patches = subModel->getPatches();
+        auto it = std::find_if(patches.begin(), patches.end(),
+                               [](const scene::IMacroPatch &patch) { return patch.name == "QZ_USE_RGBE_OUTPUT"; });
+        if (it != patches.end()) patches.erase(it);
+        subModel->onMacroPatchesStateChanged(patches);
     }
 }
 

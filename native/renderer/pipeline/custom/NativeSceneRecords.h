@@ -4,13 +4,23 @@
 // fills them (NativeSceneCulling, which sees the scene's classes); the pipeline's other units keep the addresses as
 // keys and call through none of them.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "base/MacroRecord.h"
 #include "math/Mat4.h"
+#include "renderer/core/PassDraws.h"
 #include "renderer/gfx-device/Records.h"
 
+namespace qz {
+class Material;
+class RefCounted;
+} // namespace qz
+
 namespace qz::gfx {
+class Device;
 class Framebuffer;
 class Swapchain;
 } // namespace qz::gfx
@@ -18,13 +28,17 @@ class Swapchain;
 namespace qz::scene {
 class Camera;
 class DirectionalLight;
+class DrawBatch2D;
 class Light;
+class Model;
+class Pass;
 class PointLight;
 class ReflectionProbe;
 class RenderScene;
 class RenderWindow;
 class SphereLight;
 class SpotLight;
+class SubModel;
 } // namespace qz::scene
 
 namespace qz::pipeline {
@@ -80,5 +94,56 @@ void collectPlanarProbes(std::vector<PlanarProbeView> &out);
 
 // How many instance blocks the instanced buffer holds.
 uint32_t instanceBlockCountOf(const pipeline::InstancedBuffer &buffer);
+
+// ---- what the executor's draws read -----------------------------------------------------------------------------
+
+// The pass the buffer's instances draw with, or null when the buffer holds no instance this frame.
+const scene::Pass *drawnPassOf(const pipeline::InstancedBuffer &buffer);
+// The dynamic offsets the buffer's local sets bind with.
+const std::vector<uint32_t> &dynamicOffsetsOf(const pipeline::InstancedBuffer &buffer);
+// One instance block of the buffer as its draw binds it (the pass left null: it is the buffer's), with its draw
+// range; a block of no instance has a zero instance count.
+struct InstanceBlockDraw {
+    SubModelPassDraw draw;
+    const gfx::DrawInfo *drawInfo{nullptr};
+};
+InstanceBlockDraw instanceBlockDrawOf(const pipeline::InstancedBuffer &buffer, uint32_t block);
+
+// How many passes the material has (0 for a null material) and the pass of an index below that.
+size_t passCountOf(const Material *material);
+scene::Pass *passOf(const Material *material, uint32_t passIndex);
+// The material set of a pass, the shader of its variant without patches and the phase it draws in.
+gfx::DescriptorSet *materialSetOf(const scene::Pass *pass);
+gfx::Shader *shaderVariantOf(scene::Pass *pass);
+uint32_t phaseOf(const scene::Pass *pass);
+// What a compute dispatch of the pass builds its program from.
+struct ComputeProgramOf {
+    gfx::Device *device{nullptr};
+    uint32_t phaseID{0};
+    const std::string *program{nullptr};
+    MacroRecord *defines{nullptr};
+};
+ComputeProgramOf computeProgramOf(scene::Pass *pass);
+
+// The 2D batches of the camera's scene (none for a null camera or one outside a scene) and its visibility.
+const std::vector<scene::DrawBatch2D *> &batchesOf(const scene::Camera *camera);
+uint32_t visibilityOf(const scene::Camera *camera);
+// What a batch draws: its visibility flags, its pass count (its passes and their shaders paired), its draw range.
+struct Batch2DDraw {
+    uint32_t visFlags{0};
+    uint32_t passCount{0};
+    const gfx::DrawInfo *drawInfo{nullptr};
+};
+Batch2DDraw batchDrawOf(const scene::DrawBatch2D &batch);
+// One pass of a batch as its draw binds it: the pass, its shader, the batch's input assembler and local set.
+SubModelPassDraw batchPassDrawOf(const scene::DrawBatch2D &batch, uint32_t passIndex);
+
+// The model's sub-models (0 for a null model) and the sub-model of an index below that, which may be null.
+uint32_t subModelCountOf(const scene::Model *model);
+const scene::SubModel *subModelOf(const scene::Model *model, uint32_t index);
+// How many passes the sub-model has; 0 for a null sub-model or one without passes.
+uint32_t passCountOf(const scene::SubModel *subModel);
+// The object as an enabled model, or null for anything else or a disabled model.
+const scene::Model *asEnabledModel(const RefCounted *object);
 
 } // namespace qz::render

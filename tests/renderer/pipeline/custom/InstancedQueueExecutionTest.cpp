@@ -3,7 +3,8 @@
 // plain material draws every box; the frame's instanced buffers stay held for one more frame; a reflection capture
 // gives its sub-models the RGBE output define for its queue only; a dispatch binds its compute program's state;
 // custom steps registered by name replace the built-in steps of their kind; a probe's capture culls by its box;
-// the profiler overlay is drawn where its pass shows statistics.
+// the profiler overlay is drawn where its pass shows statistics; a model list draws every pass of its sub-models and
+// the camera's 2D batches draw where the camera sees their layers.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "renderer/gfx-agent/StandInDevice.h"
 #include "renderer/pipeline/custom/CustomPipelineOnStandIn.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
+#include "renderer/pipeline/BatchVisibility.h"
 #include "renderer/pipeline/custom/LayoutGraphWriter.h"
 #include "renderer/pipeline/custom/NativeExecutor.h"
 #include "renderer/pipeline/custom/NativePipeline.h"
@@ -316,6 +318,36 @@ TEST_F(InstancedQueueExecution, TheProfilerOverlayIsDrawnWhereItsPassShowsStatis
     overlay->setEnabled(false);
     EXPECT_EQ(drawn(true), 0U) << "a disabled overlay";
     pipeline->setProfiler(nullptr);
+}
+
+// A model list draws each pass of each of its sub-models with that sub-model's geometry, once per listing; a 2D
+// batch draws its one pass only when the camera sees one of its layers.
+TEST_F(InstancedQueueExecution, AModelListDrawsEveryPassOfItsSubModelsAndBatchesDrawOnTheCamerasLayers) {
+    addBoxes(material(false));
+    scene::Model *box = models[0].get();
+    gfx::InputAssembler *ia = box->getSubModels()[0]->getInputAssembler();
+    const std::string boxGeometry = "bindInputAssembler " + gfx::test::id(ia);
+    const auto entriesOf = [&](const std::vector<scene::Model *> &listed) {
+        pipeline->beginSetup();
+        pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 64, kResidencyManaged);
+        std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 64, "default"));
+        pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
+        std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(0, "default", ""));
+        if (!listed.empty()) queue->addDraw3D(camera.get(), listed, 0);
+        queue->addDraw2D(camera.get());
+        pipeline->endSetup();
+        return frame();
+    };
+    const std::vector<std::string> listedTwice = entriesOf({box, nullptr, box});
+    EXPECT_EQ(count(listedTwice, "draw"), 2U) << "one pass of one sub-model, listed twice; the null entry skipped";
+    EXPECT_EQ(count(listedTwice, boxGeometry), 2U);
+
+    const auto batchDraws = [&](size_t draws) {
+        const std::vector<std::string> entries = entriesOf({});
+        EXPECT_EQ(count(entries, "draw"), draws);
+        EXPECT_EQ(count(entries, boxGeometry), draws);
+    };
+    pipeline::test::forBatchOnAndOffTheCamerasLayers(scene, camera->getVisibility(), materials[0].get(), ia, batchDraws);
 }
 
 bool hasRgbeDefine(const scene::SubModel &subModel) {
