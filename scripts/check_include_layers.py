@@ -46,7 +46,6 @@ STILL_READING_SCENE = {
     "renderer/pipeline/CSMLayers.cpp",
     "renderer/pipeline/PassDrawList.cpp",
     "renderer/pipeline/PipelineUBO.cpp",
-    "renderer/pipeline/ProfilerDraw.cpp",
     "renderer/pipeline/RenderInstancedQueue.cpp",
     "renderer/pipeline/RenderQueue.cpp",
     "renderer/pipeline/custom/NativeBuiltinUtils.cpp",
