@@ -45,9 +45,7 @@ SCENE_READERS = {
 STILL_READING_SCENE = {
     "renderer/pipeline/CSMLayers.cpp",
     "renderer/pipeline/PassDrawList.cpp",
-    "renderer/pipeline/PipelineSceneData.h",
     "renderer/pipeline/PipelineUBO.cpp",
-    "renderer/pipeline/ProfilerDraw.cpp",
     "renderer/pipeline/RenderInstancedQueue.cpp",
     "renderer/pipeline/RenderQueue.cpp",
     "renderer/pipeline/custom/NativeBuiltinUtils.cpp",

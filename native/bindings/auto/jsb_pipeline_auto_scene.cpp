@@ -14,11 +14,17 @@
 #include "renderer/gfx-device/Gfx.h"
 #include "renderer/pipeline/CSMLayers.h"
 #include "renderer/pipeline/PipelineSceneData.h"
+#include "scene/Ambient.h"
+#include "scene/Fog.h"
 #include "scene/InstancedBuffer.h"
 #include "scene/Light.h"
+#include "scene/Material.h"
 #include "scene/Model.h"
 #include "scene/Octree.h"
 #include "scene/Pass.h"
+#include "scene/PostSettings.h"
+#include "scene/Shadows.h"
+#include "scene/Skybox.h"
 #include "scene/SubModel.h"
 
 namespace jsb::kit {

@@ -8,6 +8,7 @@
 #include "platform/interfaces/modules/ISystemWindow.h"
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/custom/RenderInterface.h"
+#include "scene/Model.h"
 #include "scene/RenderWindow.h"
 #include "scene/Root.h"
 

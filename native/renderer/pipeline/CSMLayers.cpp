@@ -10,6 +10,7 @@
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
+#include "scene/Model.h"
 #include "scene/Node.h"
 #include "scene/RenderScene.h"
 #include "scene/Root.h"

@@ -45,9 +45,10 @@ public:
     const geometry::AABB &getCastLightViewBoundingBox() const { return _castLightViewBoundingBox; }
 
     const std::vector<RenderObject> &getShadowObjects() const { return _shadowObjects; }
-    void setShadowObjects(std::vector<RenderObject> objects) { _shadowObjects = std::move(objects); }
-    void addShadowObject(const RenderObject &object) { _shadowObjects.push_back(object); }
-    void clearShadowObjects() { _shadowObjects.clear(); }
+    // Out of line: copying and dropping the records counts their models, whose class this header does not see.
+    void setShadowObjects(std::vector<RenderObject> objects);
+    void addShadowObject(const RenderObject &object);
+    void clearShadowObjects();
 
     void calculateSplitFrustum(float start, float end, float aspect, float fov, const Mat4 &transform);
     void calculateValidFrustumOrtho(float width, float height, float near, float far, const Mat4 &transform);

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "base/RefCounted.h"
@@ -17,14 +16,6 @@
 #include "renderer/gfx-device/Framebuffer.h"
 #include "renderer/pipeline/CSMLayers.h"
 #include "renderer/pipeline/RenderObject.h"
-#include "scene/Ambient.h"
-#include "scene/Fog.h"
-#include "scene/Material.h"
-#include "scene/Model.h"
-#include "scene/PostSettings.h"
-#include "scene/SettingsAttachment.h"
-#include "scene/Shadows.h"
-#include "scene/Skybox.h"
 
 namespace qz::gfx {
 class Device;
@@ -32,10 +23,21 @@ class InputAssembler;
 class Shader;
 } // namespace qz::gfx
 
+namespace qz {
+class Material;
+} // namespace qz
+
 namespace qz::scene {
-class Octree;
+class Ambient;
+class Fog;
 class Light;
+class Model;
+class Octree;
 class Pass;
+class PostSettings;
+class Shadows;
+class Skin;
+class Skybox;
 } // namespace qz::scene
 
 namespace qz::gi {
@@ -67,26 +69,27 @@ public:
     void setShadingScale(float value);
 
     gfx::Device *getDevice() const { return _device; }
-    scene::Ambient *getAmbient() final { return &_ambient; }
-    scene::Skybox *getSkybox() final { return &_skybox; }
-    scene::Shadows *getShadows() final { return &_shadows; }
-    const scene::Shadows *getShadows() const { return &_shadows; }
-    scene::Fog *getFog() final { return &_fog; }
+    scene::Ambient *getAmbient() final { return _ambient.get(); }
+    scene::Skybox *getSkybox() final { return _skybox.get(); }
+    scene::Shadows *getShadows() final { return _shadows.get(); }
+    const scene::Shadows *getShadows() const { return _shadows.get(); }
+    scene::Fog *getFog() final { return _fog.get(); }
     scene::Octree *getOctree() const final { return _octree.get(); }
     // The renderer's light-probe settings, which the scene's light-probe info is activated into.
     gi::LightProbes *getLightProbes() const final { return _lightProbes.get(); }
-    scene::Skin *getSkin() final { return &_skin; }
-    scene::PostSettings *getPostSettings() final { return &_postSettings; }
+    scene::Skin *getSkin() final { return _skin.get(); }
+    scene::PostSettings *getPostSettings() final { return _postSettings.get(); }
     CSMLayers *getCSMLayers() const { return _csmLayers.get(); }
     // What scene culling last found for each camera culled into this scene data.
     SceneCullingCache *getCullingCache() const { return _cullingCache.get(); }
 
     const std::vector<RenderObject> &getRenderObjects() const { return _renderObjects; }
-    void setRenderObjects(std::vector<RenderObject> objects) { _renderObjects = std::move(objects); }
+    // Out of line: copying and dropping the records counts their models, whose class this header does not see.
+    void setRenderObjects(std::vector<RenderObject> objects);
     // Hands the list over, with its storage, and leaves none.
-    std::vector<RenderObject> takeRenderObjects() { return std::exchange(_renderObjects, {}); }
-    void addRenderObject(const RenderObject &object) { _renderObjects.push_back(object); }
-    void clearRenderObjects() { _renderObjects.clear(); }
+    std::vector<RenderObject> takeRenderObjects();
+    void addRenderObject(const RenderObject &object);
+    void clearRenderObjects();
 
     const std::vector<const scene::Light *> &getValidPunctualLights() const { return _validPunctualLights; }
     void setValidPunctualLights(std::vector<const scene::Light *> lights) { _validPunctualLights = std::move(lights); }
@@ -103,9 +106,9 @@ public:
 
     // The models the skin settings are shown on, held counted (null for none).
     scene::Model *getStandardSkinModel() const { return _standardSkinModel.get(); }
-    void setStandardSkinModel(scene::Model *model) { _standardSkinModel = model; }
+    void setStandardSkinModel(scene::Model *model);
     scene::Model *getSkinMaterialModel() const { return _skinMaterialModel.get(); }
-    void setSkinMaterialModel(scene::Model *model) { _skinMaterialModel = model; }
+    void setSkinMaterialModel(scene::Model *model);
 
     // What the geometry renderer draws with, one entry per primitive kind; nothing in this build makes them, so
     // the lists are empty.
@@ -122,16 +125,17 @@ public:
 
 protected:
     gfx::Device *_device{nullptr};
-    scene::Fog _fog;
-    scene::Ambient _ambient;
-    scene::Shadows _shadows;
-    scene::Skybox _skybox;
+    // The environment objects, each made once with the scene data and kept at its address until it goes.
+    std::unique_ptr<scene::Fog> _fog;
+    std::unique_ptr<scene::Ambient> _ambient;
+    std::unique_ptr<scene::Shadows> _shadows;
+    std::unique_ptr<scene::Skybox> _skybox;
     std::unique_ptr<CSMLayers> _csmLayers;
     std::unique_ptr<SceneCullingCache> _cullingCache;
     std::unique_ptr<scene::Octree> _octree;
     std::unique_ptr<gi::LightProbes> _lightProbes;
-    scene::Skin _skin;
-    scene::PostSettings _postSettings;
+    std::unique_ptr<scene::Skin> _skin;
+    std::unique_ptr<scene::PostSettings> _postSettings;
     bool _isHDR{true};
     bool _csmSupported{true};
     float _shadingScale{1.0F};

@@ -3,10 +3,6 @@
 #include "renderer/core/BuiltinUniforms.h"
 #include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/pipeline/PipelineStateManager.h"
-#include "scene/Camera.h"
-#include "scene/Model.h"
-#include "scene/RenderWindow.h"
-#include "scene/SubModel.h"
 
 namespace qz::pipeline {
 
@@ -17,8 +13,7 @@ const scene::Camera *profilerCamera = nullptr;
 void decideProfilerCamera(const std::vector<scene::Camera *> &cameras) {
     profilerCamera = nullptr;
     for (auto it = cameras.rbegin(); it != cameras.rend(); ++it) {
-        const scene::RenderWindow *window = *it != nullptr ? (*it)->getWindow() : nullptr;
-        if (window != nullptr && window->getSwapchain() != nullptr) {
+        if (*it != nullptr && profilerWindowOf(*it).onScreen) {
             profilerCamera = *it;
             return;
         }
@@ -29,26 +24,20 @@ const scene::Camera *getProfilerCamera() { return profilerCamera; }
 
 void renderProfiler(gfx::RenderPass *renderPass, gfx::CommandBuffer *cmdBuff, const RefCounted *profiler,
                     const scene::Camera *camera) {
-    const auto *model = dynamic_cast<const scene::Model *>(profiler);
-    if (model == nullptr || !model->isEnabled() || camera == nullptr || camera != profilerCamera) return;
-    if (model->getSubModels().empty() || !model->getSubModels()[0]) return;
-    const scene::SubModel *subModel = model->getSubModels()[0].get();
-    const scene::Pass *pass = subModel->getPass(0);
-    gfx::Shader *shader = subModel->getShader(0);
-    gfx::InputAssembler *ia = subModel->getInputAssembler();
-    if (pass == nullptr || shader == nullptr || ia == nullptr) return;
-    gfx::PipelineState *state = PipelineStateManager::getOrCreatePipelineState(pass, shader, ia, renderPass, 0);
+    if (profiler == nullptr || camera == nullptr || camera != profilerCamera) return;
+    const render::SubModelPassDraw draw = profilerPassDrawOf(profiler);
+    if (draw.pass == nullptr || draw.shader == nullptr || draw.inputAssembler == nullptr) return;
+    gfx::PipelineState *state =
+        PipelineStateManager::getOrCreatePipelineState(draw.pass, draw.shader, draw.inputAssembler, renderPass, 0);
 
-    const scene::RenderWindow *window = camera->getWindow();
-    const uint32_t width = window->getWidth();
-    const uint32_t height = window->getHeight();
-    cmdBuff->setViewport(gfx::Viewport{0, 0, width, height, 0.0F, 1.0F});
-    cmdBuff->setScissor(gfx::Rect{0, 0, width, height});
+    const ProfilerWindow window = profilerWindowOf(camera);
+    cmdBuff->setViewport(gfx::Viewport{0, 0, window.width, window.height, 0.0F, 1.0F});
+    cmdBuff->setScissor(gfx::Rect{0, 0, window.width, window.height});
     cmdBuff->bindPipelineState(state);
-    cmdBuff->bindDescriptorSet(materialSet, pass->getDescriptorSet());
-    cmdBuff->bindDescriptorSet(localSet, subModel->getDescriptorSet());
-    cmdBuff->bindInputAssembler(ia);
-    cmdBuff->draw(ia);
+    cmdBuff->bindDescriptorSet(materialSet, render::bindingOf(draw.pass).descriptorSet);
+    cmdBuff->bindDescriptorSet(localSet, draw.localSet);
+    cmdBuff->bindInputAssembler(draw.inputAssembler);
+    cmdBuff->draw(draw.inputAssembler);
 }
 
 } // namespace qz::pipeline

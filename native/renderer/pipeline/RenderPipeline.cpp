@@ -443,4 +443,18 @@ void RenderPipeline::destroyQuadInputAssembler() {
     _quadIA.clear();
 }
 
+// The scene side of the profiler draw (ProfilerDraw.h).
+ProfilerWindow profilerWindowOf(const scene::Camera *camera) {
+    const scene::RenderWindow *window = camera != nullptr ? camera->getWindow() : nullptr;
+    if (window == nullptr) return {};
+    return {window->getWidth(), window->getHeight(), window->getSwapchain() != nullptr};
+}
+
+render::SubModelPassDraw profilerPassDrawOf(const RefCounted *profiler) {
+    const auto *model = dynamic_cast<const scene::Model *>(profiler);
+    if (model == nullptr || !model->isEnabled() || model->getSubModels().empty()) return {};
+    const scene::SubModel *subModel = model->getSubModels()[0].get();
+    return subModel != nullptr ? render::passDrawOf(subModel, 0) : render::SubModelPassDraw{};
+}
+
 } // namespace qz::pipeline

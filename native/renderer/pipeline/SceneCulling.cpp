@@ -16,10 +16,12 @@
 #include "scene/Camera.h"
 #include "scene/LODGroup.h"
 #include "scene/Light.h"
+#include "scene/Model.h"
 #include "scene/Node.h"
 #include "scene/Octree.h"
 #include "scene/Skybox.h"
 #include "scene/RenderScene.h"
+#include "scene/Shadows.h"
 
 namespace qz::pipeline {
 

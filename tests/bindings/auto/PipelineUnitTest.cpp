@@ -29,6 +29,8 @@
 #include "renderer/pipeline/forward/ForwardStage.h"
 #include "renderer/pipeline/shadow/ShadowFlow.h"
 #include "scene/InstancedBuffer.h"
+#include "scene/Model.h"
+#include "scene/SubModel.h"
 
 namespace {
 

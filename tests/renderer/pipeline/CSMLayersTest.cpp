@@ -10,8 +10,10 @@
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
+#include "scene/Model.h"
 #include "scene/Node.h"
 #include "scene/RenderScene.h"
+#include "scene/Shadows.h"
 
 namespace qz::pipeline {
 namespace {

@@ -30,6 +30,7 @@
 #include "scene/RenderScene.h"
 #include "scene/RenderWindow.h"
 #include "scene/Root.h"
+#include "scene/Shadows.h"
 
 namespace qz::pipeline {
 namespace {

@@ -11,6 +11,7 @@
 #include "renderer/pipeline/PipelineTestSupport.h"
 #include "scene/DebugView.h"
 #include "scene/Light.h"
+#include "scene/Shadows.h"
 
 namespace qz::pipeline {
 namespace {

@@ -14,13 +14,16 @@
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/PipelineTestSupport.h"
 #include "renderer/pipeline/PipelineUBO.h"
+#include "scene/Ambient.h"
 #include "scene/Camera.h"
 #include "scene/DebugView.h"
+#include "scene/Fog.h"
 #include "scene/Light.h"
 #include "scene/Node.h"
 #include "scene/ReflectionProbeRegistry.h"
 #include "scene/RenderScene.h"
 #include "scene/RenderWindow.h"
+#include "scene/Shadows.h"
 
 namespace qz::pipeline {
 namespace {
