@@ -214,12 +214,14 @@ void GLES3Shader::doDestroy() {
 
 void GLES3InputAssembler::doInit(const InputAssemblerInfo & /*info*/) {
     GLES3GPUInputAssembler made;
-    made.attributes = _attributes;
-    for (Buffer *buffer : _vertexBuffers) {
+    made.attributes = _sources->attributes;
+    for (Buffer *buffer : _sources->vertexBuffers) {
         made.gpuVertexBuffers.push_back(buffer ? static_cast<GLES3Buffer *>(buffer)->gpuBuffer() : nullptr);
     }
-    if (_indexBuffer) made.gpuIndexBuffer = static_cast<GLES3Buffer *>(_indexBuffer)->gpuBuffer();
-    if (_indirectBuffer) made.gpuIndirectBuffer = static_cast<GLES3Buffer *>(_indirectBuffer)->gpuBuffer();
+    if (Buffer *index = _sources->indexBuffer) made.gpuIndexBuffer = static_cast<GLES3Buffer *>(index)->gpuBuffer();
+    if (Buffer *indirect = _sources->indirectBuffer) {
+        made.gpuIndirectBuffer = static_cast<GLES3Buffer *>(indirect)->gpuBuffer();
+    }
     _gpuInputAssembler = gles3AcquireInputAssembler(device(), std::move(made));
 }
 
