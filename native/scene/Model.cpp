@@ -226,7 +226,7 @@ void Model::initSubModel(int32_t index, RenderingSubMesh *subMesh, Material *mat
 std::vector<IMacroPatch> Model::getMacroPatches(int32_t subModelIndex) {
     if (dispatchesToScript()) {
         std::vector<IMacroPatch> result;
-        _eventTarget.dispatch<GetMacroPatches>(this, subModelIndex, &result);
+        dispatchEvent<GetMacroPatches>(subModelIndex, &result);
         _calledFromJS = false;
         return result;
     }
@@ -288,7 +288,7 @@ void Model::refreshSubModelBindings(int32_t index) {
 
 void Model::_updateInstancedAttributes(const std::vector<gfx::Attribute> &attributes, SubModel *subModel) {
     if (dispatchesToScript()) {
-        _eventTarget.dispatch<UpdateInstancedAttributes>(this, attributes, subModel);
+        dispatchEvent<UpdateInstancedAttributes>(attributes, subModel);
         _calledFromJS = false;
         return;
     }
@@ -298,7 +298,7 @@ void Model::_updateInstancedAttributes(const std::vector<gfx::Attribute> &attrib
 
 void Model::updateTransform(uint32_t stamp) {
     if (dispatchesToScript()) {
-        _eventTarget.dispatch<UpdateTransform>(this, stamp);
+        dispatchEvent<UpdateTransform>(stamp);
         _calledFromJS = false;
         return;
     }
@@ -332,7 +332,7 @@ void Model::prefetchUpdateState() const {
 
 void Model::updateUBOs(uint32_t stamp) {
     if (dispatchesToScript()) {
-        _eventTarget.dispatch<UpdateUBO>(this, stamp);
+        dispatchEvent<UpdateUBO>(stamp);
         _calledFromJS = false;
         return;
     }
@@ -407,7 +407,7 @@ void Model::initWorldBoundBindings() {
 
 void Model::_updateLocalDescriptors(int32_t subModelIndex, gfx::DescriptorSet *descriptorSet) {
     if (dispatchesToScript()) {
-        _eventTarget.dispatch<UpdateLocalDescriptors>(this, subModelIndex, descriptorSet);
+        dispatchEvent<UpdateLocalDescriptors>(subModelIndex, descriptorSet);
         _calledFromJS = false;
         return;
     }
@@ -416,7 +416,7 @@ void Model::_updateLocalDescriptors(int32_t subModelIndex, gfx::DescriptorSet *d
 
 void Model::_updateLocalSHDescriptors(int32_t subModelIndex, gfx::DescriptorSet *descriptorSet) {
     if (dispatchesToScript()) {
-        _eventTarget.dispatch<UpdateLocalSHDescriptor>(this, subModelIndex, descriptorSet);
+        dispatchEvent<UpdateLocalSHDescriptor>(subModelIndex, descriptorSet);
         _calledFromJS = false;
         return;
     }
@@ -425,7 +425,7 @@ void Model::_updateLocalSHDescriptors(int32_t subModelIndex, gfx::DescriptorSet 
 
 void Model::_updateWorldBoundDescriptors(int32_t subModelIndex, gfx::DescriptorSet *descriptorSet) {
     if (dispatchesToScript()) {
-        _eventTarget.dispatch<UpdateWorldBound>(this, subModelIndex, descriptorSet);
+        dispatchEvent<UpdateWorldBound>(subModelIndex, descriptorSet);
         _calledFromJS = false;
         return;
     }
@@ -680,8 +680,17 @@ void Model::updateReflectionProbeDataMap(Texture2D *texture) {
 }
 
 void Model::ensureLocalSHData() {
-    if (_localSHData.byteLength() != 0) return;
-    _localSHData = Float32Array(kSHFloats);
+    if (!_localSHData) _localSHData = std::make_unique<Float32Array>(kSHFloats);
+}
+
+const Float32Array &Model::getLocalSHData() const {
+    static const Float32Array none;
+    return _localSHData ? *_localSHData : none;
+}
+
+event::TargetEventListenerSet &Model::getEventTarget() {
+    if (!_eventTarget) _eventTarget = std::make_unique<event::TargetEventListenerSet>();
+    return *_eventTarget;
 }
 
 void Model::_initLocalSHDescriptors(int32_t /*subModelIndex*/) {
@@ -691,8 +700,8 @@ void Model::_initLocalSHDescriptors(int32_t /*subModelIndex*/) {
 }
 
 void Model::clearSHUBOs() {
-    if (_localSHData.byteLength() == 0) return;
-    std::fill_n(_localSHData.data(), _localSHData.length(), 0.0F);
+    if (!_localSHData) return;
+    std::fill_n(_localSHData->data(), _localSHData->length(), 0.0F);
     uploadSHData();
 }
 
@@ -707,25 +716,25 @@ void Model::updateSHUBOs() {
         return;
     }
     _lastWorldBoundCenter = center;
-    if (_localSHData.byteLength() == 0) return;
-    if (probes->updateModelSH(center, _tetrahedronIndex, std::span<float>(_localSHData.data(), _localSHData.length()))) {
+    if (!_localSHData) return;
+    if (probes->updateModelSH(center, _tetrahedronIndex, std::span<float>(_localSHData->data(), _localSHData->length()))) {
         uploadSHData();
     }
 }
 
 void Model::uploadSHData() {
-    if (_localSHData.byteLength() == 0 || _subModels.empty()) return;
+    if (!_localSHData || _subModels.empty()) return;
     bool bufferNeeded = false;
     for (const auto &subModel : _subModels) {
         if (!subModel) continue;
         const int32_t index = subModel->getSHAttributeIndex();
         if (index >= 0) {
-            subModel->writeInstancedSH(_localSHData, index);
+            subModel->writeInstancedSH(*_localSHData, index);
         } else {
             bufferNeeded = true;
         }
     }
-    if (bufferNeeded && _localSHBuffer) _localSHBuffer->update(_localSHData.data(), kSHBlockSize);
+    if (bufferNeeded && _localSHBuffer) _localSHBuffer->update(_localSHData->data(), kSHBlockSize);
 }
 
 bool Model::showTetrahedron() const {

@@ -12,6 +12,7 @@
 // into the native one runs the engine path because calledFromJS is then set.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -134,13 +135,15 @@ public:
     void _initLocalSHDescriptors(int32_t subModelIndex);
     gfx::Buffer *getLocalSHBuffer() const { return _localSHBuffer.get(); }
     void setLocalSHBuffer(gfx::Buffer *buffer);
-    const Float32Array &getLocalSHData() const { return _localSHData; }
+    // Empty until the model first uses light probes.
+    const Float32Array &getLocalSHData() const;
     void clearSHUBOs();
     void updateSHUBOs();
     void uploadSHData();
     bool showTetrahedron() const;
 
-    event::TargetEventListenerSet &getEventTarget() { return _eventTarget; }
+    // Made at the first call: most models never have a listener.
+    event::TargetEventListenerSet &getEventTarget();
 
     // Accessors; the setters with side effects are noted.
     uint32_t getType() const { return _type; }
@@ -232,8 +235,13 @@ protected:
     gfx::Buffer *createLocalBuffer();
     void ensureLocalSHData();
     void bindTextureForSubModels(uint32_t binding, gfx::Texture *texture, gfx::Sampler *sampler);
+    // Hands the event to the listeners, if the model has any.
+    template <typename E, typename... A>
+    void dispatchEvent(A &&...args) {
+        if (_eventTarget) _eventTarget->dispatch<E>(this, std::forward<A>(args)...);
+    }
 
-    event::TargetEventListenerSet _eventTarget;
+    std::unique_ptr<event::TargetEventListenerSet> _eventTarget;
     uint32_t _type{0};
     uint32_t _visFlags{0};
     uint32_t _reflectionProbeType{0};
@@ -270,7 +278,7 @@ protected:
     Vec4 _localShadowBias{0.0F, 0.0F, -1.0F, -1.0F};
     Vec4 _lightmapUVParam;
     std::vector<IntrusivePtr<SubModel>> _subModels;
-    Float32Array _localSHData;
+    std::unique_ptr<Float32Array> _localSHData; // null until the model first uses light probes
 };
 
 } // namespace qz::scene

@@ -426,6 +426,9 @@ TEST_F(ModelTest, TheSHBlockHoldsTheBakedProbesBlendedAtTheBoundsCentre) {
     IntrusivePtr<Model> model(new Model());
     model->setNode(node.get());
     model->setTransform(node.get());
+    // No data before the model uses probes, and clearing none uploads nothing.
+    EXPECT_EQ(model->getLocalSHData().length(), 0U);
+    model->clearSHUBOs();
     model->setUseLightProbe(true);
     model->createBoundingShape(Vec3(-0.05F, -0.05F, -0.05F), Vec3(0.05F, 0.05F, 0.05F));
     model->initSubModel(0, subMesh.get(), material());

@@ -15,6 +15,17 @@ class Buffer;
 
 class InputAssembler : public RefCounted, public GFXObject {
 public:
+    // What an assembler reads from: immutable once made and shared by every assembler made with the same attributes
+    // and buffers (every model of one sub-mesh has an assembler of its own over the same buffers).
+    struct Sources {
+        // Shared by every assembler made with an equal list: a scene draws a few vertex layouts. Null when empty.
+        std::shared_ptr<const std::vector<Attribute>> attributes;
+        uint32_t attributesHash{0};
+        std::vector<Buffer *> vertexBuffers;
+        Buffer *indexBuffer{nullptr};
+        Buffer *indirectBuffer{nullptr};
+    };
+
     InputAssembler();
     ~InputAssembler() override;
 
@@ -22,10 +33,10 @@ public:
     void destroy();
 
     const std::vector<Attribute> &getAttributes() const;
-    uint32_t getAttributesHash() const { return _attributesHash; }
-    const std::vector<Buffer *> &getVertexBuffers() const { return _vertexBuffers; }
-    Buffer *getIndexBuffer() const { return _indexBuffer; }
-    Buffer *getIndirectBuffer() const { return _indirectBuffer; }
+    uint32_t getAttributesHash() const { return _sources ? _sources->attributesHash : 0; }
+    const std::vector<Buffer *> &getVertexBuffers() const;
+    Buffer *getIndexBuffer() const { return _sources ? _sources->indexBuffer : nullptr; }
+    Buffer *getIndirectBuffer() const { return _sources ? _sources->indirectBuffer : nullptr; }
     const DrawInfo &getDrawInfo() const { return _drawInfo; }
     void setDrawInfo(const DrawInfo &info) {
         drawInfoChanged();
@@ -73,16 +84,12 @@ public:
 
 protected:
     static void drawInfoChanged() { drawInfoRevision.fetch_add(1, std::memory_order_relaxed); }
+    static std::shared_ptr<const Sources> sharedSources(Sources &&made);
     virtual void doInit(const InputAssemblerInfo &info) = 0;
     virtual void doDestroy() = 0;
 
-    // Immutable once set and shared by every assembler made with an equal list: a scene draws many assemblers of
-    // a few vertex layouts. Null when there are none.
-    std::shared_ptr<const std::vector<Attribute>> _attributes;
-    uint32_t _attributesHash{0};
-    std::vector<Buffer *> _vertexBuffers;
-    Buffer *_indexBuffer{nullptr};
-    Buffer *_indirectBuffer{nullptr};
+    // Null before initialize and after destroy.
+    std::shared_ptr<const Sources> _sources;
     DrawInfo _drawInfo;
 
 private:

@@ -42,7 +42,9 @@ bool gles3IsExternalTexture(const GLES3GPUTexture *gpuTexture);
 
 // ---- samplers, input assemblers, queries, barriers ------------------------------------------------------------------
 void gles3CreateSampler(GLES3Device *device, GLES3GPUSampler *gpuSampler);
-void gles3CreateInputAssembler(GLES3Device *device, GLES3GPUInputAssembler *gpuInputAssembler);
+// The GL side of an input assembler over `made`'s attributes and buffers: the live one of them, else `made`, set up.
+std::shared_ptr<GLES3GPUInputAssembler> gles3AcquireInputAssembler(GLES3Device *device, GLES3GPUInputAssembler &&made);
+// Releases its vertex arrays and leaves the device's table; the last owner calls it.
 void gles3DestroyInputAssembler(GLES3Device *device, GLES3GPUInputAssembler *gpuInputAssembler);
 void gles3CreateQueryPool(GLES3Device *device, GLES3GPUQueryPool *gpuQueryPool);
 void gles3DestroyQueryPool(GLES3Device *device, GLES3GPUQueryPool *gpuQueryPool);

@@ -66,8 +66,9 @@ public:
     uint32_t maxVertexAttributes() const { return _caps.maxVertexAttributes; }
     const std::vector<GLES3GPUSwapchain *> &presentSwapchains() const { return _presentSwapchains; }
     MemoryStatus &memoryStatus() { return _memoryStatus; }
-    // Live input assemblers, whose vertex arrays go with the programs they were built for.
-    std::unordered_set<GLES3GPUInputAssembler *> &inputAssemblers() { return _inputAssemblers; }
+    // The GL side of live input assemblers by attributes and buffers; their vertex arrays go with the programs they
+    // were built for.
+    std::unordered_map<std::string, GLES3GPUInputAssembler *> &inputAssemblers() { return _inputAssemblers; }
     // The vertex arrays input assemblers share, by layout, program and context thread.
     std::unordered_map<std::string, GLES3GPUSharedVertexArray> &sharedVertexArrays() { return _sharedVertexArrays; }
     uint64_t nextBufferSerial() { return ++_bufferSerial; }
@@ -105,7 +106,7 @@ private:
     std::vector<std::string> _glExtensions;
     std::array<bool, FORMAT_COUNT> _textureOnlyFormats{};
     std::vector<uint8_t> _stagingBuffer;
-    std::unordered_set<GLES3GPUInputAssembler *> _inputAssemblers;
+    std::unordered_map<std::string, GLES3GPUInputAssembler *> _inputAssemblers;
     std::unordered_map<std::string, GLES3GPUSharedVertexArray> _sharedVertexArrays;
     uint64_t _bufferSerial{0};
 };

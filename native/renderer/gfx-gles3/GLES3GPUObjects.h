@@ -132,7 +132,11 @@ struct GLES3GPUVertexLayout {
     std::string key;
 };
 
-struct GLES3GPUInputAssembler {
+// The GL side of input assemblers: one per distinct list of attributes and buffers, shared by every assembler
+// made with them (every model of one sub-mesh has an assembler of its own over the same buffers). Each assembler
+// keeps its own draw info.
+struct GLES3GPUInputAssembler : std::enable_shared_from_this<GLES3GPUInputAssembler> {
+    std::string key; // its entry in the device's table: attributes and buffers
     std::shared_ptr<const std::vector<Attribute>> attributes; // shared with the assembler object
     std::vector<GLES3GPUBuffer *> gpuVertexBuffers;
     GLES3GPUBuffer *gpuIndexBuffer{nullptr};

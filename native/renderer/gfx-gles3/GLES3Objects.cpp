@@ -213,21 +213,22 @@ void GLES3Shader::doDestroy() {
 // ---- input assemblers ----------------------------------------------------------------------------------------------
 
 void GLES3InputAssembler::doInit(const InputAssemblerInfo & /*info*/) {
-    _gpuInputAssembler = std::make_unique<GLES3GPUInputAssembler>();
-    _gpuInputAssembler->attributes = _attributes;
-    for (Buffer *buffer : _vertexBuffers) {
-        _gpuInputAssembler->gpuVertexBuffers.push_back(buffer ? static_cast<GLES3Buffer *>(buffer)->gpuBuffer() : nullptr);
+    GLES3GPUInputAssembler made;
+    made.attributes = _sources->attributes;
+    for (Buffer *buffer : _sources->vertexBuffers) {
+        made.gpuVertexBuffers.push_back(buffer ? static_cast<GLES3Buffer *>(buffer)->gpuBuffer() : nullptr);
     }
-    if (_indexBuffer) _gpuInputAssembler->gpuIndexBuffer = static_cast<GLES3Buffer *>(_indexBuffer)->gpuBuffer();
-    if (_indirectBuffer) _gpuInputAssembler->gpuIndirectBuffer = static_cast<GLES3Buffer *>(_indirectBuffer)->gpuBuffer();
-    gles3CreateInputAssembler(device(), _gpuInputAssembler.get());
-    device()->inputAssemblers().insert(_gpuInputAssembler.get());
+    if (Buffer *index = _sources->indexBuffer) made.gpuIndexBuffer = static_cast<GLES3Buffer *>(index)->gpuBuffer();
+    if (Buffer *indirect = _sources->indirectBuffer) {
+        made.gpuIndirectBuffer = static_cast<GLES3Buffer *>(indirect)->gpuBuffer();
+    }
+    _gpuInputAssembler = gles3AcquireInputAssembler(device(), std::move(made));
 }
 
 void GLES3InputAssembler::doDestroy() {
-    if (_gpuInputAssembler && liveDevice()) {
-        device()->inputAssemblers().erase(_gpuInputAssembler.get());
-        gles3DestroyInputAssembler(device(), _gpuInputAssembler.get());
+    // The last assembler of its buffers takes the GL side down with it.
+    if (_gpuInputAssembler && _gpuInputAssembler.use_count() == 1) {
+        if (GLES3Device *d = GLES3Device::getInstance()) gles3DestroyInputAssembler(d, _gpuInputAssembler.get());
     }
     _gpuInputAssembler.reset();
 }

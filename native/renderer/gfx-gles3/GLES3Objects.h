@@ -101,7 +101,7 @@ protected:
     void doDestroy() override;
 
 private:
-    std::unique_ptr<GLES3GPUInputAssembler> _gpuInputAssembler;
+    std::shared_ptr<GLES3GPUInputAssembler> _gpuInputAssembler; // shared with assemblers of the same buffers
 };
 
 class GLES3RenderPass final : public RenderPass {

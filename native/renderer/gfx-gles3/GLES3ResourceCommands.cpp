@@ -524,7 +524,35 @@ std::shared_ptr<const GLES3GPUVertexLayout> sharedLayout(std::vector<GLES3GPUAtt
 
 } // namespace
 
-void gles3CreateInputAssembler(GLES3Device *device, GLES3GPUInputAssembler *ia) {
+namespace {
+
+// The assembler's entry in the device's table: its attribute list (lists are shared, so the address names it), its
+// buffers by record and serial (a record's address can be given to the next buffer) and the layout's key.
+std::string inputAssemblerKeyOf(const GLES3GPUInputAssembler &ia, const std::string &layoutKey) {
+    std::string key;
+    auto put = [&key](const auto &value) { key.append(reinterpret_cast<const char *>(&value), sizeof value); };
+    auto putBuffer = [&put](const GLES3GPUBuffer *buffer) {
+        put(buffer);
+        put(buffer ? buffer->serial : uint64_t{0});
+    };
+    put(ia.attributes.get());
+    put(ia.gpuVertexBuffers.size());
+    for (const GLES3GPUBuffer *buffer : ia.gpuVertexBuffers) putBuffer(buffer);
+    putBuffer(ia.gpuIndexBuffer);
+    putBuffer(ia.gpuIndirectBuffer);
+    key += layoutKey;
+    return key;
+}
+
+} // namespace
+
+std::shared_ptr<GLES3GPUInputAssembler> gles3AcquireInputAssembler(GLES3Device *device, GLES3GPUInputAssembler &&made) {
+    std::vector<GLES3GPUAttribute> glAttribs = glAttributesOf(device, &made);
+    std::string layoutKey = layoutKeyOf(&made, glAttribs);
+    std::string key = inputAssemblerKeyOf(made, layoutKey);
+    auto &table = device->inputAssemblers();
+    if (auto live = table.find(key); live != table.end()) return live->second->shared_from_this();
+    auto ia = std::make_shared<GLES3GPUInputAssembler>(std::move(made));
     if (ia->gpuIndexBuffer) {
         switch (ia->gpuIndexBuffer->info.stride) {
             case 1: ia->glIndexType = GL_UNSIGNED_BYTE; break;
@@ -533,12 +561,16 @@ void gles3CreateInputAssembler(GLES3Device *device, GLES3GPUInputAssembler *ia) 
             default: QZ_LOGE_AT_SOURCE("Illegal index buffer stride."); break;
         }
     }
-    std::vector<GLES3GPUAttribute> glAttribs = glAttributesOf(device, ia);
-    std::string key = layoutKeyOf(ia, glAttribs);
-    ia->layout = sharedLayout(std::move(glAttribs), std::move(key));
+    ia->layout = sharedLayout(std::move(glAttribs), std::move(layoutKey));
+    ia->key = key;
+    table.emplace(std::move(key), ia.get());
+    return ia;
 }
 
 void gles3DestroyInputAssembler(GLES3Device *device, GLES3GPUInputAssembler *ia) {
+    auto &table = device->inputAssemblers();
+    if (auto at = table.find(ia->key); at != table.end() && at->second == ia) table.erase(at);
+    if (!device->stateCache()) return; // the context went, and its vertex arrays with it
     std::vector<uint64_t> keys;
     keys.reserve(ia->glVAOs.size());
     for (const auto &entry : ia->glVAOs) keys.push_back(entry.first);

@@ -561,7 +561,7 @@ void gles3ReleaseVertexArray(GLES3Device *device, GLES3GPUInputAssembler *ia, ui
 
 void gles3PurgeVertexArrays(GLES3Device *device, uint32_t glProgram) {
     auto *cache = device->stateCache();
-    for (GLES3GPUInputAssembler *ia : device->inputAssemblers()) {
+    for (const auto &[iaKey, ia] : device->inputAssemblers()) {
         std::vector<uint64_t> keys;
         for (const auto &[key, program] : ia->glVAOPrograms) {
             if (program == glProgram) keys.push_back(key);

@@ -376,6 +376,51 @@ TEST(InputAssembler, EqualAttributeListsAreSharedAndANewLayoutChangesOnlyItsAsse
     EXPECT_EQ(first.getAttributes()[1].location, 1U);
 }
 
+// Assemblers of the same attributes and buffers share what they read from, each with a draw info of its own; another
+// buffer or the same buffers in another order makes other sources, and a destroyed assembler reads nothing.
+TEST(InputAssembler, TheSameBuffersAreSharedAndEachKeepsItsDrawInfo) {
+    BufferInfo vertices;
+    vertices.size = 24 * 16;
+    vertices.stride = 16;
+    EmptyBuffer a;
+    EmptyBuffer b;
+    a.initialize(vertices);
+    b.initialize(vertices);
+    InputAssemblerInfo info;
+    info.attributes = {Attribute{"a_position", Format::RGB32F, false, 0, false, 0},
+                       Attribute{"a_normal", Format::RGB32F, false, 1, false, 1}};
+    info.vertexBuffers = {&a, &b};
+    InputAssemblerInfo swapped = info;
+    swapped.vertexBuffers = {&b, &a};
+    InputAssemblerInfo indexed = info;
+    indexed.indexBuffer = &b;
+    EmptyInputAssembler first;
+    EmptyInputAssembler second;
+    EmptyInputAssembler third;
+    EmptyInputAssembler fourth;
+    first.initialize(info);
+    second.initialize(info);
+    third.initialize(swapped);
+    fourth.initialize(indexed);
+    EXPECT_EQ(&first.getVertexBuffers(), &second.getVertexBuffers());
+    EXPECT_NE(&third.getVertexBuffers(), &first.getVertexBuffers());
+    EXPECT_NE(&fourth.getVertexBuffers(), &first.getVertexBuffers());
+    EXPECT_EQ(third.getVertexBuffers(), (std::vector<Buffer *>{&b, &a}));
+    EXPECT_EQ(fourth.getIndexBuffer(), &b);
+    EXPECT_EQ(first.getIndexBuffer(), nullptr);
+
+    second.setFirstVertex(5);
+    second.setVertexCount(3);
+    EXPECT_EQ(first.getFirstVertex(), 0U);
+    EXPECT_EQ(first.getVertexCount(), 24U);
+
+    second.destroy();
+    EXPECT_TRUE(second.getVertexBuffers().empty());
+    EXPECT_EQ(second.getAttributesHash(), 0U);
+    EXPECT_EQ(first.getVertexBuffers(), (std::vector<Buffer *>{&a, &b}));
+    EXPECT_EQ(first.getAttributes().size(), 2U);
+}
+
 // Slots take memory only once bound: a set binds its last texture first, reads every other slot as empty, and a
 // set initialised again with a smaller layout neither keeps nor reads the old bindings.
 TEST(DescriptorSet, SlotsNeverBoundReadEmptyAndANewLayoutStartsEmpty) {

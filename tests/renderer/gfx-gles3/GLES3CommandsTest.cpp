@@ -145,19 +145,19 @@ TEST_F(GLES3CommandsTest, InputAssemblerPacksStreamsAndRejectsOddIndexStrides) {
     stream1.info.stride = 8;
     stream1.glBuffer = 12;
     index.info.stride = 3;
-    GLES3GPUInputAssembler ia;
-    ia.attributes = std::make_shared<const std::vector<Attribute>>(std::vector<Attribute>{
+    GLES3GPUInputAssembler made;
+    made.attributes = std::make_shared<const std::vector<Attribute>>(std::vector<Attribute>{
         {"a", Format::RGB32F, false, 0, false, 0}, {"b", Format::RG32F, false, 1, true, 1},
         {"c", Format::RGBA8, true, 0, false, 2}});
-    ia.gpuVertexBuffers = {&stream0, &stream1};
-    ia.gpuIndexBuffer = &index;
+    made.gpuVertexBuffers = {&stream0, &stream1};
+    made.gpuIndexBuffer = &index;
     testing::internal::CaptureStdout();
-    gles3CreateInputAssembler(device, &ia);
+    const std::shared_ptr<GLES3GPUInputAssembler> ia = gles3AcquireInputAssembler(device, GLES3GPUInputAssembler(made));
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(hasLine(log, "Illegal index buffer stride.")) << log;
-    EXPECT_EQ(ia.glIndexType, 0U);
-    ASSERT_NE(ia.layout, nullptr);
-    const auto &glAttribs = ia.layout->glAttribs;
+    EXPECT_EQ(ia->glIndexType, 0U);
+    ASSERT_NE(ia->layout, nullptr);
+    const auto &glAttribs = ia->layout->glAttribs;
     ASSERT_EQ(glAttribs.size(), 3U);
     EXPECT_EQ(glAttribs[0].offset, 0U);
     EXPECT_EQ(glAttribs[1].offset, 0U);
@@ -168,22 +168,31 @@ TEST_F(GLES3CommandsTest, InputAssemblerPacksStreamsAndRejectsOddIndexStrides) {
     EXPECT_EQ(glAttribs[2].glType, static_cast<uint32_t>(GL_UNSIGNED_BYTE));
     EXPECT_EQ(glAttribs[2].count, 4U);
 
-    // Assemblers of the same attributes over the same buffers share one layout; another buffer makes another.
-    GLES3GPUInputAssembler same = ia;
-    same.layout = nullptr;
-    GLES3GPUInputAssembler other = same;
+    // The same list over the same buffers: the same GL side. An equal list of its own: another GL side of the same
+    // layout. Another buffer: another layout. A buffer at the same address with another serial: another GL side.
+    GLES3GPUInputAssembler same = made;
+    same.attributes = std::make_shared<const std::vector<Attribute>>(*made.attributes);
+    GLES3GPUInputAssembler other = made;
     GLES3GPUBuffer stream2 = stream1;
     stream2.glBuffer = 13;
     stream2.serial = stream1.serial + 1;
     other.gpuVertexBuffers = {&stream0, &stream2};
     testing::internal::CaptureStdout();
-    gles3CreateInputAssembler(device, &same);
-    gles3CreateInputAssembler(device, &other);
+    const std::shared_ptr<GLES3GPUInputAssembler> again = gles3AcquireInputAssembler(device, GLES3GPUInputAssembler(made));
+    const std::shared_ptr<GLES3GPUInputAssembler> sameLayout = gles3AcquireInputAssembler(device, std::move(same));
+    const std::shared_ptr<GLES3GPUInputAssembler> otherLayout = gles3AcquireInputAssembler(device, std::move(other));
+    ++stream0.serial;
+    const std::shared_ptr<GLES3GPUInputAssembler> renewed = gles3AcquireInputAssembler(device, GLES3GPUInputAssembler(made));
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(same.layout, ia.layout);
-    ASSERT_NE(other.layout, nullptr);
-    EXPECT_NE(other.layout, ia.layout);
-    EXPECT_EQ(other.layout->glAttribs[1].glBuffer, 13U);
+    EXPECT_EQ(again, ia);
+    EXPECT_NE(sameLayout, ia);
+    EXPECT_EQ(sameLayout->layout, ia->layout);
+    ASSERT_NE(otherLayout->layout, nullptr);
+    EXPECT_NE(otherLayout->layout, ia->layout);
+    EXPECT_EQ(otherLayout->layout->glAttribs[1].glBuffer, 13U);
+    EXPECT_NE(renewed, ia);
+    for (const auto &each : {ia, sameLayout, otherLayout, renewed}) gles3DestroyInputAssembler(device, each.get());
+    EXPECT_TRUE(device->inputAssemblers().empty());
 }
 
 TEST_F(GLES3CommandsTest, GeneralBarrierNeedsAPriorWrite) {

@@ -142,8 +142,9 @@ TEST_F(GLES3DrawTest, VertexArraysGoWithTheirProgram) {
 }
 
 // An occlusion query over a draw that covers pixels reports samples; one that is culled away reports none.
-// Every model of one sub-mesh has an input assembler of its own over the same buffers: they share one vertex
-// array, so that drawing them one after another binds it once; it goes with the last of them.
+// Every model of one sub-mesh has an input assembler of its own over the same buffers: they share their GL side and
+// its vertex array, so that drawing them one after another binds it once; each keeps its own draw info, and the
+// vertex array goes with the last of them.
 TEST_F(GLES3DrawTest, InputAssemblersOfOneLayoutShareOneVertexArray) {
     InputAssemblerInfo same;
     same.attributes = attributes;
@@ -197,7 +198,12 @@ TEST_F(GLES3DrawTest, InputAssemblersOfOneLayoutShareOneVertexArray) {
         }
         return 0U;
     };
-    EXPECT_EQ(held(), 2U);
+    auto glSideOf = [](InputAssembler *each) { return static_cast<GLES3InputAssembler *>(each)->gpuInputAssembler(); };
+    EXPECT_EQ(glSideOf(twin), glSideOf(ia));
+    EXPECT_NE(glSideOf(apart), glSideOf(ia));
+    ia->setFirstVertex(1);
+    EXPECT_EQ(twin->getFirstVertex(), 0U);
+    EXPECT_EQ(held(), 1U) << "held once, by the GL side the two share";
     ia->destroy();
     EXPECT_EQ(held(), 1U) << "the twin still uses it";
     drawAll({twin});
