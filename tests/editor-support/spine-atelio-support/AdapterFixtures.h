@@ -20,6 +20,7 @@
 #include "assets/Texture2D.h"
 #include "base/Scheduler.h"
 #include "bindings/jswrapper/SeApi.h"
+#include "editor-support/middleware/BootedScriptEngine.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "editor-support/middleware/Texture2D.h"
 #include "editor-support/spine-atelio-support/SkeletonCache.h"
@@ -107,9 +108,8 @@ inline std::string slotJson(const char *name, const char *attachment, const char
 class AdapterFixture : public Batcher2dFixture {
 protected:
     void SetUp() override {
-        engine = std::make_unique<se::ScriptEngine>();
-        engine->queueRegistration([](se::Object *) { return true; });
-        ASSERT_TRUE(engine->boot());
+        engine = qz::test::bootedScriptEngine();
+        ASSERT_NE(engine, nullptr);
         Batcher2dFixture::SetUp();
         pageTexture = new Texture2D();
         ITexture2DCreateInfo info;
