@@ -30,6 +30,16 @@ T &hdrOrLdr(T &hdr, T &ldr, bool hdrMode = isHDRMode()) {
     return hdrMode ? hdr : ldr;
 }
 
+// The accessors of a photometric value a light keeps twice, for HDR and for LDR rendering: Name reads and writes
+// the member of the active mode, NameHDR and NameLDR their own member.
+#define QZ_HDR_LDR_ACCESSORS_(Name, hdrField, ldrField)                                                                \
+    float get##Name() const { return hdrOrLdr(hdrField, ldrField); }                                                   \
+    void set##Name(float value) { hdrOrLdr(hdrField, ldrField) = value; }                                              \
+    float get##Name##HDR() const { return hdrField; }                                                                  \
+    void set##Name##HDR(float value) { hdrField = value; }                                                             \
+    float get##Name##LDR() const { return ldrField; }                                                                  \
+    void set##Name##LDR(float value) { ldrField = value; }
+
 class Light : public RefCounted {
 public:
     Light() = default;
@@ -91,12 +101,7 @@ public:
     // Writes the shadow macros of this light into the active pipeline.
     void activate() const;
 
-    float getIlluminance() const { return hdrOrLdr(_illuminanceHDR, _illuminanceLDR); }
-    void setIlluminance(float value) { hdrOrLdr(_illuminanceHDR, _illuminanceLDR) = value; }
-    float getIlluminanceHDR() const { return _illuminanceHDR; }
-    void setIlluminanceHDR(float value) { _illuminanceHDR = value; }
-    float getIlluminanceLDR() const { return _illuminanceLDR; }
-    void setIlluminanceLDR(float value) { _illuminanceLDR = value; }
+    QZ_HDR_LDR_ACCESSORS_(Illuminance, _illuminanceHDR, _illuminanceLDR)
     const Vec3 &getDirection() const { return _direction; }
     void setDirection(const Vec3 &value) { _direction = value; }
 
@@ -150,12 +155,7 @@ public:
     void initialize() override;
     void update() override;
 
-    float getLuminance() const { return hdrOrLdr(_luminanceHDR, _luminanceLDR); }
-    void setLuminance(float value) { hdrOrLdr(_luminanceHDR, _luminanceLDR) = value; }
-    float getLuminanceHDR() const { return _luminanceHDR; }
-    void setLuminanceHDR(float value) { _luminanceHDR = value; }
-    float getLuminanceLDR() const { return _luminanceLDR; }
-    void setLuminanceLDR(float value) { _luminanceLDR = value; }
+    QZ_HDR_LDR_ACCESSORS_(Luminance, _luminanceHDR, _luminanceLDR)
     float getRange() const { return _range; }
     void setRange(float value) { _range = value, _needUpdate = true; }
     const Vec3 &getPosition() const { return _position; }
@@ -189,12 +189,7 @@ public:
     void initialize() override;
     void update() override;
 
-    float getLuminance() const { return hdrOrLdr(_luminanceHDR, _luminanceLDR); }
-    void setLuminance(float value) { hdrOrLdr(_luminanceHDR, _luminanceLDR) = value; }
-    float getLuminanceHDR() const { return _luminanceHDR; }
-    void setLuminanceHDR(float value) { _luminanceHDR = value; }
-    float getLuminanceLDR() const { return _luminanceLDR; }
-    void setLuminanceLDR(float value) { _luminanceLDR = value; }
+    QZ_HDR_LDR_ACCESSORS_(Luminance, _luminanceHDR, _luminanceLDR)
     float getRange() const { return _range; }
     void setRange(float value) { _range = value, _needUpdate = true; }
     float getSize() const { return _size; }
@@ -244,12 +239,7 @@ public:
     void initialize() override;
     void update() override;
 
-    float getIlluminance() const { return hdrOrLdr(_illuminanceHDR, _illuminanceLDR); }
-    void setIlluminance(float value) { hdrOrLdr(_illuminanceHDR, _illuminanceLDR) = value; }
-    float getIlluminanceHDR() const { return _illuminanceHDR; }
-    void setIlluminanceHDR(float value) { _illuminanceHDR = value; }
-    float getIlluminanceLDR() const { return _illuminanceLDR; }
-    void setIlluminanceLDR(float value) { _illuminanceLDR = value; }
+    QZ_HDR_LDR_ACCESSORS_(Illuminance, _illuminanceHDR, _illuminanceLDR)
     const Vec3 &getDirection() const { return _direction; }
     const Vec3 &getPosition() const { return _position; }
     const Vec3 &getScale() const { return _scale; }
@@ -265,5 +255,6 @@ private:
 };
 
 #undef QZ_STORED_ACCESSORS_
+#undef QZ_HDR_LDR_ACCESSORS_
 
 } // namespace qz::scene

@@ -10,6 +10,7 @@
 #include "editor-support/dragonbones/DragonBonesHeaders.h"
 #include "editor-support/dragonbones-support/QZArmatureDisplay.h"
 #include "editor-support/dragonbones-support/QZFactory.h"
+#include "editor-support/middleware/BootedScriptEngine.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 
 namespace qz {
@@ -28,9 +29,8 @@ constexpr const char *kSlide = R"({
 class DragonBonesShutdownTest : public testing::Test {
 protected:
     void SetUp() override {
-        engine = std::make_unique<se::ScriptEngine>();
-        engine->queueRegistration([](se::Object *) { return true; });
-        ASSERT_TRUE(engine->boot());
+        engine = qz::test::bootedScriptEngine();
+        ASSERT_NE(engine, nullptr);
     }
     void TearDown() override {
         if (QZFactory::isInit()) {

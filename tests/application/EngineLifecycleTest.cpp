@@ -7,6 +7,7 @@
 #include "core/event/EngineEvents.h"
 #include "platform/BasePlatform.h"
 
+#include "application/ApplicationFixture.h"
 #include "application/RecordingServices.h"
 
 namespace qz {
@@ -55,22 +56,14 @@ public:
     std::shared_ptr<StepLog> log;
 };
 
-class EngineLifecycleTest : public testing::Test {
+class EngineLifecycleTest : public ApplicationTest<RecordingApp> {
 protected:
     void SetUp() override {
         Engine::resetTickState();
         log = std::make_shared<StepLog>();
         nextLog() = log;
         const char *argv[] = {"halvorune", "--frames=3"};
-        app = ApplicationRegistry::getInstance()->createApplication<RecordingApp>(2, argv);
-        ASSERT_EQ(app->init(), 0);
-        engine = app->getEngine();
-    }
-    void TearDown() override {
-        engine.reset();
-        app.reset();
-        ApplicationRegistry::getInstance()->destroyApplications();
-        Engine::resetTickState();
+        initApp(2, argv);
     }
     static WindowEvent windowEvent(WindowEvent::Type type) {
         WindowEvent ev;
@@ -80,8 +73,6 @@ protected:
     }
 
     std::shared_ptr<StepLog> log;
-    std::shared_ptr<RecordingApp> app;
-    std::shared_ptr<Engine> engine;
 };
 
 TEST_F(EngineLifecycleTest, InitCreatesServicesInOrderAndReportsStart) {

@@ -17,6 +17,7 @@
 #include "bindings/manual/jsb_global_init.h"
 #include "core/event/EngineEvents.h"
 
+#include "application/ApplicationFixture.h"
 #include "application/RecordingServices.h"
 
 namespace qz {
@@ -105,22 +106,14 @@ public:
     int closes{0};
 };
 
-class ScriptStartUpTest : public testing::Test {
+class ScriptStartUpTest : public ApplicationTest<ScriptedApp> {
 protected:
     void SetUp() override {
         Engine::resetTickState();
         hookSightings().clear();
         const char *argv[] = {"halvorune"};
-        app = ApplicationRegistry::getInstance()->createApplication<ScriptedApp>(1, argv);
+        initApp(1, argv);
         services = lastServices();
-        ASSERT_EQ(app->init(), 0);
-        engine = app->getEngine();
-    }
-    void TearDown() override {
-        engine.reset();
-        app.reset();
-        ApplicationRegistry::getInstance()->destroyApplications();
-        Engine::resetTickState();
     }
 
     static std::string eval(const char *source) {
@@ -137,8 +130,6 @@ protected:
                     " typeof dragonBones].join(' ')");
     }
 
-    std::shared_ptr<ScriptedApp> app;
-    std::shared_ptr<Engine> engine;
     ScriptedServices *services{nullptr};
 };
 

@@ -12,6 +12,7 @@
 #include "scene/Light.h"
 #include "scene/RenderScene.h"
 #include "scene/Root.h"
+#include "scene/RootWithPipelineTest.h"
 
 namespace qz::scene {
 namespace {
@@ -44,25 +45,10 @@ TEST(LightValues, ColorTemperatureAndLuminanceConversions) {
 
 // Lights read HDR or LDR from the active pipeline's scene data: a root with a recording pipeline makes the mode
 // a test choice.
-class LightTest : public testing::Test {
+class LightTest : public test::RootWithPipelineTest<pipeline::ForwardPipeline> {
 protected:
-    void SetUp() override {
-        device = test::makeFrameDevice();
-        root = std::make_unique<Root>(device);
-        pipeline = new pipeline::ForwardPipeline();
-        ASSERT_TRUE(root->setRenderPipeline(pipeline));
-    }
-    void TearDown() override {
-        root.reset();
-        pipeline = nullptr;
-        gfx::test::shutDown(device);
-    }
     void setHDR(bool hdr) { pipeline->getPipelineSceneData()->setHDR(hdr); }
     const MacroValue &macro(const std::string &name) { return pipeline->getMacros()[name]; }
-
-    test::FrameDevice *device = nullptr;
-    std::unique_ptr<Root> root;
-    IntrusivePtr<pipeline::ForwardPipeline> pipeline;
 };
 
 TEST_F(LightTest, InitializeFillsTheSlotOfTheCurrentMode) {

@@ -18,6 +18,7 @@
 #include "scene/Octree.h"
 #include "scene/RenderScene.h"
 #include "scene/Root.h"
+#include "scene/RootWithPipelineTest.h"
 #include "scene/Scene.h"
 
 namespace qz::scene {
@@ -439,23 +440,7 @@ TEST(OctreeTest, AModelLivesInOneTreeAndLeavesItWhenReleased) {
 
 // ---- the render scene and the scene globals on the pipeline's octree ---------------------------------------------
 
-class OctreeSceneTest : public testing::Test {
-protected:
-    void SetUp() override {
-        device = test::makeFrameDevice();
-        root = std::make_unique<Root>(device);
-        pipeline = new pipeline::RenderPipeline();
-        ASSERT_TRUE(root->setRenderPipeline(pipeline));
-    }
-    void TearDown() override {
-        root.reset();
-        pipeline = nullptr;
-        gfx::test::shutDown(device);
-    }
-    test::FrameDevice *device = nullptr;
-    std::unique_ptr<Root> root;
-    IntrusivePtr<pipeline::RenderPipeline> pipeline;
-};
+class OctreeSceneTest : public test::RootWithPipelineTest<pipeline::RenderPipeline> {};
 
 TEST_F(OctreeSceneTest, ActivationLinksThePipelinesOctreeAndTheSceneKeepsItsModelsThere) {
     Octree *octree = pipeline->getPipelineSceneData()->getOctree();

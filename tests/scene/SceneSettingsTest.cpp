@@ -10,6 +10,7 @@
 #include "scene/Fog.h"
 #include "scene/PostSettings.h"
 #include "scene/Root.h"
+#include "scene/RootWithPipelineTest.h"
 
 namespace qz::scene {
 namespace {
@@ -21,29 +22,18 @@ public:
     int changes = 0;
 };
 
-class SceneSettingsTest : public testing::Test {
+class SceneSettingsTest : public test::RootWithPipelineTest<CountingPipeline> {
 protected:
     void SetUp() override {
-        device = test::makeFrameDevice();
-        root = std::make_unique<Root>(device);
-        pipeline = new CountingPipeline();
-        ASSERT_TRUE(root->setRenderPipeline(pipeline));
+        RootWithPipelineTest::SetUp();
+        if (HasFatalFailure()) return;
         pipeline->changes = 0;
-    }
-    void TearDown() override {
-        root.reset();
-        pipeline = nullptr;
-        gfx::test::shutDown(device);
     }
     MacroValue macro(const std::string &name) {
         auto it = pipeline->getMacros().find(name);
         return it == pipeline->getMacros().end() ? MacroValue() : it->second;
     }
     pipeline::PipelineSceneData *data() { return pipeline->getPipelineSceneData(); }
-
-    test::FrameDevice *device = nullptr;
-    std::unique_ptr<Root> root;
-    IntrusivePtr<CountingPipeline> pipeline;
 };
 
 TEST_F(SceneSettingsTest, FogWritesItsMacrosAndNotifiesOnlyWhenActivated) {

@@ -72,13 +72,7 @@ std::vector<Affine> chainGlobals(const Pose& root, const Pose& mid, const Pose& 
 
 void expectGlobal(db::Armature* armature, const char* name, const Affine& expected, const std::string& when) {
     const db::Matrix& m = armature->getBone(name)->globalTransformMatrix;
-    const double tolerance = 1e-4;
-    EXPECT_NEAR(m.a, expected.a, tolerance) << name << " " << when;
-    EXPECT_NEAR(m.b, expected.b, tolerance) << name << " " << when;
-    EXPECT_NEAR(m.c, expected.c, tolerance) << name << " " << when;
-    EXPECT_NEAR(m.d, expected.d, tolerance) << name << " " << when;
-    EXPECT_NEAR(m.tx, expected.tx, tolerance) << name << " " << when;
-    EXPECT_NEAR(m.ty, expected.ty, tolerance) << name << " " << when;
+    EXPECT_TRUE(dbtest::matrixNear(m, expected, 1e-4)) << name << " " << when;
 }
 
 class DragonBonesAnimation : public ::testing::Test {

@@ -3,6 +3,8 @@
 // Small engine stand-ins for the runtime's tests: a proxy that records what reaches it, a slot that records its
 // hooks, a factory that builds armatures from them, and a reader of the runtime's error lines.
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <set>
 #include <string>
@@ -192,6 +194,16 @@ public:
     std::vector<std::string> lines;
 };
 
+// A case parsed as "case" by a factory of its own, with the lines the parser logged meanwhile.
+struct ParsedCase {
+    explicit ParsedCase(const std::string& input)
+        : data(factory.parseDragonBonesData(input.data(), input.size(), "case")) {}
+
+    TestFactory factory;
+    ErrorLines errors;
+    dragonBones::DragonBonesData* data;
+};
+
 // The affine pose algebra of the format, in double precision, for expected values.
 struct Affine {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
@@ -218,6 +230,23 @@ struct Affine {
         return m;
     }
 };
+
+// Whether the six entries of `m` lie within `tolerance` of those of `expected`; the failure names each entry off.
+inline ::testing::AssertionResult matrixNear(const dragonBones::Matrix& m, const Affine& expected, double tolerance) {
+    const double actual[] = {m.a, m.b, m.c, m.d, m.tx, m.ty};
+    const double wanted[] = {expected.a, expected.b, expected.c, expected.d, expected.tx, expected.ty};
+    const char* names[] = {"a", "b", "c", "d", "tx", "ty"};
+    std::string off;
+    for (int i = 0; i < 6; ++i) {
+        // Written so that a NaN is off too.
+        if (!(std::abs(actual[i] - wanted[i]) <= tolerance)) {
+            off += std::string(" ") + names[i] + " " + std::to_string(actual[i]) + " (expected " +
+                   std::to_string(wanted[i]) + ")";
+        }
+    }
+    if (off.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "off by more than " << tolerance << ":" << off;
+}
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;

@@ -33,12 +33,7 @@ TEST(DragonBonesEarlierForm, WholeTransformFramesSlotFramesAndDrawOrder) {
     const auto expected =
         dbtest::Affine::fromPose(10 + 2 + 1, 1, 22.5 * dbtest::kDeg, 0, 1.5, 1);
     const db::Matrix& arm = armature->getBone("arm")->globalTransformMatrix;
-    EXPECT_NEAR(arm.a, expected.a, 1e-5);
-    EXPECT_NEAR(arm.b, expected.b, 1e-5);
-    EXPECT_NEAR(arm.c, expected.c, 1e-5);
-    EXPECT_NEAR(arm.d, expected.d, 1e-5);
-    EXPECT_NEAR(arm.tx, expected.tx, 1e-5);
-    EXPECT_NEAR(arm.ty, expected.ty, 1e-5);
+    EXPECT_TRUE(dbtest::matrixNear(arm, expected, 1e-5));
     EXPECT_EQ(c->getDisplayIndex(), 0);
     EXPECT_NEAR(c->lastColor.alphaMultiplier, 0.5f, 1e-6);
     EXPECT_EQ(drawOrder(armature), (std::vector<std::string>{"a", "b", "c"}));

@@ -33,10 +33,7 @@ TEST(DragonBonesGeometry, TransformsRoundTripThroughMatrices) {
         db::Matrix m;
         t.toMatrix(m);
         const auto expected = dbtest::Affine::fromPose(t.x, t.y, t.rotation, t.skew, t.scaleX, t.scaleY);
-        EXPECT_NEAR(m.a, expected.a, 1e-6);
-        EXPECT_NEAR(m.b, expected.b, 1e-6);
-        EXPECT_NEAR(m.c, expected.c, 1e-6);
-        EXPECT_NEAR(m.d, expected.d, 1e-6);
+        EXPECT_TRUE(dbtest::matrixNear(m, expected, 1e-6));
         db::Transform back;
         back.fromMatrix(m);
         db::Matrix again;

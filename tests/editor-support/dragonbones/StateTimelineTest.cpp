@@ -141,17 +141,15 @@ TEST(DragonBonesStateTimelines, DamagedOnesAreSkippedWithAnErrorLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        dbtest::TestFactory factory;
-        dbtest::ErrorLines errors;
-        db::DragonBonesData* data = factory.parseDragonBonesData(c.input.data(), c.input.size(), "case");
-        ASSERT_NE(data, nullptr) << errors.all();
-        EXPECT_TRUE(errors.contains(c.errorLine)) << errors.all();
-        db::ArmatureData* armatureData = data->armatures.begin()->second;
+        dbtest::ParsedCase parsed(c.input);
+        ASSERT_NE(parsed.data, nullptr) << parsed.errors.all();
+        EXPECT_TRUE(parsed.errors.contains(c.errorLine)) << parsed.errors.all();
+        db::ArmatureData* armatureData = parsed.data->armatures.begin()->second;
         const auto& timelines = armatureData->getAnimation("drive")->animationTimelines;
         const std::size_t left = timelines.count("walk") != 0 ? timelines.at("walk").size() : 0;
         EXPECT_LT(left, 2u);
         // What is left plays without reading outside the arrays.
-        db::Armature* armature = factory.buildArmature(armatureData->name, "case");
+        db::Armature* armature = parsed.factory.buildArmature(armatureData->name, "case");
         ASSERT_NE(armature, nullptr);
         armature->getAnimation()->play("walk");
         armature->getAnimation()->fadeIn("drive", 0.0f, -1, 1, "", db::AnimationFadeOutMode::None);
@@ -159,7 +157,7 @@ TEST(DragonBonesStateTimelines, DamagedOnesAreSkippedWithAnErrorLine) {
             armature->advanceTime(0.3f);
         }
         armature->dispose();
-        factory.getDragonBones()->advanceTime(0.0f);
+        parsed.factory.getDragonBones()->advanceTime(0.0f);
     }
 }
 

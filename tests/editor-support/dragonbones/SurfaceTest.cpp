@@ -217,12 +217,10 @@ TEST(DragonBonesSurfaces, DamagedSurfacesAreReadAsBonesWithAnErrorLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        dbtest::TestFactory factory;
-        dbtest::ErrorLines errors;
-        db::DragonBonesData* data = factory.parseDragonBonesData(c.input.data(), c.input.size(), "case");
-        ASSERT_NE(data, nullptr) << errors.all();
-        EXPECT_TRUE(errors.contains(c.errorLine)) << errors.all();
-        db::Armature* armature = factory.buildArmature("s", "case");
+        dbtest::ParsedCase parsed(c.input);
+        ASSERT_NE(parsed.data, nullptr) << parsed.errors.all();
+        EXPECT_TRUE(parsed.errors.contains(c.errorLine)) << parsed.errors.all();
+        db::Armature* armature = parsed.factory.buildArmature("s", "case");
         ASSERT_NE(armature, nullptr);
         EXPECT_EQ(dynamic_cast<db::Surface*>(armature->getBone("sheet")) != nullptr, c.surface);
         armature->getAnimation()->play("go");
@@ -232,7 +230,7 @@ TEST(DragonBonesSurfaces, DamagedSurfacesAreReadAsBonesWithAnErrorLine) {
             EXPECT_NEAR(armature->getBone("on")->globalTransformMatrix.tx, 10.0, 1e-5);
         }
         armature->dispose();
-        factory.getDragonBones()->advanceTime(0.0f);
+        parsed.factory.getDragonBones()->advanceTime(0.0f);
     }
     // A binary surface timeline whose values lie past the frame floats is skipped.
     dbtest::BinaryWriter w;

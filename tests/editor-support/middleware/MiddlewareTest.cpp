@@ -13,6 +13,7 @@
 
 #include "2d/renderer/UIMeshBuffer.h"
 #include "bindings/jswrapper/SeApi.h"
+#include "editor-support/middleware/BootedScriptEngine.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "editor-support/middleware/SpriteFrame.h"
 
@@ -22,9 +23,8 @@ namespace {
 class MiddlewareTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine = std::make_unique<se::ScriptEngine>();
-        engine->queueRegistration([](se::Object *) { return true; });
-        ASSERT_TRUE(engine->boot());
+        engine = qz::test::bootedScriptEngine();
+        ASSERT_NE(engine, nullptr);
     }
     void TearDown() override {
         MiddlewareManager::destroyInstance();

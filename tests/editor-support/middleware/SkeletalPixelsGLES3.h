@@ -23,6 +23,7 @@
 #include "assets/Texture2D.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/ImageComparison.h"
+#include "editor-support/middleware/BootedScriptEngine.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "editor-support/middleware/Texture2D.h"
 #include "renderer/core/ProgramLib.h"
@@ -51,9 +52,8 @@ protected:
     explicit SkeletalPixelsGLES3Test(std::string name) : _name(std::move(name)) {}
 
     void SetUp() override {
-        engine = std::make_unique<se::ScriptEngine>();
-        engine->queueRegistration([](se::Object *) { return true; });
-        ASSERT_TRUE(engine->boot());
+        engine = qz::test::bootedScriptEngine();
+        ASSERT_NE(engine, nullptr);
         GLES3DeviceTest::SetUp();
         if (HasFatalFailure()) return;
         root = std::make_unique<Root>(device);

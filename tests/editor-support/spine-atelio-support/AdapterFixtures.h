@@ -20,6 +20,7 @@
 #include "assets/Texture2D.h"
 #include "base/Scheduler.h"
 #include "bindings/jswrapper/SeApi.h"
+#include "editor-support/middleware/BootedScriptEngine.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "editor-support/middleware/Texture2D.h"
 #include "editor-support/spine-atelio-support/SkeletonCache.h"
@@ -104,12 +105,32 @@ inline std::string slotJson(const char *name, const char *attachment, const char
            R"(","blend":")" + blend + "\"}";
 }
 
+// Skeleton data read from the JSON text over kAdapterAtlas, whose page `page` backs, with the atlas and the
+// attachment loader; on an error the data is null and the test fails with the reader's error text.
+struct SkeletonRead {
+    spine::SkeletonData *data{nullptr};
+    spine::Atlas *atlas{nullptr};
+    Nerova2dAtlasAttachmentLoader *loader{nullptr};
+};
+inline SkeletonRead readSkeleton(const std::string &json, middleware::Texture2D *page) {
+    static middleware::Texture2D *atlasPage = nullptr;
+    atlasPage = page;
+    Nerova2dTextureLoader::setTextureGetter([](const char *, spine::AtlasPage &) { return atlasPage; });
+    auto *atlas = new spine::Atlas(kAdapterAtlas, static_cast<int>(std::strlen(kAdapterAtlas)), "",
+                                   Nerova2dTextureLoader::scriptLoader());
+    Nerova2dTextureLoader::setTextureGetter(nullptr);
+    auto *loader = new Nerova2dAtlasAttachmentLoader(atlas);
+    spine::SkeletonJson reader(loader);
+    spine::SkeletonData *data = reader.readSkeletonData(json.c_str());
+    EXPECT_NE(data, nullptr) << (reader.getError().buffer() ? reader.getError().buffer() : "");
+    return SkeletonRead{data, atlas, loader};
+}
+
 class AdapterFixture : public Batcher2dFixture {
 protected:
     void SetUp() override {
-        engine = std::make_unique<se::ScriptEngine>();
-        engine->queueRegistration([](se::Object *) { return true; });
-        ASSERT_TRUE(engine->boot());
+        engine = qz::test::bootedScriptEngine();
+        ASSERT_NE(engine, nullptr);
         Batcher2dFixture::SetUp();
         pageTexture = new Texture2D();
         ITexture2DCreateInfo info;
@@ -142,24 +163,9 @@ protected:
         engine.reset();
     }
 
-    struct Read {
-        spine::SkeletonData *data{nullptr};
-        spine::Atlas *atlas{nullptr};
-        Nerova2dAtlasAttachmentLoader *loader{nullptr};
-    };
+    using Read = SkeletonRead;
     // Skeleton data read from the JSON text over the fixture's atlas (its page backed by middlewarePage).
-    Read readData(const std::string &json) {
-        s_page = middlewarePage.get();
-        Nerova2dTextureLoader::setTextureGetter(&pageGetter);
-        auto *atlas = new spine::Atlas(kAdapterAtlas, static_cast<int>(std::strlen(kAdapterAtlas)), "",
-                                       Nerova2dTextureLoader::scriptLoader());
-        Nerova2dTextureLoader::setTextureGetter(nullptr);
-        auto *loader = new Nerova2dAtlasAttachmentLoader(atlas);
-        spine::SkeletonJson reader(loader);
-        spine::SkeletonData *data = reader.readSkeletonData(json.c_str());
-        EXPECT_NE(data, nullptr) << (reader.getError().buffer() ? reader.getError().buffer() : "");
-        return Read{data, atlas, loader};
-    }
+    Read readData(const std::string &json) { return readSkeleton(json, middlewarePage.get()); }
     // The same, registered under the uuid.
     spine::SkeletonData *registerData(const std::string &uuid, const std::string &json,
                                       const std::vector<int32_t> &textureIndices = {7}) {

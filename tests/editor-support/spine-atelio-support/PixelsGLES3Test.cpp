@@ -76,21 +76,11 @@ protected:
     IntrusivePtr<SkeletonRenderer> renderer;
 };
 
-middleware::Texture2D *s_pixelPage = nullptr;
-middleware::Texture2D *pixelPage(const char *, spine::AtlasPage &) { return s_pixelPage; }
 
 TEST_F(PixelsGLES3Test, TwoRegionsAndAClippedMeshDrawnThroughTheBatcherMatchTheComputedPicture) {
-    s_pixelPage = middlewarePage.get();
-    Nerova2dTextureLoader::setTextureGetter(&pixelPage);
-    auto *atlas = new spine::Atlas(kAdapterAtlas, static_cast<int>(std::strlen(kAdapterAtlas)), "",
-                                   Nerova2dTextureLoader::scriptLoader());
-    Nerova2dTextureLoader::setTextureGetter(nullptr);
-    auto *loader = new Nerova2dAtlasAttachmentLoader(atlas);
-    spine::SkeletonJson reader(loader);
-    const std::string json = pictureJson();
-    spine::SkeletonData *data = reader.readSkeletonData(json.c_str());
-    ASSERT_NE(data, nullptr) << reader.getError().buffer();
-    SkeletonDataMgr::getInstance()->setSkeletonData("pixels", data, atlas, loader, {0});
+    const SkeletonRead read = readSkeleton(pictureJson(), middlewarePage.get());
+    ASSERT_NE(read.data, nullptr);
+    SkeletonDataMgr::getInstance()->setSkeletonData("pixels", read.data, read.atlas, read.loader, {0});
 
     makeEntity("skeleton");
     renderer = new SkeletonRenderer();

@@ -236,26 +236,6 @@ function membersOf(proto) {
         return n !== 'constructor' && handWritten.indexOf(n) < 0;
     });
 }
-function callEach(proto, receiver, label) {
-    var threw = 0;
-    membersOf(proto).forEach(function (name) {
-        var d = Object.getOwnPropertyDescriptor(proto, name);
-        var calls = [];
-        if (typeof d.value === 'function') {
-            // Every count up to six, so that one reaches the receiver's test whatever the member's count.
-            [0, 1, 2, 3, 4, 5, 6].forEach(function (count) {
-                calls.push(function () { d.value.apply(receiver, [1, 2, 3, 4, 5, 6].slice(0, count)); });
-            });
-        }
-        if (d.get) calls.push(function () { d.get.call(receiver); });
-        if (d.set) calls.push(function () { d.set.call(receiver, 'x'); });
-        calls.forEach(function (call) {
-            console.log('CALL ' + label + ' ' + name);
-            try { call(); } catch (e) { ++threw; }
-        });
-    });
-    return threw;
-}
 var unitMembers = [[Interface.prototype, 'context'], [Context.prototype, 'context fields'],
                    [jsb.ICanvasGradient.prototype, 'gradient']];
 var foreign = [['a Vec3', new jsb.Vec3(1, 2, 3)], ['a gradient', gradient], ['a context', px]];
@@ -263,7 +243,8 @@ unitMembers.forEach(function (u) {
     foreign.forEach(function (f) {
         if (f[0] === (u[1] === 'gradient' ? 'a gradient' : 'a context')) return; // the members' own class
         mark(u[1] + ' members on ' + f[0]);
-        checkEq(u[1] + ' members on ' + f[0] + ' throw nothing', callEach(u[0], f[1], u[1]), 0);
+        var threw = callEachMember(u[0], membersOf(u[0]), f[1], u[1], [1, 2, 3, 4, 5, 6]);
+        checkEq(u[1] + ' members on ' + f[0] + ' throw nothing', threw, 0);
     });
 });
 mark('end of foreign receivers');

@@ -32,3 +32,34 @@ function gameWindowOrFinish() {
     }
     return { handle: handle, width: Math.round(jsb.window.innerWidth), height: Math.round(jsb.window.innerHeight) };
 }
+// Each [name, call] of `entries` after a mark of its name: the call throws nothing and gives undefined.
+function checkEachGivesUndefined(entries) {
+    entries.forEach(function (entry) {
+        mark(entry[0]);
+        var threw = false, result;
+        try { result = entry[1](); } catch (e) { threw = true; }
+        check(entry[0] + ' gives undefined', !threw && result === undefined, threw ? 'threw' : result);
+    });
+}
+// Calls the members `names` of `proto` on `receiver`, each after a line "CALL <label> <name>": a method with the
+// first 0, 1, ... all of `args` (so that one count reaches the receiver's test whatever the member's count), a
+// getter, a setter with 'x'. Gives how many of the calls threw.
+function callEachMember(proto, names, receiver, label, args) {
+    var threw = 0;
+    names.forEach(function (name) {
+        var d = Object.getOwnPropertyDescriptor(proto, name);
+        var calls = [];
+        if (typeof d.value === 'function') {
+            args.concat([null]).forEach(function (unused, count) {
+                calls.push(function () { d.value.apply(receiver, args.slice(0, count)); });
+            });
+        }
+        if (d.get) calls.push(function () { d.get.call(receiver); });
+        if (d.set) calls.push(function () { d.set.call(receiver, 'x'); });
+        calls.forEach(function (call) {
+            console.log('CALL ' + label + ' ' + name);
+            try { call(); } catch (e) { ++threw; }
+        });
+    });
+    return threw;
+}

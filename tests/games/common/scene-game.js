@@ -2,7 +2,9 @@
 // 64-pixel size of their targets and the root on the device with the built-in resources; then what their shaders
 // declare of the pipeline's blocks (the camera, the model's world matrices and the shadow constants, member for
 // member as the pipeline lays them out), and unit(v), v scaled to length 1, the form the games write their
-// directions and rotations in; readBack(texture), the SIZE x SIZE RGBA8 texture's bytes.
+// directions and rotations in; loadedEffect(name, shaders, techniques) and materialOf(effect), an effect asset and a
+// material on it; castFixedAreaShadows(scene, light, size), a shadowed main light; readBack(texture), the SIZE x SIZE
+// RGBA8 texture's bytes.
 var device = gfx.DeviceManager.create();
 var fu = jsb.FileUtils.getInstance();
 console.log('DEVICE ' + device.renderer);
@@ -30,6 +32,34 @@ var SHADOW_BLOCK = 'layout(std140) uniform QZShadow {\n' +
 function unit(v) {
     var n = Math.sqrt(v.reduce(function (sum, x) { return sum + x * x; }, 0));
     return v.map(function (x) { return x / n; });
+}
+
+// The effect asset `name` (uuid "u-" + name) of `shaders` and `techniques`, loaded; a material on an effect.
+function loadedEffect(name, shaders, techniques) {
+    var effect = new jsb.EffectAsset();
+    effect._name = name;
+    effect._uuid = 'u-' + name;
+    effect.shaders = shaders;
+    effect.techniques = techniques;
+    effect.onLoaded();
+    return effect;
+}
+function materialOf(effect) {
+    var made = new jsb.Material();
+    made.initialize({ effectAsset: effect });
+    return made;
+}
+
+// Makes the directional `light` the main light of `scene`, casting shadows over a fixed area `orthoSize` across, from
+// 0.1 to 20 units along its direction.
+function castFixedAreaShadows(scene, light, orthoSize) {
+    light.shadowEnabled = true;
+    light.shadowFixedArea = true;
+    light.shadowOrthoSize = orthoSize;
+    light.shadowNear = 0.1;
+    light.shadowFar = 20;
+    scene.addDirectionalLight(light);
+    scene.setMainLight(light);
 }
 
 function readBack(texture) {

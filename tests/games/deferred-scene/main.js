@@ -96,15 +96,9 @@ function quadProgram(name, fs, blocks, samplers, builtinGlobals, builtinLocals) 
 function sampler(name, binding) { return { name: name, binding: binding, type: SAMPLER2D, count: 1, stageFlags: FRAGMENT }; }
 var NO_DEPTH = { depthStencilState: { depthTest: false, depthWrite: false } };
 function effectOf(name, shaders, passes) {
-    var effect = new jsb.EffectAsset();
-    effect._name = name;
-    effect._uuid = 'u-' + name;
-    effect.shaders = shaders;
-    effect.techniques = [{ name: 'default', passes: passes.map(function (program) {
+    return loadedEffect(name, shaders, [{ name: 'default', passes: passes.map(function (program) {
         return { program: program, depthStencilState: NO_DEPTH.depthStencilState };
-    }) }];
-    effect.onLoaded();
-    return effect;
+    }) }]);
 }
 effectOf('pipeline/deferred-lighting',
          [quadProgram('deferred-lighting', LIGHTING_FS, [],
@@ -180,17 +174,10 @@ function gbufferFS(albedo, emissive) {
 }
 // A material of one opaque pass drawing the lit vertex shader with the fragment shader `frag`.
 function litMaterial(name, frag) {
-    var effect = new jsb.EffectAsset();
-    effect._name = name;
-    effect._uuid = 'u-' + name;
-    effect.shaders = [{ name: name, hash: nextHash++, glsl3: { vert: LIT_VS, frag: frag },
-                        attributes: [{ name: 'a_position', format: RGB32F }, { name: 'a_normal', format: RGB32F }],
-                        builtins: { globals: { blocks: [{ name: 'QZCamera' }] }, locals: { blocks: [{ name: 'QZLocal' }] } } }];
-    effect.techniques = [{ name: 'opaque', passes: [{ program: name }] }];
-    effect.onLoaded();
-    var made = new jsb.Material();
-    made.initialize({ effectAsset: effect });
-    return made;
+    return materialOf(loadedEffect(name, [{ name: name, hash: nextHash++, glsl3: { vert: LIT_VS, frag: frag },
+        attributes: [{ name: 'a_position', format: RGB32F }, { name: 'a_normal', format: RGB32F }],
+        builtins: { globals: { blocks: [{ name: 'QZCamera' }] }, locals: { blocks: [{ name: 'QZLocal' }] } } }],
+        [{ name: 'opaque', passes: [{ program: name }] }]));
 }
 function surface(name, albedo, emissive) { return litMaterial(name, gbufferFS(albedo, emissive)); }
 function planeMesh(s) {

@@ -131,12 +131,7 @@ var bad = [
     ['listFilesRecursively with one argument', function () { return files.listFilesRecursively('dir'); }],
     ['listFilesRecursively on a plain object', function () { return files.listFilesRecursively.call({}, 'dir', []); }],
 ];
-bad.forEach(function (entry) {
-    mark(entry[0]);
-    var threw = false, result;
-    try { result = entry[1](); } catch (e) { threw = true; }
-    check(entry[0] + ' gives undefined', !threw && result === undefined, threw ? 'threw' : result);
-});
+checkEachGivesUndefined(bad);
 mark('bad input done');
 // A read whose callback is not a function is answered into nothing, harmlessly.
 files.readTextFile('hello.txt', 5);

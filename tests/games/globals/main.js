@@ -168,12 +168,7 @@ var bad = [
     ['setPvrEncryptionKey with a text part', function () { return zip.setPvrEncryptionKey(1, 2, '3', 4); }],
     ['setPvrEncryptionKeyPart with one argument', function () { return zip.setPvrEncryptionKeyPart(1); }],
 ];
-bad.forEach(function (entry) {
-    mark(entry[0]);
-    var threw = false, result;
-    try { result = entry[1](); } catch (e) { threw = true; }
-    check(entry[0] + ' gives undefined', !threw && result === undefined, threw ? 'threw' : result);
-});
+checkEachGivesUndefined(bad);
 mark('bad input done');
 
 // Accepted calls that change nothing here.

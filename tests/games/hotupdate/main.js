@@ -274,27 +274,8 @@ if (cfg.mode === 'resume') {
     checkEq('and reads its counters', told.getTotalFiles(), 0);
 
     // ---- every member on receivers of other classes: refused at the receiver, nothing runs -------------------
-    function callEach(proto, receiver, label) {
-        var threw = 0;
-        Object.getOwnPropertyNames(proto).filter(function (n) {
-            return n !== 'constructor' && n !== '_ctor';
-        }).forEach(function (name) {
-            var d = Object.getOwnPropertyDescriptor(proto, name);
-            var calls = [];
-            if (typeof d.value === 'function') {
-                // Every count up to three, so that one reaches the receiver's test whatever the member's count.
-                [0, 1, 2, 3].forEach(function (count) {
-                    calls.push(function () { d.value.apply(receiver, ['x', 'y', 'z'].slice(0, count)); });
-                });
-            }
-            if (d.get) calls.push(function () { d.get.call(receiver); });
-            if (d.set) calls.push(function () { d.set.call(receiver, 'x'); });
-            calls.forEach(function (call) {
-                console.log('CALL ' + label + ' ' + name);
-                try { call(); } catch (e) { ++threw; }
-            });
-        });
-        return threw;
+    function ownMembers(proto) {
+        return Object.getOwnPropertyNames(proto).filter(function (n) { return n !== 'constructor' && n !== '_ctor'; });
     }
     var victims = { 'an asset': asset, 'a unit': unit, 'a manifest': parsed, 'a manager': made, 'an event': full };
     [[jsb.AssetsManager.prototype, 'manager', 'a manifest'], [jsb.Manifest.prototype, 'manifest', 'a manager'],
@@ -302,7 +283,8 @@ if (cfg.mode === 'resume') {
      [jsb.DownloadUnit.prototype, 'unit', 'an event'], [jsb.Manifest.AssetDiff.prototype, 'diff', 'an asset']
     ].forEach(function (u) {
         mark(u[1] + ' members on ' + u[2]);
-        checkEq(u[1] + ' members on ' + u[2] + ' throw nothing', callEach(u[0], victims[u[2]], u[1]), 0);
+        var threw = callEachMember(u[0], ownMembers(u[0]), victims[u[2]], u[1], ['x', 'y', 'z']);
+        checkEq(u[1] + ' members on ' + u[2] + ' throw nothing', threw, 0);
     });
     mark('end of foreign receivers');
     checkEq('the manifest receiver is unchanged', JSON.stringify([parsed.getVersion(), parsed.isUpdating()]),

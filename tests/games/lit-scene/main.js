@@ -125,18 +125,11 @@ var ADDITIVE = { phase: 'forward-add',
                  depthStencilState: { depthFunc: LESS_EQUAL, depthWrite: false } };
 // A material of an effect of one technique whose passes are [program, pass description] pairs.
 function material(name, shaders, passes) {
-    var effect = new jsb.EffectAsset();
-    effect._name = name;
-    effect._uuid = 'u-' + name;
-    effect.shaders = shaders;
-    effect.techniques = [{ name: 'opaque', passes: passes.map(function (p) {
+    var made = materialOf(loadedEffect(name, shaders, [{ name: 'opaque', passes: passes.map(function (p) {
         var pass = { program: p[0] };
         Object.keys(p[1] || {}).forEach(function (k) { pass[k] = p[1][k]; });
         return pass;
-    }) }];
-    effect.onLoaded();
-    var made = new jsb.Material();
-    made.initialize({ effectAsset: effect });
+    }) }]));
     checkEq(name + ' has its passes', made.getPasses().length, passes.length);
     return made;
 }
@@ -261,13 +254,7 @@ ORDER.forEach(function (name, i) {
     light.node = node('sun', [-dir[0] * 8, -dir[1] * 8, 0],
                       multiply(axisAngle([0, 0, 1], Math.atan2(dir[0], -dir[1])), DOWN));
     light.direction = { x: dir[0], y: dir[1], z: 0 };
-    light.shadowEnabled = true;
-    light.shadowFixedArea = true;
-    light.shadowOrthoSize = 4;
-    light.shadowNear = 0.1;
-    light.shadowFar = 20;
-    rs.addDirectionalLight(light);
-    rs.setMainLight(light);
+    castFixedAreaShadows(rs, light, 4);
 })();
 
 // "point": the plane alone, with one point light above it.

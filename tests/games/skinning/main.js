@@ -109,9 +109,6 @@ var MORPH_FS = 'precision highp float;\nin vec3 v_normal;\nout vec4 fragColor;\n
 
 // A material of the base pass and, for the shadow frames, a "shadow-caster" pass of the same deformation.
 function effectOf(name, hash, vs, fs, attributes, blocks, samplers, defines) {
-    var effect = new jsb.EffectAsset();
-    effect._name = name;
-    effect._uuid = 'u-' + name;
     function shader(suffix, globals, vert, frag, used) {
         return { name: name + suffix, hash: hash + (suffix ? 1 : 0), glsl3: { vert: vert, frag: frag },
                  attributes: attributes.filter(function (a) { return used.indexOf(a.name) < 0; }), defines: defines,
@@ -119,13 +116,9 @@ function effectOf(name, hash, vs, fs, attributes, blocks, samplers, defines) {
                              locals: { blocks: blocks.map(function (b) { return { name: b }; }),
                                        samplerTextures: samplers.map(function (s) { return { name: s }; }) } } };
     }
-    effect.shaders = [shader('', ['QZCamera'], vs(false), fs, []),
-                      shader('-caster', ['QZShadow'], vs(true), CASTER_FS, ['a_normal'])];
-    effect.techniques = [{ name: 'opaque', passes: [{ program: name },
-                                                    { program: name + '-caster', phase: 'shadow-caster' }] }];
-    effect.onLoaded();
-    var material = new jsb.Material();
-    material.initialize({ effectAsset: effect });
+    var material = materialOf(loadedEffect(name, [shader('', ['QZCamera'], vs(false), fs, []),
+                                                  shader('-caster', ['QZShadow'], vs(true), CASTER_FS, ['a_normal'])],
+        [{ name: 'opaque', passes: [{ program: name }, { program: name + '-caster', phase: 'shadow-caster' }] }]));
     checkEq(name + ' has a base and a caster pass', material.getPasses().length, 2);
     return material;
 }
@@ -324,21 +317,13 @@ var PLANE_VS = 'precision highp float;\n' + CAMERA_BLOCK + LOCAL_BLOCK +
     '  vec4 w = qz_matWorld * vec4(a_position, 1.0);\n' +
     '  v_world = w.xyz;\n  v_normal = mat3(qz_matWorld) * a_normal;\n  gl_Position = qz_matViewProj * w;\n' +
     '}\n';
-var planeMaterial = (function () {
-    var effect = new jsb.EffectAsset();
-    effect._name = 'shadow-plane';
-    effect._uuid = 'u-shadow-plane';
-    effect.shaders = [{ name: 'shadow-plane', hash: 27105, glsl3: { vert: PLANE_VS, frag: PLANE_FS },
-                        attributes: [{ name: 'a_position', format: RGB32F }, { name: 'a_normal', format: RGB32F }],
-                        builtins: { globals: { blocks: [{ name: 'QZCamera' }, { name: 'QZShadow' }],
-                                               samplerTextures: [{ name: 'qz_shadowMap' }] },
-                                    locals: { blocks: [{ name: 'QZLocal' }] } } }];
-    effect.techniques = [{ name: 'opaque', passes: [{ program: 'shadow-plane' }] }];
-    effect.onLoaded();
-    var made = new jsb.Material();
-    made.initialize({ effectAsset: effect });
-    return made;
-})();
+var planeMaterial = materialOf(loadedEffect('shadow-plane', [{
+    name: 'shadow-plane', hash: 27105, glsl3: { vert: PLANE_VS, frag: PLANE_FS },
+    attributes: [{ name: 'a_position', format: RGB32F }, { name: 'a_normal', format: RGB32F }],
+    builtins: { globals: { blocks: [{ name: 'QZCamera' }, { name: 'QZShadow' }],
+                           samplerTextures: [{ name: 'qz_shadowMap' }] },
+                locals: { blocks: [{ name: 'QZLocal' }] } } }],
+    [{ name: 'opaque', passes: [{ program: 'shadow-plane' }] }]));
 var z = SHADOW.planeZ;
 var planeMesh = jsb.MeshUtils.createMesh({ positions: [-3, -3, z, 3, -3, z, 3, 3, z, -3, 3, z],
                                            normals: [0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1], indices: [0, 1, 2, 0, 2, 3] });
@@ -360,13 +345,7 @@ renderScene.addModel(planeModel);
     light.initialize();
     light.node = sun;
     light.direction = { x: dir[0], y: dir[1], z: dir[2] };
-    light.shadowEnabled = true;
-    light.shadowFixedArea = true;
-    light.shadowOrthoSize = 3;
-    light.shadowNear = 0.1;
-    light.shadowFar = 20;
-    renderScene.addDirectionalLight(light);
-    renderScene.setMainLight(light);
+    castFixedAreaShadows(renderScene, light, 3);
 })();
 // Casters are culled by their world bounds: the skinned bars' follow their joints, the box's hold its lifted top.
 uniformBar.model.createBoundingShape({ x: -1, y: -1, z: -0.1 }, { x: 1, y: 1, z: 0.1 });

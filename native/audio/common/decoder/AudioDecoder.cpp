@@ -1,5 +1,6 @@
 #include "audio/common/decoder/AudioDecoder.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace qz {
@@ -16,6 +17,16 @@ uint32_t AudioDecoder::readFramesPadded(uint32_t count, char *buffer) {
         memset(buffer + framesRead * bytesPerFrame, 0, (count - framesRead) * bytesPerFrame);
     }
     return framesRead;
+}
+
+bool AudioDecoder::opened(uint32_t sampleRate, uint32_t channels, AudioSampleFormat format, uint64_t frames) {
+    _pcmHeader.sampleRate = sampleRate;
+    _pcmHeader.channelCount = channels;
+    _pcmHeader.bytesPerFrame = channels * (format == AudioSampleFormat::FLOAT_32 ? 4 : 2);
+    _pcmHeader.audioFormat = static_cast<uint32_t>(format);
+    _pcmHeader.totalFrames = frames > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(frames);
+    _isOpened = true;
+    return true;
 }
 
 } // namespace qz

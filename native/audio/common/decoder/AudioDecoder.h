@@ -48,6 +48,10 @@ public:
     virtual PCMHeader getPCMHeader() const { return _pcmHeader; }
 
 protected:
+    // The end of a successful open: the PCM is `frames` frames (counted up to UINT32_MAX) of `channels` samples in
+    // `format` (16-bit integers or 32-bit floats) at `sampleRate`, and the decoder is open. Gives true.
+    bool opened(uint32_t sampleRate, uint32_t channels, AudioSampleFormat format, uint64_t frames);
+
     bool _isOpened{false};
     PCMHeader _pcmHeader;
 };

@@ -67,18 +67,10 @@ bool AudioDecoderMp3::open(const char *path) {
         QZ_LOGD("E/AudioDecoderMp3 (101): Trouble with mpg123: %s\n", mpg123_strerror(_handle));
         return fail();
     }
-    if (encoding == MPG123_ENC_SIGNED_16) {
-        _pcmHeader.audioFormat = static_cast<uint32_t>(AudioSampleFormat::SIGNED_16);
-        _pcmHeader.bytesPerFrame = static_cast<uint32_t>(channels) * 2;
-    } else if (encoding == MPG123_ENC_FLOAT_32) {
-        _pcmHeader.audioFormat = static_cast<uint32_t>(AudioSampleFormat::FLOAT_32);
-        _pcmHeader.bytesPerFrame = static_cast<uint32_t>(channels) * 4;
-    } else {
+    if (encoding != MPG123_ENC_SIGNED_16 && encoding != MPG123_ENC_FLOAT_32) {
         QZ_LOGD("E/AudioDecoderMp3 (115): Bad encoding: 0x%x!\n", encoding);
         return fail();
     }
-    _pcmHeader.sampleRate = static_cast<uint32_t>(rate);
-    _pcmHeader.channelCount = static_cast<uint32_t>(channels);
 
     // Keep exactly this format for the whole stream.
     mpg123_format_none(_handle);
@@ -90,9 +82,10 @@ bool AudioDecoderMp3::open(const char *path) {
         QZ_LOGD("E/AudioDecoderMp3 (101): Trouble with mpg123: %s\n", mpg123_strerror(_handle));
         return fail();
     }
-    _pcmHeader.totalFrames = length > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(length);
-    _isOpened = true;
-    return true;
+    const AudioSampleFormat format =
+        encoding == MPG123_ENC_FLOAT_32 ? AudioSampleFormat::FLOAT_32 : AudioSampleFormat::SIGNED_16;
+    return opened(static_cast<uint32_t>(rate), static_cast<uint32_t>(channels), format,
+                  static_cast<uint64_t>(length));
 }
 
 void AudioDecoderMp3::close() {

@@ -23,13 +23,8 @@ bool AudioDecoderOgg::open(const char *path) {
         ov_clear(_vorbisFile.get());
         return false;
     }
-    _pcmHeader.sampleRate = static_cast<uint32_t>(info->rate);
-    _pcmHeader.channelCount = static_cast<uint32_t>(info->channels);
-    _pcmHeader.bytesPerFrame = static_cast<uint32_t>(info->channels) * 2;
-    _pcmHeader.audioFormat = static_cast<uint32_t>(AudioSampleFormat::SIGNED_16);
-    _pcmHeader.totalFrames = total > static_cast<ogg_int64_t>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(total);
-    _isOpened = true;
-    return true;
+    return opened(static_cast<uint32_t>(info->rate), static_cast<uint32_t>(info->channels),
+                  AudioSampleFormat::SIGNED_16, static_cast<uint64_t>(total));
 }
 
 void AudioDecoderOgg::close() {

@@ -33,13 +33,8 @@ bool AudioDecoderWav::open(const char *path) {
     }
     QZ_LOGD("wav info: frames: %d, samplerate: %d, channels: %d, format: %d", info.frames, info.sampleRate,
             info.channels, info.format);
-    _pcmHeader.channelCount = static_cast<uint32_t>(info.channels);
-    _pcmHeader.bytesPerFrame = static_cast<uint32_t>(info.channels) * 2;
-    _pcmHeader.audioFormat = static_cast<uint32_t>(AudioSampleFormat::SIGNED_16);
-    _pcmHeader.sampleRate = static_cast<uint32_t>(info.sampleRate);
-    _pcmHeader.totalFrames = static_cast<uint32_t>(info.frames);
-    _isOpened = true;
-    return true;
+    return opened(static_cast<uint32_t>(info.sampleRate), static_cast<uint32_t>(info.channels),
+                  AudioSampleFormat::SIGNED_16, static_cast<uint32_t>(info.frames));
 }
 
 void AudioDecoderWav::close() {
