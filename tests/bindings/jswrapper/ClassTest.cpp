@@ -433,6 +433,34 @@ TEST_F(ClassTest, EveryCallSeesOnlyItsOwnArguments) {
     EXPECT_EQ(number("new Counter(Symbol()).value"), 0);
 }
 
+// The values themselves, in slots that held another kind the call before: small integers at both ends of their
+// range, numbers just past it and fractions, among strings and objects, each as its own text ("%.17g" for numbers,
+// "fn" for an object).
+TEST_F(ClassTest, EveryCallReadsTheValuesOfItsOwnArguments) {
+    se::ScopedHandleScope scope;
+    struct Case {
+        const char *args;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"'a', 'b', 'c'", "a,b,c,"},
+        {"0, -1, 7", "0,-1,7,"},
+        {"{}, 2147483647, 'x'", "fn,2147483647,x,"},
+        {"-2147483648, 2147483648, -2147483649", "-2147483648,2147483648,-2147483649,"},
+        {"'s', 0.5, -0", "s,0.5,-0,"},
+        {"3, 'four', 5", "3,four,5,"},
+        {"1e300, true, null", "1.0000000000000001e+300,true,null,"},
+        {"6, 7, 8", "6,7,8,"},
+    };
+    g_nest.clear();
+    for (int round = 0; round < 2; ++round) {
+        for (const Case &c : cases) {
+            eval(std::string("Counter.nest(") + c.args + ")");
+            EXPECT_EQ(g_nest.back().before, c.text) << c.args;
+        }
+    }
+}
+
 TEST_F(ClassTest, BorrowedMembersOnForeignReceiversSeeNoNative) {
     se::ScopedHandleScope scope;
     // Calls on real instances first, so the wrappers have met the class's receivers before the foreign ones.
