@@ -400,15 +400,25 @@ TEST_F(ClassTest, NestedCallsGetTheirOwnVectorsAndLeaveTheOuterArgumentsAlone) {
     EXPECT_TRUE((*topLevelOne)[0].isUndefined());
 }
 
+// The arguments of one call, as script text, and the text the call is to give for them.
+struct CallCase {
+    const char *args;
+    const char *expected;
+};
+// Every case twice over, so that each call follows calls of other cases at its depth and count: `textOf` makes the
+// call of a case and gives its text.
+template <size_t N, typename TextOf>
+void expectInRounds(const CallCase (&cases)[N], TextOf textOf) {
+    for (int round = 0; round < 2; ++round) {
+        for (const CallCase &c : cases) EXPECT_EQ(textOf(c.args), c.expected) << c.args;
+    }
+}
+
 // Calls one after another with the same count, nested ones among them: each sees the kinds of its own arguments,
 // whatever the call before it at that depth was given (a symbol has no native form and reads as undefined).
 TEST_F(ClassTest, EveryCallSeesOnlyItsOwnArguments) {
     se::ScopedHandleScope scope;
-    struct Case {
-        const char *args;
-        const char *kinds;
-    };
-    const Case cases[] = {
+    const CallCase cases[] = {
         {"1, 2.5", "number,number,"},
         {"Symbol('s'), true", "undefined,boolean,"},
         {"3, 4", "number,number,"},
@@ -419,11 +429,8 @@ TEST_F(ClassTest, EveryCallSeesOnlyItsOwnArguments) {
         {"false, 6", "boolean,number,"},
         {"undefined, Symbol()", "undefined,undefined,"},
     };
-    for (int round = 0; round < 2; ++round) {
-        for (const Case &c : cases) {
-            EXPECT_EQ(eval(std::string("Counter.kinds(") + c.args + ")").asString(), c.kinds) << c.args;
-        }
-    }
+    expectInRounds(cases,
+                   [&](const char *args) { return eval(std::string("Counter.kinds(") + args + ")").asString(); });
     // The same, one level down: the outer call's arguments first, then the inner ones after numbers there.
     eval("Counter.nest(1, () => { Counter.kinds(7, 8); globalThis.inner = Counter.kinds(Symbol(), 'x'); })");
     EXPECT_EQ(eval("inner").asString(), "undefined,string,");
@@ -431,6 +438,28 @@ TEST_F(ClassTest, EveryCallSeesOnlyItsOwnArguments) {
     // A constructor's arguments come from the pool as well (a start that is no number counts from 0).
     EXPECT_EQ(number("new Counter(4).value"), 4);
     EXPECT_EQ(number("new Counter(Symbol()).value"), 0);
+}
+
+// The values themselves, in slots that held another kind the call before: small integers at both ends of their
+// range, numbers just past it and fractions, among strings and objects, each as its own text ("%.17g" for numbers,
+// "fn" for an object).
+TEST_F(ClassTest, EveryCallReadsTheValuesOfItsOwnArguments) {
+    se::ScopedHandleScope scope;
+    const CallCase cases[] = {
+        {"'a', 'b', 'c'", "a,b,c,"},
+        {"0, -1, 7", "0,-1,7,"},
+        {"{}, 2147483647, 'x'", "fn,2147483647,x,"},
+        {"-2147483648, 2147483648, -2147483649", "-2147483648,2147483648,-2147483649,"},
+        {"'s', 0.5, -0", "s,0.5,-0,"},
+        {"3, 'four', 5", "3,four,5,"},
+        {"1e300, true, null", "1.0000000000000001e+300,true,null,"},
+        {"6, 7, 8", "6,7,8,"},
+    };
+    g_nest.clear();
+    expectInRounds(cases, [&](const char *args) {
+        eval(std::string("Counter.nest(") + args + ")");
+        return g_nest.back().before;
+    });
 }
 
 TEST_F(ClassTest, BorrowedMembersOnForeignReceiversSeeNoNative) {

@@ -114,6 +114,27 @@ inline void collectArguments(const v8::FunctionCallbackInfo<v8::Value> &info, Va
     }
 }
 
+// Argument i of a call that has it, when it is not a small integer: out of line, so that the loop below keeps no
+// value alive across a call.
+[[gnu::noinline]] void collectHeapArgument(const CallbackInfo &info, int i, Value &slot);
+
+// The `n` (> 0) arguments of a call into `out`, which holds n values. V8 lays a call's arguments out one after
+// another from the first: small integers are read from there in one pass, with the count tested once.
+[[gnu::always_inline]] inline void collectGivenArguments(const CallbackInfo &info, int n, ValueArray &out) {
+    using I = v8::internal::Internals;
+    const auto *given = reinterpret_cast<const v8::internal::Address *>(*info[0]);
+    Value *slot = out.data();
+    int i = 0;
+    do {
+        const v8::internal::Address raw = given[i];
+        if (I::HasHeapObjectTag(raw) || !slot[i].isNumber()) [[unlikely]] {
+            collectHeapArgument(info, i, slot[i]);
+        } else {
+            slot[i].assignDouble(static_cast<double>(I::SmiValue(raw)));
+        }
+    } while (++i < n);
+}
+
 // The data pointer a function or accessor half was bound with travels as a small integer, its index in this
 // table: a heap object there (a v8::External) is young when the calling script is first optimized, and the
 // concurrent compiler then leaves the call generic, through V8's slow entry into C++, for the life of that code.
@@ -163,7 +184,7 @@ template <typename Fn>
     // V8 runs every API callback inside a handle scope of its own; the handles made here die with it.
     const int argc = info.Length();
     ArgumentVectorPool::Lease lease(static_cast<uint32_t>(argc));
-    if (argc > 0) internal::collectArguments(info, lease.vector());
+    if (argc > 0) internal::collectGivenArguments(info, argc, lease.vector());
     CallState state(internal::linkedObjectOf(info.This()), &lease.vector(), data);
     if (!fn(state)) reportInvokeFailure(name);
     internal::storeReturnValue(state.rval(), info.GetReturnValue());

@@ -475,6 +475,10 @@ void collectArgumentSlow(v8::Isolate *isolate, v8::Local<v8::Value> arg, Value &
     jsToSeValue(isolate, arg, &slot);
 }
 
+void collectHeapArgument(const CallbackInfo &info, int i, Value &slot) {
+    collectArgument(info.GetIsolate(), info[i], slot);
+}
+
 } // namespace internal
 
 v8::Local<v8::Value> internal::callbackDataValue(v8::Isolate *isolate, const void *data) {
