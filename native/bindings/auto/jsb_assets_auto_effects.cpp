@@ -7,6 +7,7 @@
 #include "bindings/auto/jsb_gfx_records_shader.h"
 #include "bindings/auto/jsb_gfx_records_states.h"
 #include "bindings/auto/jsb_assets_conversions.h"
+#include "bindings/kit/jsb_kit_tables.h"
 
 
 
@@ -134,59 +135,35 @@ constexpr auto kShaderInfoRows = joinRows(recordRows<qz::IShaderInfo>, kShaderIn
 } // namespace
 
 namespace assets_classes {
-constinit const ClassDef kIPropertyInfoClassDef =
-    classOf<qz::IPropertyInfo>("IPropertyInfo", "IPropertyInfo", &kPropertyInfoNew, recordRows<qz::IPropertyInfo>);
+constinit const ClassDef kIPropertyInfoClassDef = JSB_RECORD_CLASS_IN(qz, IPropertyInfo, &kPropertyInfoNew);
 constinit const ClassDef kRasterizerStateInfoClassDef =
-    classOf<qz::RasterizerStateInfo>("RasterizerStateInfo", "RasterizerStateInfo", &kRasterizerStateInfoNew,
-                                     kRasterizerStateInfoRows);
+    JSB_CLASS_IN(qz, RasterizerStateInfo, &kRasterizerStateInfoNew, kRasterizerStateInfoRows);
 constinit const ClassDef kDepthStencilStateInfoClassDef =
-    classOf<qz::DepthStencilStateInfo>("DepthStencilStateInfo", "DepthStencilStateInfo", &kDepthStencilStateInfoNew,
-                                       kDepthStencilStateInfoRows);
+    JSB_CLASS_IN(qz, DepthStencilStateInfo, &kDepthStencilStateInfoNew, kDepthStencilStateInfoRows);
 constinit const ClassDef kBlendTargetInfoClassDef =
-    classOf<qz::BlendTargetInfo>("BlendTargetInfo", "BlendTargetInfo", &kBlendTargetInfoNew, kBlendTargetInfoRows);
+    JSB_CLASS_IN(qz, BlendTargetInfo, &kBlendTargetInfoNew, kBlendTargetInfoRows);
 constinit const ClassDef kBlendStateInfoClassDef =
-    classOf<qz::BlendStateInfo>("BlendStateInfo", "BlendStateInfo", &kBlendStateInfoNew, kBlendStateInfoRows);
-constinit const ClassDef kIPassStatesClassDef =
-    classOf<qz::IPassStates>("IPassStates", "IPassStates", &kPassStatesNew, kPassStatesRows);
-constinit const ClassDef kIPassInfoFullClassDef =
-    classOf<qz::IPassInfoFull>("IPassInfoFull", "IPassInfoFull", &kPassInfoFullNew, recordRows<qz::IPassInfoFull>);
-constinit const ClassDef kITechniqueInfoClassDef =
-    classOf<qz::ITechniqueInfo>("ITechniqueInfo", "ITechniqueInfo", &kTechniqueInfoNew,
-                                recordRows<qz::ITechniqueInfo>);
-constinit const ClassDef kIBlockInfoClassDef =
-    classOf<qz::IBlockInfo>("IBlockInfo", "IBlockInfo", &kBlockInfoNew, recordRows<qz::IBlockInfo>);
+    JSB_CLASS_IN(qz, BlendStateInfo, &kBlendStateInfoNew, kBlendStateInfoRows);
+constinit const ClassDef kIPassStatesClassDef = JSB_CLASS_IN(qz, IPassStates, &kPassStatesNew, kPassStatesRows);
+constinit const ClassDef kIPassInfoFullClassDef = JSB_RECORD_CLASS_IN(qz, IPassInfoFull, &kPassInfoFullNew);
+constinit const ClassDef kITechniqueInfoClassDef = JSB_RECORD_CLASS_IN(qz, ITechniqueInfo, &kTechniqueInfoNew);
+constinit const ClassDef kIBlockInfoClassDef = JSB_RECORD_CLASS_IN(qz, IBlockInfo, &kBlockInfoNew);
 constinit const ClassDef kISamplerTextureInfoClassDef =
-    classOf<qz::ISamplerTextureInfo>("ISamplerTextureInfo", "ISamplerTextureInfo", &kSamplerTextureInfoNew,
-                                     recordRows<qz::ISamplerTextureInfo>);
-constinit const ClassDef kITextureInfoClassDef =
-    classOf<qz::ITextureInfo>("ITextureInfo", "ITextureInfo", &kTextureInfoNew, recordRows<qz::ITextureInfo>);
-constinit const ClassDef kISamplerInfoClassDef =
-    classOf<qz::ISamplerInfo>("ISamplerInfo", "ISamplerInfo", &kSamplerInfoNew, recordRows<qz::ISamplerInfo>);
-constinit const ClassDef kIBufferInfoClassDef =
-    classOf<qz::IBufferInfo>("IBufferInfo", "IBufferInfo", &kBufferInfoNew, recordRows<qz::IBufferInfo>);
-constinit const ClassDef kIImageInfoClassDef =
-    classOf<qz::IImageInfo>("IImageInfo", "IImageInfo", &kImageInfoNew, recordRows<qz::IImageInfo>);
+    JSB_RECORD_CLASS_IN(qz, ISamplerTextureInfo, &kSamplerTextureInfoNew);
+constinit const ClassDef kITextureInfoClassDef = JSB_RECORD_CLASS_IN(qz, ITextureInfo, &kTextureInfoNew);
+constinit const ClassDef kISamplerInfoClassDef = JSB_RECORD_CLASS_IN(qz, ISamplerInfo, &kSamplerInfoNew);
+constinit const ClassDef kIBufferInfoClassDef = JSB_RECORD_CLASS_IN(qz, IBufferInfo, &kBufferInfoNew);
+constinit const ClassDef kIImageInfoClassDef = JSB_RECORD_CLASS_IN(qz, IImageInfo, &kImageInfoNew);
 constinit const ClassDef kIInputAttachmentInfoClassDef =
-    classOf<qz::IInputAttachmentInfo>("IInputAttachmentInfo", "IInputAttachmentInfo", &kInputAttachmentInfoNew,
-                                      recordRows<qz::IInputAttachmentInfo>);
-constinit const ClassDef kIAttributeInfoClassDef =
-    classOf<qz::IAttributeInfo>("IAttributeInfo", "IAttributeInfo", &kAttributeInfoNew,
-                                recordRows<qz::IAttributeInfo>);
-constinit const ClassDef kIDefineInfoClassDef =
-    classOf<qz::IDefineInfo>("IDefineInfo", "IDefineInfo", &kDefineInfoNew, recordRows<qz::IDefineInfo>);
-constinit const ClassDef kIBuiltinClassDef =
-    classOf<qz::IBuiltin>("IBuiltin", "IBuiltin", &kBuiltinNew, recordRows<qz::IBuiltin>);
-constinit const ClassDef kIBuiltinInfoClassDef =
-    classOf<qz::IBuiltinInfo>("IBuiltinInfo", "IBuiltinInfo", &kBuiltinInfoNew, recordRows<qz::IBuiltinInfo>);
-constinit const ClassDef kIBuiltinsClassDef =
-    classOf<qz::IBuiltins>("IBuiltins", "IBuiltins", &kBuiltinsNew, recordRows<qz::IBuiltins>);
-constinit const ClassDef kIDescriptorInfoClassDef =
-    classOf<qz::IDescriptorInfo>("IDescriptorInfo", "IDescriptorInfo", &kDescriptorInfoNew,
-                                 recordRows<qz::IDescriptorInfo>);
-constinit const ClassDef kIShaderSourceClassDef =
-    classOf<qz::IShaderSource>("IShaderSource", "IShaderSource", &kShaderSourceNew, recordRows<qz::IShaderSource>);
-constinit const ClassDef kIShaderInfoClassDef =
-    classOf<qz::IShaderInfo>("IShaderInfo", "IShaderInfo", &kShaderInfoNew, kShaderInfoRows);
+    JSB_RECORD_CLASS_IN(qz, IInputAttachmentInfo, &kInputAttachmentInfoNew);
+constinit const ClassDef kIAttributeInfoClassDef = JSB_RECORD_CLASS_IN(qz, IAttributeInfo, &kAttributeInfoNew);
+constinit const ClassDef kIDefineInfoClassDef = JSB_RECORD_CLASS_IN(qz, IDefineInfo, &kDefineInfoNew);
+constinit const ClassDef kIBuiltinClassDef = JSB_RECORD_CLASS_IN(qz, IBuiltin, &kBuiltinNew);
+constinit const ClassDef kIBuiltinInfoClassDef = JSB_RECORD_CLASS_IN(qz, IBuiltinInfo, &kBuiltinInfoNew);
+constinit const ClassDef kIBuiltinsClassDef = JSB_RECORD_CLASS_IN(qz, IBuiltins, &kBuiltinsNew);
+constinit const ClassDef kIDescriptorInfoClassDef = JSB_RECORD_CLASS_IN(qz, IDescriptorInfo, &kDescriptorInfoNew);
+constinit const ClassDef kIShaderSourceClassDef = JSB_RECORD_CLASS_IN(qz, IShaderSource, &kShaderSourceNew);
+constinit const ClassDef kIShaderInfoClassDef = JSB_CLASS_IN(qz, IShaderInfo, &kShaderInfoNew, kShaderInfoRows);
 } // namespace assets_classes
 
 } // namespace jsb::kit

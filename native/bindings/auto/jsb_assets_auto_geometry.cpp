@@ -1,5 +1,6 @@
 // The asset unit's geometry: the geometry records, the rendering sub-meshes and the morph renderings.
 
+#include "bindings/kit/jsb_kit_tables.h"
 #include "bindings/auto/jsb_assets_mesh_records.h"
 
 #include "3d/models/MorphRendering.h"
@@ -165,46 +166,29 @@ constexpr Row kMorphRenderingRows[] = {
 } // namespace
 
 namespace assets_classes {
-constinit const ClassDef kErrorClassDef = classOf<qz::Error>("Error", "Error", &kErrorNew, recordRows<qz::Error>);
+constinit const ClassDef kErrorClassDef = JSB_RECORD_CLASS_IN(qz, Error, &kErrorNew);
 // Its corners are views of the box's own vectors.
-constinit const ClassDef kBoundingBoxClassDef =
-    classOf<qz::BoundingBox>("BoundingBox", "BoundingBox", &kBoundingBoxNew, recordRows<qz::BoundingBox>);
-constinit const ClassDef kVertexIdChannelClassDef =
-    classOf<qz::VertexIdChannel>("VertexIdChannel", "VertexIdChannel", &kVertexIdChannelNew,
-                                 recordRows<qz::VertexIdChannel>);
-constinit const ClassDef kIGeometryOptionsClassDef =
-    classOf<qz::IGeometryOptions>("IGeometryOptions", "IGeometryOptions", &kGeometryOptionsNew,
-                                  recordRows<qz::IGeometryOptions>);
-constinit const ClassDef kCustomAttributeClassDef =
-    classOf<qz::CustomAttribute>("CustomAttribute", "CustomAttribute", &kCustomAttributeNew,
-                                 recordRows<qz::CustomAttribute>);
-constinit const ClassDef kIGeometryClassDef =
-    classOf<qz::IGeometry>("IGeometry", "IGeometry", &kGeometryNew, recordRows<qz::IGeometry>);
+constinit const ClassDef kBoundingBoxClassDef = JSB_RECORD_CLASS_IN(qz, BoundingBox, &kBoundingBoxNew);
+constinit const ClassDef kVertexIdChannelClassDef = JSB_RECORD_CLASS_IN(qz, VertexIdChannel, &kVertexIdChannelNew);
+constinit const ClassDef kIGeometryOptionsClassDef = JSB_RECORD_CLASS_IN(qz, IGeometryOptions, &kGeometryOptionsNew);
+constinit const ClassDef kCustomAttributeClassDef = JSB_RECORD_CLASS_IN(qz, CustomAttribute, &kCustomAttributeNew);
+constinit const ClassDef kIGeometryClassDef = JSB_RECORD_CLASS_IN(qz, IGeometry, &kGeometryNew);
 constinit const ClassDef kDynamicCustomAttributeClassDef =
-    classOf<qz::DynamicCustomAttribute>("DynamicCustomAttribute", "DynamicCustomAttribute",
-                                        &kDynamicCustomAttributeNew, recordRows<qz::DynamicCustomAttribute>);
-constinit const ClassDef kIDynamicGeometryClassDef =
-    classOf<qz::IDynamicGeometry>("IDynamicGeometry", "IDynamicGeometry", &kDynamicGeometryNew,
-                                  recordRows<qz::IDynamicGeometry>);
-constinit const ClassDef kIGeometricInfoClassDef =
-    classOf<qz::IGeometricInfo>("IGeometricInfo", "IGeometricInfo", &kGeometricInfoNew,
-                                recordRows<qz::IGeometricInfo>);
-constinit const ClassDef kIFlatBufferClassDef =
-    classOf<qz::IFlatBuffer>("IFlatBuffer", "IFlatBuffer", &kFlatBufferNew, recordRows<qz::IFlatBuffer>);
+    JSB_RECORD_CLASS_IN(qz, DynamicCustomAttribute, &kDynamicCustomAttributeNew);
+constinit const ClassDef kIDynamicGeometryClassDef = JSB_RECORD_CLASS_IN(qz, IDynamicGeometry, &kDynamicGeometryNew);
+constinit const ClassDef kIGeometricInfoClassDef = JSB_RECORD_CLASS_IN(qz, IGeometricInfo, &kGeometricInfoNew);
+constinit const ClassDef kIFlatBufferClassDef = JSB_RECORD_CLASS_IN(qz, IFlatBuffer, &kFlatBufferNew);
 constinit const ClassDef kRenderingSubMeshClassDef =
-    classOf<RenderingSubMesh>("RenderingSubMesh", "RenderingSubMesh", &kRenderingSubMeshNew, kRenderingSubMeshRows);
-constinit const ClassDef kMorphRenderingInstanceClassDef = classOf<qz::MorphRenderingInstance>(
-    "MorphRenderingInstance", "MorphRenderingInstance", nullptr, kMorphRenderingInstanceRows);
-constinit const ClassDef kMorphRenderingClassDef =
-    classOf<qz::MorphRendering>("MorphRendering", "MorphRendering", nullptr, kMorphRenderingRows);
-constinit const ClassDef kStdMorphRenderingClassDef = classOf<qz::StdMorphRendering>(
-    "StdMorphRendering", "StdMorphRendering", &kStdMorphRenderingNew, kMorphRenderingClass);
+    JSB_CLASS(RenderingSubMesh, &kRenderingSubMeshNew, kRenderingSubMeshRows);
+constinit const ClassDef kMorphRenderingInstanceClassDef =
+    JSB_CLASS_IN(qz, MorphRenderingInstance, nullptr, kMorphRenderingInstanceRows);
+constinit const ClassDef kMorphRenderingClassDef = JSB_CLASS_IN(qz, MorphRendering, nullptr, kMorphRenderingRows);
+constinit const ClassDef kStdMorphRenderingClassDef =
+    JSB_CLASS_IN(qz, StdMorphRendering, &kStdMorphRenderingNew, kMorphRenderingClass);
 constinit const ClassDef kICreateMeshOptionsClassDef =
-    classOf<qz::ICreateMeshOptions>("ICreateMeshOptions", "ICreateMeshOptions", &kCreateMeshOptionsNew,
-                                    recordRows<qz::ICreateMeshOptions>);
+    JSB_RECORD_CLASS_IN(qz, ICreateMeshOptions, &kCreateMeshOptionsNew);
 constinit const ClassDef kICreateDynamicMeshOptionsClassDef =
-    classOf<qz::ICreateDynamicMeshOptions>("ICreateDynamicMeshOptions", "ICreateDynamicMeshOptions",
-                                           &kCreateDynamicMeshOptionsNew, recordRows<qz::ICreateDynamicMeshOptions>);
+    JSB_RECORD_CLASS_IN(qz, ICreateDynamicMeshOptions, &kCreateDynamicMeshOptionsNew);
 } // namespace assets_classes
 
 } // namespace jsb::kit

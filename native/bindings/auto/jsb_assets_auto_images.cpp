@@ -6,6 +6,7 @@
 #include "assets/ImageAsset.h"
 #include "assets/SimpleAssets.h"
 #include "bindings/auto/jsb_assets_conversions.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "scene/SceneAsset.h"
 
 namespace jsb::kit {
@@ -168,17 +169,12 @@ constexpr Row kTextAssetRows[] = {
 } // namespace
 
 namespace assets_classes {
-constinit const ClassDef kEffectAssetClassDef =
-    classOf<EffectAsset>("EffectAsset", "EffectAsset", &kEffectAssetNew, kEffectAssetRows, kAssetClass);
-constinit const ClassDef kIMemoryImageSourceClassDef =
-    classOf<qz::IMemoryImageSource>("IMemoryImageSource", "IMemoryImageSource", &kMemorySourceNew,
-                                    recordRows<qz::IMemoryImageSource>);
-constinit const ClassDef kImageAssetClassDef =
-    classOf<ImageAsset>("ImageAsset", "ImageAsset", &kImageAssetNew, kImageAssetRows, kAssetClass);
+constinit const ClassDef kEffectAssetClassDef = JSB_CLASS(EffectAsset, &kEffectAssetNew, kEffectAssetRows, kAssetClass);
+constinit const ClassDef kIMemoryImageSourceClassDef = JSB_RECORD_CLASS_IN(qz, IMemoryImageSource, &kMemorySourceNew);
+constinit const ClassDef kImageAssetClassDef = JSB_CLASS(ImageAsset, &kImageAssetNew, kImageAssetRows, kAssetClass);
 constinit const ClassDef kSceneAssetClassDef =
-    classOf<qz::SceneAsset>("SceneAsset", "SceneAsset", &kSceneAssetNew, kSceneAssetRows, kAssetClass);
-constinit const ClassDef kTextAssetClassDef =
-    classOf<TextAsset>("TextAsset", "TextAsset", &kTextAssetNew, kTextAssetRows, kAssetClass);
+    JSB_CLASS_IN(qz, SceneAsset, &kSceneAssetNew, kSceneAssetRows, kAssetClass);
+constinit const ClassDef kTextAssetClassDef = JSB_CLASS(TextAsset, &kTextAssetNew, kTextAssetRows, kAssetClass);
 } // namespace assets_classes
 
 } // namespace jsb::kit

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bindings/kit/jsb_kit_tables.h"
 #include "bindings/auto/jsb_dragonbones_classes.h"
 
 namespace jsb::dragonbones_unit {
@@ -249,11 +250,9 @@ constexpr Row kAnimationStateRows[] = {
 
 } // namespace
 
-extern constinit const kit::ClassDef kDefWorldClock =
-    kit::classOf<WorldClock>("WorldClock", "WorldClock", nullptr, kWorldClockRows);
-extern constinit const kit::ClassDef kDefAnimation =
-    kit::classOf<Animation>("Animation", "Animation", nullptr, kAnimationRows, kBaseObject);
+extern constinit const kit::ClassDef kDefWorldClock = JSB_CLASS(WorldClock, nullptr, kWorldClockRows);
+extern constinit const kit::ClassDef kDefAnimation = JSB_CLASS(Animation, nullptr, kAnimationRows, kBaseObject);
 extern constinit const kit::ClassDef kDefAnimationState =
-    kit::classOf<AnimationState>("AnimationState", "AnimationState", nullptr, kAnimationStateRows, kBaseObject);
+    JSB_CLASS(AnimationState, nullptr, kAnimationStateRows, kBaseObject);
 
 } // namespace jsb::dragonbones_unit

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bindings/auto/jsb_dragonbones_classes.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "editor-support/dragonbones-support/QZArmatureDisplay.h"
 
 namespace jsb::dragonbones_unit {
@@ -279,17 +280,13 @@ constexpr Row kSkinDataRows[] = {
 
 } // namespace
 
-extern constinit const kit::ClassDef kDefArmature =
-    kit::classOf<Armature>("Armature", "Armature", nullptr, kArmatureRows, kBaseObject);
+extern constinit const kit::ClassDef kDefArmature = JSB_CLASS(Armature, nullptr, kArmatureRows, kBaseObject);
 extern constinit const kit::ClassDef kDefArmatureData =
-    kit::classOf<ArmatureData>("ArmatureData", "ArmatureData", nullptr, kArmatureDataRows, kBaseObject);
-extern constinit const kit::ClassDef kDefBone = kit::classOf<Bone>("Bone", "Bone", nullptr, kBoneRows, kTransformObject);
-extern constinit const kit::ClassDef kDefBoneData =
-    kit::classOf<BoneData>("BoneData", "BoneData", nullptr, kBoneDataRows, kBaseObject);
-extern constinit const kit::ClassDef kDefSlot = kit::classOf<Slot>("Slot", "Slot", nullptr, kSlotRows, kTransformObject);
-extern constinit const kit::ClassDef kDefSlotData =
-    kit::classOf<SlotData>("SlotData", "SlotData", nullptr, kSlotDataRows, kBaseObject);
-extern constinit const kit::ClassDef kDefSkinData =
-    kit::classOf<SkinData>("SkinData", "SkinData", nullptr, kSkinDataRows, kBaseObject);
+    JSB_CLASS(ArmatureData, nullptr, kArmatureDataRows, kBaseObject);
+extern constinit const kit::ClassDef kDefBone = JSB_CLASS(Bone, nullptr, kBoneRows, kTransformObject);
+extern constinit const kit::ClassDef kDefBoneData = JSB_CLASS(BoneData, nullptr, kBoneDataRows, kBaseObject);
+extern constinit const kit::ClassDef kDefSlot = JSB_CLASS(Slot, nullptr, kSlotRows, kTransformObject);
+extern constinit const kit::ClassDef kDefSlotData = JSB_CLASS(SlotData, nullptr, kSlotDataRows, kBaseObject);
+extern constinit const kit::ClassDef kDefSkinData = JSB_CLASS(SkinData, nullptr, kSkinDataRows, kBaseObject);
 
 } // namespace jsb::dragonbones_unit

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bindings/kit/jsb_kit_tables.h"
 #include "bindings/auto/jsb_dragonbones_classes.h"
 
 namespace jsb::dragonbones_unit {
@@ -197,15 +198,13 @@ constexpr Row kTextureDataRows[] = {
 
 } // namespace
 
-extern constinit const kit::ClassDef kDefBaseFactory =
-    kit::classOf<BaseFactory>("BaseFactory", "BaseFactory", nullptr, kBaseFactoryRows);
-extern constinit const kit::ClassDef kDefBuildArmaturePackage = kit::classOf<BuildArmaturePackage>(
-    "BuildArmaturePackage", "BuildArmaturePackage", &kPackageNew, kPackageRows);
+extern constinit const kit::ClassDef kDefBaseFactory = JSB_CLASS(BaseFactory, nullptr, kBaseFactoryRows);
+extern constinit const kit::ClassDef kDefBuildArmaturePackage =
+    JSB_CLASS(BuildArmaturePackage, &kPackageNew, kPackageRows);
 extern constinit const kit::ClassDef kDefDragonBonesData =
-    kit::classOf<DragonBonesData>("DragonBonesData", "DragonBonesData", nullptr, kDragonBonesDataRows, kBaseObject);
-extern constinit const kit::ClassDef kDefTextureAtlasData = kit::classOf<TextureAtlasData>(
-    "TextureAtlasData", "TextureAtlasData", nullptr, kTextureAtlasDataRows, kBaseObject);
-extern constinit const kit::ClassDef kDefTextureData =
-    kit::classOf<TextureData>("TextureData", "TextureData", nullptr, kTextureDataRows, kBaseObject);
+    JSB_CLASS(DragonBonesData, nullptr, kDragonBonesDataRows, kBaseObject);
+extern constinit const kit::ClassDef kDefTextureAtlasData =
+    JSB_CLASS(TextureAtlasData, nullptr, kTextureAtlasDataRows, kBaseObject);
+extern constinit const kit::ClassDef kDefTextureData = JSB_CLASS(TextureData, nullptr, kTextureDataRows, kBaseObject);
 
 } // namespace jsb::dragonbones_unit

@@ -8,6 +8,7 @@
 
 #include "base/Log.h"
 #include "bindings/auto/jsb_dragonbones_classes.h"
+#include "bindings/kit/jsb_kit_tables.h"
 
 namespace jsb::kit {
 
@@ -230,25 +231,18 @@ constexpr Row kAnimationDataRows[] = {
 
 } // namespace
 
-extern constinit const kit::ClassDef kDefRectangle =
-    kit::classOf<Rectangle>("Rectangle", "Rectangle", &kRectangleNew, kRectangleRows);
-extern constinit const kit::ClassDef kDefTransform =
-    kit::classOf<Transform>("Transform", "Transform", nullptr, kTransformRows);
-extern constinit const kit::ClassDef kDefMatrix =
-    kit::classOf<Matrix>("Matrix", "Matrix", nullptr, recordRows<Matrix>);
-extern constinit const kit::ClassDef kDefBaseObject =
-    kit::classOf<BaseObject>("BaseObject", "BaseObject", nullptr, kBaseObjectRows);
-extern constinit const kit::ClassDef kDefEventObject =
-    kit::classOf<EventObject>("EventObject", "EventObject", nullptr, kEventObjectRows, kBaseObject);
+extern constinit const kit::ClassDef kDefRectangle = JSB_CLASS(Rectangle, &kRectangleNew, kRectangleRows);
+extern constinit const kit::ClassDef kDefTransform = JSB_CLASS(Transform, nullptr, kTransformRows);
+extern constinit const kit::ClassDef kDefMatrix = JSB_RECORD_CLASS(Matrix, nullptr);
+extern constinit const kit::ClassDef kDefBaseObject = JSB_CLASS(BaseObject, nullptr, kBaseObjectRows);
+extern constinit const kit::ClassDef kDefEventObject = JSB_CLASS(EventObject, nullptr, kEventObjectRows, kBaseObject);
 extern constinit const kit::ClassDef kDefAnimationData =
-    kit::classOf<AnimationData>("AnimationData", "AnimationData", nullptr, kAnimationDataRows, kBaseObject);
+    JSB_CLASS(AnimationData, nullptr, kAnimationDataRows, kBaseObject);
 extern constinit const kit::ClassDef kDefTimelineData =
-    kit::classOf<TimelineData>("TimelineData", "TimelineData", &kTimelineDataNew, kTimelineDataRows, kBaseObject);
-extern constinit const kit::ClassDef kDefBonePose =
-    kit::classOf<BonePose>("BonePose", "BonePose", &kBonePoseNew, kBonePoseRows, kBaseObject);
-extern constinit const kit::ClassDef kDefBlendState =
-    kit::classOf<BlendState>("BlendState", "BlendState", &kBlendStateNew, kBlendStateRows);
-extern constinit const kit::ClassDef kDefTransformObject = kit::classOf<TransformObject>(
-    "TransformObject", "TransformObject", nullptr, kTransformObjectRows, kBaseObject);
+    JSB_CLASS(TimelineData, &kTimelineDataNew, kTimelineDataRows, kBaseObject);
+extern constinit const kit::ClassDef kDefBonePose = JSB_CLASS(BonePose, &kBonePoseNew, kBonePoseRows, kBaseObject);
+extern constinit const kit::ClassDef kDefBlendState = JSB_CLASS(BlendState, &kBlendStateNew, kBlendStateRows);
+extern constinit const kit::ClassDef kDefTransformObject =
+    JSB_CLASS(TransformObject, nullptr, kTransformObjectRows, kBaseObject);
 
 } // namespace jsb::dragonbones_unit

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bindings/kit/jsb_kit_tables.h"
 #include "bindings/auto/jsb_spine_classes.h"
 
 namespace jsb::spine_unit {
@@ -537,8 +538,7 @@ SPINE_CLASS(MathUtil, MathUtil, nullptr, kMathRows, -1);
 SPINE_CLASS(Attachment, Attachment, nullptr, kAttachmentRows, -1);
 SPINE_CLASS(VertexAttachment, VertexAttachment, nullptr, kVertexRows, kAttachment);
 extern constinit const kit::ClassDef kDefBoundingBoxAttachment =
-    kit::classOf<spine::BoundingBoxAttachment>("BoundingBoxAttachment", "BoundingBoxAttachment", &kBoundingBoxNew,
-                                               kVertexAttachment);
+    JSB_CLASS_IN(spine, BoundingBoxAttachment, &kBoundingBoxNew, kVertexAttachment);
 SPINE_CLASS(ClippingAttachment, ClippingAttachment, &kClippingNew, kClippingRows, kVertexAttachment);
 SPINE_CLASS(Color, Color, &kColorNew, kColorRows, -1);
 SPINE_CLASS(MeshAttachment, MeshAttachment, &kMeshNew, kMeshRows, kVertexAttachment);

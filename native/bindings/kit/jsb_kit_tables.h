@@ -1,0 +1,19 @@
+#pragma once
+
+// Helpers for the units' class tables: a class whose script and native names are its type's own name, written once.
+
+#include "bindings/kit/jsb_kit.h"
+
+// classOf<T>(#T, #T, ...) for a type named without (JSB_CLASS) or with (JSB_CLASS_IN) its namespace; what follows
+// the type is classOf's own: the constructor row, the rows and the parent's index.
+#define JSB_CLASS(T, ...) ::jsb::kit::classOf<T>(#T, #T, __VA_ARGS__)
+#define JSB_CLASS_IN(ns, T, ...) ::jsb::kit::classOf<ns::T>(#T, #T, __VA_ARGS__)
+// The class of a record whose members are its fields' accessors (recordRows) and nothing else.
+#define JSB_RECORD_CLASS(T, ctor) JSB_CLASS(T, ctor, ::jsb::kit::recordRows<T>)
+#define JSB_RECORD_CLASS_IN(ns, T, ctor) JSB_CLASS_IN(ns, T, ctor, ::jsb::kit::recordRows<ns::T>)
+// A class nested in the class of Outer (`outer`: its index in the table, or its script name): named T in script
+// and Outer_T natively, T standing for the type Outer::T.
+#define JSB_NESTED_CLASS(Outer, T, outer, ...) \
+    ::jsb::kit::nestedIn(::jsb::kit::classOf<Outer::T>(#T, #Outer "_" #T, __VA_ARGS__), outer)
+#define JSB_NESTED_RECORD_CLASS(Outer, T, outer, ctor) \
+    JSB_NESTED_CLASS(Outer, T, outer, ctor, ::jsb::kit::recordRows<Outer::T>)
