@@ -507,30 +507,23 @@ constexpr Row kBufferAssetRows[] = {
 } // namespace
 
 namespace assets_classes {
-constinit const ClassDef kNativeDepClassDef = JSB_CLASS(NativeDep, &kNativeDepNew, kNativeDepRows);
+JSB_CLASS_DEF(NativeDep, &kNativeDepNew, kNativeDepRows);
 constinit const ClassDef kAssetClassDef = withParent(JSB_CLASS(Asset, &kAssetNew, kAssetRows), &qzObjectClass);
-constinit const ClassDef kTextureBaseClassDef = JSB_CLASS(TextureBase, &kTextureBaseNew, kTextureBaseRows, kAssetClass);
+JSB_CLASS_DEF(TextureBase, &kTextureBaseNew, kTextureBaseRows, kAssetClass);
 constinit const ClassDef kSimpleTextureClassDef =
     JSB_CLASS(SimpleTexture, nullptr, kSimpleTextureRows, kTextureBaseClass);
-constinit const ClassDef kITexture2DSerializeDataClassDef =
-    JSB_RECORD_CLASS_IN(qz, ITexture2DSerializeData, &kSerializeDataNew);
-constinit const ClassDef kITexture2DCreateInfoClassDef = JSB_RECORD_CLASS_IN(qz, ITexture2DCreateInfo, &kCreateInfoNew);
-constinit const ClassDef kTexture2DClassDef = JSB_CLASS(Texture2D, &kTexture2DNew, kTexture2DRows, kSimpleTextureClass);
-constinit const ClassDef kITextureCubeMipmapClassDef = JSB_RECORD_CLASS_IN(qz, ITextureCubeMipmap, &kCubeMipmapNew);
-constinit const ClassDef kITextureCubeSerializeMipmapDataClassDef =
-    JSB_RECORD_CLASS_IN(qz, ITextureCubeSerializeMipmapData, &kCubeSerializeMipmapNew);
-constinit const ClassDef kMipmapAtlasLayoutInfoClassDef = JSB_RECORD_CLASS_IN(qz, MipmapAtlasLayoutInfo, &kLayoutNew);
-constinit const ClassDef kTextureCubeMipmapAtlasInfoClassDef =
-    JSB_RECORD_CLASS_IN(qz, TextureCubeMipmapAtlasInfo, &kAtlasNew);
-constinit const ClassDef kTextureCubeSerializeDataClassDef =
-    JSB_RECORD_CLASS_IN(qz, TextureCubeSerializeData, &kCubeSerializeNew);
-constinit const ClassDef kTextureCubeClassDef =
-    JSB_CLASS(TextureCube, &kTextureCubeNew, kTextureCubeRows, kSimpleTextureClass);
-constinit const ClassDef kIRenderTextureCreateInfoClassDef =
-    JSB_RECORD_CLASS_IN(qz, IRenderTextureCreateInfo, &kRenderTextureInfoNew);
-constinit const ClassDef kRenderTextureClassDef =
-    JSB_CLASS(RenderTexture, &kRenderTextureNew, kRenderTextureRows, kTextureBaseClass);
-constinit const ClassDef kBufferAssetClassDef = JSB_CLASS(BufferAsset, &kBufferAssetNew, kBufferAssetRows, kAssetClass);
+JSB_RECORD_CLASS_DEF_IN(qz, ITexture2DSerializeData, &kSerializeDataNew);
+JSB_RECORD_CLASS_DEF_IN(qz, ITexture2DCreateInfo, &kCreateInfoNew);
+JSB_CLASS_DEF(Texture2D, &kTexture2DNew, kTexture2DRows, kSimpleTextureClass);
+JSB_RECORD_CLASS_DEF_IN(qz, ITextureCubeMipmap, &kCubeMipmapNew);
+JSB_RECORD_CLASS_DEF_IN(qz, ITextureCubeSerializeMipmapData, &kCubeSerializeMipmapNew);
+JSB_RECORD_CLASS_DEF_IN(qz, MipmapAtlasLayoutInfo, &kLayoutNew);
+JSB_RECORD_CLASS_DEF_IN(qz, TextureCubeMipmapAtlasInfo, &kAtlasNew);
+JSB_RECORD_CLASS_DEF_IN(qz, TextureCubeSerializeData, &kCubeSerializeNew);
+JSB_CLASS_DEF(TextureCube, &kTextureCubeNew, kTextureCubeRows, kSimpleTextureClass);
+JSB_RECORD_CLASS_DEF_IN(qz, IRenderTextureCreateInfo, &kRenderTextureInfoNew);
+JSB_CLASS_DEF(RenderTexture, &kRenderTextureNew, kRenderTextureRows, kTextureBaseClass);
+JSB_CLASS_DEF(BufferAsset, &kBufferAssetNew, kBufferAssetRows, kAssetClass);
 } // namespace assets_classes
 
 namespace {

@@ -135,35 +135,29 @@ constexpr auto kShaderInfoRows = joinRows(recordRows<qz::IShaderInfo>, kShaderIn
 } // namespace
 
 namespace assets_classes {
-constinit const ClassDef kIPropertyInfoClassDef = JSB_RECORD_CLASS_IN(qz, IPropertyInfo, &kPropertyInfoNew);
-constinit const ClassDef kRasterizerStateInfoClassDef =
-    JSB_CLASS_IN(qz, RasterizerStateInfo, &kRasterizerStateInfoNew, kRasterizerStateInfoRows);
-constinit const ClassDef kDepthStencilStateInfoClassDef =
-    JSB_CLASS_IN(qz, DepthStencilStateInfo, &kDepthStencilStateInfoNew, kDepthStencilStateInfoRows);
-constinit const ClassDef kBlendTargetInfoClassDef =
-    JSB_CLASS_IN(qz, BlendTargetInfo, &kBlendTargetInfoNew, kBlendTargetInfoRows);
-constinit const ClassDef kBlendStateInfoClassDef =
-    JSB_CLASS_IN(qz, BlendStateInfo, &kBlendStateInfoNew, kBlendStateInfoRows);
-constinit const ClassDef kIPassStatesClassDef = JSB_CLASS_IN(qz, IPassStates, &kPassStatesNew, kPassStatesRows);
-constinit const ClassDef kIPassInfoFullClassDef = JSB_RECORD_CLASS_IN(qz, IPassInfoFull, &kPassInfoFullNew);
-constinit const ClassDef kITechniqueInfoClassDef = JSB_RECORD_CLASS_IN(qz, ITechniqueInfo, &kTechniqueInfoNew);
-constinit const ClassDef kIBlockInfoClassDef = JSB_RECORD_CLASS_IN(qz, IBlockInfo, &kBlockInfoNew);
-constinit const ClassDef kISamplerTextureInfoClassDef =
-    JSB_RECORD_CLASS_IN(qz, ISamplerTextureInfo, &kSamplerTextureInfoNew);
-constinit const ClassDef kITextureInfoClassDef = JSB_RECORD_CLASS_IN(qz, ITextureInfo, &kTextureInfoNew);
-constinit const ClassDef kISamplerInfoClassDef = JSB_RECORD_CLASS_IN(qz, ISamplerInfo, &kSamplerInfoNew);
-constinit const ClassDef kIBufferInfoClassDef = JSB_RECORD_CLASS_IN(qz, IBufferInfo, &kBufferInfoNew);
-constinit const ClassDef kIImageInfoClassDef = JSB_RECORD_CLASS_IN(qz, IImageInfo, &kImageInfoNew);
-constinit const ClassDef kIInputAttachmentInfoClassDef =
-    JSB_RECORD_CLASS_IN(qz, IInputAttachmentInfo, &kInputAttachmentInfoNew);
-constinit const ClassDef kIAttributeInfoClassDef = JSB_RECORD_CLASS_IN(qz, IAttributeInfo, &kAttributeInfoNew);
-constinit const ClassDef kIDefineInfoClassDef = JSB_RECORD_CLASS_IN(qz, IDefineInfo, &kDefineInfoNew);
-constinit const ClassDef kIBuiltinClassDef = JSB_RECORD_CLASS_IN(qz, IBuiltin, &kBuiltinNew);
-constinit const ClassDef kIBuiltinInfoClassDef = JSB_RECORD_CLASS_IN(qz, IBuiltinInfo, &kBuiltinInfoNew);
-constinit const ClassDef kIBuiltinsClassDef = JSB_RECORD_CLASS_IN(qz, IBuiltins, &kBuiltinsNew);
-constinit const ClassDef kIDescriptorInfoClassDef = JSB_RECORD_CLASS_IN(qz, IDescriptorInfo, &kDescriptorInfoNew);
-constinit const ClassDef kIShaderSourceClassDef = JSB_RECORD_CLASS_IN(qz, IShaderSource, &kShaderSourceNew);
-constinit const ClassDef kIShaderInfoClassDef = JSB_CLASS_IN(qz, IShaderInfo, &kShaderInfoNew, kShaderInfoRows);
+JSB_RECORD_CLASS_DEF_IN(qz, IPropertyInfo, &kPropertyInfoNew);
+JSB_CLASS_DEF_IN(qz, RasterizerStateInfo, &kRasterizerStateInfoNew, kRasterizerStateInfoRows);
+JSB_CLASS_DEF_IN(qz, DepthStencilStateInfo, &kDepthStencilStateInfoNew, kDepthStencilStateInfoRows);
+JSB_CLASS_DEF_IN(qz, BlendTargetInfo, &kBlendTargetInfoNew, kBlendTargetInfoRows);
+JSB_CLASS_DEF_IN(qz, BlendStateInfo, &kBlendStateInfoNew, kBlendStateInfoRows);
+JSB_CLASS_DEF_IN(qz, IPassStates, &kPassStatesNew, kPassStatesRows);
+JSB_RECORD_CLASS_DEF_IN(qz, IPassInfoFull, &kPassInfoFullNew);
+JSB_RECORD_CLASS_DEF_IN(qz, ITechniqueInfo, &kTechniqueInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IBlockInfo, &kBlockInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, ISamplerTextureInfo, &kSamplerTextureInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, ITextureInfo, &kTextureInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, ISamplerInfo, &kSamplerInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IBufferInfo, &kBufferInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IImageInfo, &kImageInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IInputAttachmentInfo, &kInputAttachmentInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IAttributeInfo, &kAttributeInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IDefineInfo, &kDefineInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IBuiltin, &kBuiltinNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IBuiltinInfo, &kBuiltinInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IBuiltins, &kBuiltinsNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IDescriptorInfo, &kDescriptorInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IShaderSource, &kShaderSourceNew);
+JSB_CLASS_DEF_IN(qz, IShaderInfo, &kShaderInfoNew, kShaderInfoRows);
 } // namespace assets_classes
 
 } // namespace jsb::kit

@@ -166,29 +166,23 @@ constexpr Row kMorphRenderingRows[] = {
 } // namespace
 
 namespace assets_classes {
-constinit const ClassDef kErrorClassDef = JSB_RECORD_CLASS_IN(qz, Error, &kErrorNew);
+JSB_RECORD_CLASS_DEF_IN(qz, Error, &kErrorNew);
 // Its corners are views of the box's own vectors.
-constinit const ClassDef kBoundingBoxClassDef = JSB_RECORD_CLASS_IN(qz, BoundingBox, &kBoundingBoxNew);
-constinit const ClassDef kVertexIdChannelClassDef = JSB_RECORD_CLASS_IN(qz, VertexIdChannel, &kVertexIdChannelNew);
-constinit const ClassDef kIGeometryOptionsClassDef = JSB_RECORD_CLASS_IN(qz, IGeometryOptions, &kGeometryOptionsNew);
-constinit const ClassDef kCustomAttributeClassDef = JSB_RECORD_CLASS_IN(qz, CustomAttribute, &kCustomAttributeNew);
-constinit const ClassDef kIGeometryClassDef = JSB_RECORD_CLASS_IN(qz, IGeometry, &kGeometryNew);
-constinit const ClassDef kDynamicCustomAttributeClassDef =
-    JSB_RECORD_CLASS_IN(qz, DynamicCustomAttribute, &kDynamicCustomAttributeNew);
-constinit const ClassDef kIDynamicGeometryClassDef = JSB_RECORD_CLASS_IN(qz, IDynamicGeometry, &kDynamicGeometryNew);
-constinit const ClassDef kIGeometricInfoClassDef = JSB_RECORD_CLASS_IN(qz, IGeometricInfo, &kGeometricInfoNew);
-constinit const ClassDef kIFlatBufferClassDef = JSB_RECORD_CLASS_IN(qz, IFlatBuffer, &kFlatBufferNew);
-constinit const ClassDef kRenderingSubMeshClassDef =
-    JSB_CLASS(RenderingSubMesh, &kRenderingSubMeshNew, kRenderingSubMeshRows);
-constinit const ClassDef kMorphRenderingInstanceClassDef =
-    JSB_CLASS_IN(qz, MorphRenderingInstance, nullptr, kMorphRenderingInstanceRows);
-constinit const ClassDef kMorphRenderingClassDef = JSB_CLASS_IN(qz, MorphRendering, nullptr, kMorphRenderingRows);
-constinit const ClassDef kStdMorphRenderingClassDef =
-    JSB_CLASS_IN(qz, StdMorphRendering, &kStdMorphRenderingNew, kMorphRenderingClass);
-constinit const ClassDef kICreateMeshOptionsClassDef =
-    JSB_RECORD_CLASS_IN(qz, ICreateMeshOptions, &kCreateMeshOptionsNew);
-constinit const ClassDef kICreateDynamicMeshOptionsClassDef =
-    JSB_RECORD_CLASS_IN(qz, ICreateDynamicMeshOptions, &kCreateDynamicMeshOptionsNew);
+JSB_RECORD_CLASS_DEF_IN(qz, BoundingBox, &kBoundingBoxNew);
+JSB_RECORD_CLASS_DEF_IN(qz, VertexIdChannel, &kVertexIdChannelNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IGeometryOptions, &kGeometryOptionsNew);
+JSB_RECORD_CLASS_DEF_IN(qz, CustomAttribute, &kCustomAttributeNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IGeometry, &kGeometryNew);
+JSB_RECORD_CLASS_DEF_IN(qz, DynamicCustomAttribute, &kDynamicCustomAttributeNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IDynamicGeometry, &kDynamicGeometryNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IGeometricInfo, &kGeometricInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IFlatBuffer, &kFlatBufferNew);
+JSB_CLASS_DEF(RenderingSubMesh, &kRenderingSubMeshNew, kRenderingSubMeshRows);
+JSB_CLASS_DEF_IN(qz, MorphRenderingInstance, nullptr, kMorphRenderingInstanceRows);
+JSB_CLASS_DEF_IN(qz, MorphRendering, nullptr, kMorphRenderingRows);
+JSB_CLASS_DEF_IN(qz, StdMorphRendering, &kStdMorphRenderingNew, kMorphRenderingClass);
+JSB_RECORD_CLASS_DEF_IN(qz, ICreateMeshOptions, &kCreateMeshOptionsNew);
+JSB_RECORD_CLASS_DEF_IN(qz, ICreateDynamicMeshOptions, &kCreateDynamicMeshOptionsNew);
 } // namespace assets_classes
 
 } // namespace jsb::kit

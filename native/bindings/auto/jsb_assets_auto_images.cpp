@@ -169,12 +169,11 @@ constexpr Row kTextAssetRows[] = {
 } // namespace
 
 namespace assets_classes {
-constinit const ClassDef kEffectAssetClassDef = JSB_CLASS(EffectAsset, &kEffectAssetNew, kEffectAssetRows, kAssetClass);
-constinit const ClassDef kIMemoryImageSourceClassDef = JSB_RECORD_CLASS_IN(qz, IMemoryImageSource, &kMemorySourceNew);
-constinit const ClassDef kImageAssetClassDef = JSB_CLASS(ImageAsset, &kImageAssetNew, kImageAssetRows, kAssetClass);
-constinit const ClassDef kSceneAssetClassDef =
-    JSB_CLASS_IN(qz, SceneAsset, &kSceneAssetNew, kSceneAssetRows, kAssetClass);
-constinit const ClassDef kTextAssetClassDef = JSB_CLASS(TextAsset, &kTextAssetNew, kTextAssetRows, kAssetClass);
+JSB_CLASS_DEF(EffectAsset, &kEffectAssetNew, kEffectAssetRows, kAssetClass);
+JSB_RECORD_CLASS_DEF_IN(qz, IMemoryImageSource, &kMemorySourceNew);
+JSB_CLASS_DEF(ImageAsset, &kImageAssetNew, kImageAssetRows, kAssetClass);
+JSB_CLASS_DEF_IN(qz, SceneAsset, &kSceneAssetNew, kSceneAssetRows, kAssetClass);
+JSB_CLASS_DEF(TextAsset, &kTextAssetNew, kTextAssetRows, kAssetClass);
 } // namespace assets_classes
 
 } // namespace jsb::kit

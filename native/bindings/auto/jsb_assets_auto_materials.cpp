@@ -270,9 +270,9 @@ constexpr Row kBuiltinResMgrRows[] = {
 } // namespace
 
 namespace assets_classes {
-constinit const ClassDef kIMaterialInfoClassDef = JSB_CLASS_IN(qz, IMaterialInfo, &kMaterialInfoNew, kMaterialInfoRows);
-constinit const ClassDef kMaterialClassDef = JSB_CLASS(Material, &kMaterialNew, kMaterialRows, kAssetClass);
-constinit const ClassDef kBuiltinResMgrClassDef = JSB_CLASS(BuiltinResMgr, &kBuiltinResMgrNew, kBuiltinResMgrRows);
+JSB_CLASS_DEF_IN(qz, IMaterialInfo, &kMaterialInfoNew, kMaterialInfoRows);
+JSB_CLASS_DEF(Material, &kMaterialNew, kMaterialRows, kAssetClass);
+JSB_CLASS_DEF(BuiltinResMgr, &kBuiltinResMgrNew, kBuiltinResMgrRows);
 } // namespace assets_classes
 
 } // namespace jsb::kit

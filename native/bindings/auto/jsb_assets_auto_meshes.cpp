@@ -226,11 +226,11 @@ constexpr Row kMeshUtilsRows[] = {
 } // namespace
 
 namespace assets_classes {
-constinit const ClassDef kIMeshBufferViewClassDef = JSB_RECORD_CLASS_IN(qz, IMeshBufferView, &kMeshBufferViewNew);
-constinit const ClassDef kMorphTargetClassDef = JSB_RECORD_CLASS_IN(qz, MorphTarget, &kMorphTargetNew);
-constinit const ClassDef kSubMeshMorphClassDef = JSB_RECORD_CLASS_IN(qz, SubMeshMorph, &kSubMeshMorphNew);
-constinit const ClassDef kMorphClassDef = JSB_RECORD_CLASS_IN(qz, Morph, &kMorphNew);
-constinit const ClassDef kMeshClassDef = JSB_CLASS(Mesh, &kMeshNew, kMeshRows, kAssetClass);
+JSB_RECORD_CLASS_DEF_IN(qz, IMeshBufferView, &kMeshBufferViewNew);
+JSB_RECORD_CLASS_DEF_IN(qz, MorphTarget, &kMorphTargetNew);
+JSB_RECORD_CLASS_DEF_IN(qz, SubMeshMorph, &kSubMeshMorphNew);
+JSB_RECORD_CLASS_DEF_IN(qz, Morph, &kMorphNew);
+JSB_CLASS_DEF(Mesh, &kMeshNew, kMeshRows, kAssetClass);
 constinit const ClassDef kIVertexBundleClassDef =
     JSB_NESTED_RECORD_CLASS(Mesh, IVertexBundle, kMeshClass, &kVertexBundleNew);
 constinit const ClassDef kIMeshClusterClassDef =
@@ -243,8 +243,8 @@ constinit const ClassDef kIDynamicStructClassDef =
 constinit const ClassDef kIStructClassDef = JSB_NESTED_CLASS(Mesh, IStruct, kMeshClass, &kStructNew, kStructRows);
 constinit const ClassDef kICreateInfoClassDef =
     JSB_NESTED_CLASS(Mesh, ICreateInfo, kMeshClass, &kMeshCreateInfoNew, kMeshCreateInfoRows);
-constinit const ClassDef kSkeletonClassDef = JSB_CLASS(Skeleton, &kSkeletonNew, kSkeletonRows, kAssetClass);
-constinit const ClassDef kMeshUtilsClassDef = JSB_CLASS(MeshUtils, &kMeshUtilsNew, kMeshUtilsRows);
+JSB_CLASS_DEF(Skeleton, &kSkeletonNew, kSkeletonRows, kAssetClass);
+JSB_CLASS_DEF(MeshUtils, &kMeshUtilsNew, kMeshUtilsRows);
 } // namespace assets_classes
 
 } // namespace jsb::kit

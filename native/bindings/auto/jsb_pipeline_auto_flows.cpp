@@ -556,13 +556,13 @@ se::ScriptClass *stageClass() { return jsb::pipelineUnit().classNamed("RenderSta
 } // namespace
 
 namespace pipeline_classes {
-constinit const ClassDef kRenderPipelineInfoClassDef = JSB_RECORD_CLASS(RenderPipelineInfo, &kPipelineInfoNew);
+JSB_RECORD_CLASS_DEF(RenderPipelineInfo, &kPipelineInfoNew);
 constinit const ClassDef kRenderPipelineClassDef = pipelineClass();
-constinit const ClassDef kRenderFlowInfoClassDef = JSB_RECORD_CLASS(RenderFlowInfo, &kFlowInfoNew);
-constinit const ClassDef kRenderFlowClassDef = JSB_CLASS(RenderFlow, &kFlowNew, kFlowRows);
-constinit const ClassDef kRenderStageInfoClassDef = JSB_RECORD_CLASS(RenderStageInfo, &kStageInfoNew);
-constinit const ClassDef kRenderStageClassDef = JSB_CLASS(RenderStage, &kStageNew, kStageRows);
-constinit const ClassDef kDebugViewClassDef = JSB_CLASS(DebugView, &kDebugViewNew, kDebugViewRows);
+JSB_RECORD_CLASS_DEF(RenderFlowInfo, &kFlowInfoNew);
+JSB_CLASS_DEF(RenderFlow, &kFlowNew, kFlowRows);
+JSB_RECORD_CLASS_DEF(RenderStageInfo, &kStageInfoNew);
+JSB_CLASS_DEF(RenderStage, &kStageNew, kStageRows);
+JSB_CLASS_DEF(DebugView, &kDebugViewNew, kDebugViewRows);
 constinit const ClassDef kForwardPipelineClassDef =
     PIPELINE_CHILD(ForwardPipeline, &kForwardPipelineNew, kForwardPipelineRows, &renderPipelineClass);
 constinit const ClassDef kForwardFlowClassDef =
@@ -577,7 +577,7 @@ constinit const ClassDef kDeferredPipelineClassDef =
 constinit const ClassDef kMainFlowClassDef = PIPELINE_CHILD(MainFlow, &kMainFlowNew, kMainFlowRows, &flowClass);
 constinit const ClassDef kGbufferStageClassDef =
     PIPELINE_CHILD(GbufferStage, &kGbufferStageNew, kGbufferStageRows, &stageClass);
-constinit const ClassDef kRenderElemClassDef = JSB_CLASS(RenderElem, &kRenderElemNew, kRenderElemRows);
+JSB_CLASS_DEF(RenderElem, &kRenderElemNew, kRenderElemRows);
 constinit const ClassDef kLightingStageClassDef =
     PIPELINE_CHILD(LightingStage, &kLightingStageNew, kLightingStageRows, &stageClass);
 constinit const ClassDef kBloomStageClassDef =

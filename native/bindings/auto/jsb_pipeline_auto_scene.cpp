@@ -423,10 +423,10 @@ namespace pipeline_classes {
 constinit const ClassDef kShadowTransformInfoClassDef =
     classOf<Layer>("ShadowTransformInfo", "ShadowTransformInfo", &kLayerNew, kLayerRows);
 constinit const ClassDef kCSMLayerInfoClassDef = PIPELINE_CHILD(CSMLayerInfo, &kCascadeNew, kCascadeRows, &layerClass);
-constinit const ClassDef kCSMLayersClassDef = JSB_CLASS(CSMLayers, &kCascadesNew);
-constinit const ClassDef kGlobalDSManagerClassDef = JSB_CLASS(GlobalDSManager, &kGlobalDSNew, kGlobalDSRows);
-constinit const ClassDef kInstancedItemClassDef = JSB_CLASS(InstancedItem, &kItemNew, kItemRows);
-constinit const ClassDef kInstancedBufferClassDef = JSB_CLASS(InstancedBuffer, &kInstancedNew, kInstancedRows);
+JSB_CLASS_DEF(CSMLayers, &kCascadesNew);
+JSB_CLASS_DEF(GlobalDSManager, &kGlobalDSNew, kGlobalDSRows);
+JSB_CLASS_DEF(InstancedItem, &kItemNew, kItemRows);
+JSB_CLASS_DEF(InstancedBuffer, &kInstancedNew, kInstancedRows);
 constinit const ClassDef kPipelineSceneDataClassDef =
     classOf<SceneData>("PipelineSceneData", "PipelineSceneData", &kSceneDataNew, kSceneDataRows);
 } // namespace pipeline_classes

@@ -222,7 +222,7 @@ constexpr Row kBasicPipelineRows[] = {
 namespace render_classes {
 constinit const ClassDef kPipelineRuntimeClassDef =
     classWith<PipelineRuntime>("PipelineRuntime", nullptr, kRuntimeRows);
-constinit const ClassDef kPipelineCapabilitiesClassDef = JSB_RECORD_CLASS(PipelineCapabilities, &kCapabilitiesNew);
+JSB_RECORD_CLASS_DEF(PipelineCapabilities, &kCapabilitiesNew);
 constinit const ClassDef kBasicPipelineClassDef =
     classWith<BasicPipeline>("BasicPipeline", nullptr, kBasicPipelineRows, kPipelineRuntimeClass);
 } // namespace render_classes

@@ -198,7 +198,7 @@ constinit const ClassDef kPipelineBuilderClassDef =
     classWith<PipelineBuilder>("PipelineBuilder", nullptr, kPipelineBuilderRows);
 constinit const ClassDef kRenderingModuleClassDef =
     classWith<RenderingModule, NT::RenderingModule>("RenderingModule", nullptr, kModuleRows);
-constinit const ClassDef kFactoryClassDef = JSB_CLASS(Factory, &kFactoryNew, kFactoryRows);
+JSB_CLASS_DEF(Factory, &kFactoryNew, kFactoryRows);
 } // namespace render_classes
 
 } // namespace jsb::kit

@@ -228,7 +228,7 @@ constexpr Row kNodeRows[] = {
 } // namespace
 
 namespace scene_classes {
-constinit const ClassDef kLayersClassDef = JSB_CLASS_IN(qz, Layers, nullptr, kLayersRows);
+JSB_CLASS_DEF_IN(qz, Layers, nullptr, kLayersRows);
 constinit const ClassDef kNodeClassDef = withParent(JSB_CLASS(Node, &kNodeNew, kNodeRows), &qzObjectClass);
 constinit const ClassDef kUserDataClassDef = JSB_NESTED_CLASS(Node, UserData, "Node", nullptr);
 constinit const ClassDef kOctreeNodeClassDef = inScene(JSB_CLASS_IN(sc, OctreeNode, nullptr));

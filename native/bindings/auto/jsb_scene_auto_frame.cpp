@@ -180,8 +180,8 @@ constexpr Row kLODGroupRows[] = {
 } // namespace
 
 namespace scene_classes {
-constinit const ClassDef kSceneClassDef = JSB_CLASS_IN(qz, Scene, &kSceneNew, kSceneRows, kNodeClass);
-constinit const ClassDef kSceneGlobalsClassDef = JSB_CLASS(SceneGlobals, &kSceneGlobalsNew, kSceneGlobalsRows);
+JSB_CLASS_DEF_IN(qz, Scene, &kSceneNew, kSceneRows, kNodeClass);
+JSB_CLASS_DEF(SceneGlobals, &kSceneGlobalsNew, kSceneGlobalsRows);
 constinit const ClassDef kLODDataClassDef = inScene(JSB_CLASS(LODData, &kLODDataNew, kLODDataRows));
 constinit const ClassDef kLODGroupClassDef = inScene(JSB_CLASS(LODGroup, &kLODGroupNew, kLODGroupRows));
 } // namespace scene_classes

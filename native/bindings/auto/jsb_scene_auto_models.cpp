@@ -427,17 +427,13 @@ constinit const ClassDef kSubModelClassDef = inScene(JSB_CLASS(SubModel, &kSubMo
 constinit const ClassDef kPassInstanceClassDef =
     withParent(JSB_CLASS(PassInstance, &kPassInstanceNew, kPassInstanceRows),
                &passClass);
-constinit const ClassDef kIMaterialInstanceInfoClassDef =
-    JSB_RECORD_CLASS_IN(qz, IMaterialInstanceInfo, &kMaterialInstanceInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IMaterialInstanceInfo, &kMaterialInstanceInfoNew);
 constinit const ClassDef kMaterialInstanceClassDef =
     withParent(JSB_CLASS(MaterialInstance, &kMaterialInstanceNew, kMaterialInstanceRows),
                &materialClass);
-constinit const ClassDef kMorphModelClassDef =
-    JSB_CLASS_IN(qz, MorphModel, &kMorphModelNew, kMorphModelRows, kModelClass);
-constinit const ClassDef kSkinningModelClassDef =
-    JSB_CLASS_IN(qz, SkinningModel, &kSkinningModelNew, kSkinningModelRows, kMorphModelClass);
-constinit const ClassDef kBakedSkinningModelClassDef =
-    JSB_CLASS_IN(qz, BakedSkinningModel, &kBakedSkinningModelNew, kBakedSkinningModelRows, kMorphModelClass);
+JSB_CLASS_DEF_IN(qz, MorphModel, &kMorphModelNew, kMorphModelRows, kModelClass);
+JSB_CLASS_DEF_IN(qz, SkinningModel, &kSkinningModelNew, kSkinningModelRows, kMorphModelClass);
+JSB_CLASS_DEF_IN(qz, BakedSkinningModel, &kBakedSkinningModelNew, kBakedSkinningModelRows, kMorphModelClass);
 } // namespace scene_classes
 
 } // namespace jsb::kit

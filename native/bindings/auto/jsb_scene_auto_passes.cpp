@@ -566,11 +566,11 @@ constinit const ClassDef kPassClassDef = inScene(JSB_CLASS(Pass, &kPassNew, kPas
 constinit const ClassDef kIDefineRecordClassDef =
     withParent(JSB_CLASS_IN(qz, IDefineRecord, &kDefineRecordNew, kDefineRecordRows),
                &defineInfoClass);
-constinit const ClassDef kIMacroInfoClassDef = JSB_RECORD_CLASS_IN(qz, IMacroInfo, &kMacroInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IMacroInfo, &kMacroInfoNew);
 constinit const ClassDef kIProgramInfoClassDef =
     withParent(JSB_CLASS_IN(qz, IProgramInfo, &kProgramInfoNew, kProgramInfoRows),
                &shaderInfoClass);
-constinit const ClassDef kProgramLibClassDef = JSB_CLASS(ProgramLib, &kProgramLibNew, kProgramLibRows);
+JSB_CLASS_DEF(ProgramLib, &kProgramLibNew, kProgramLibRows);
 constinit const ClassDef kOctreeInfoClassDef = inScene(JSB_CLASS(OctreeInfo, &kOctreeInfoNew, kOctreeInfoRows));
 constinit const ClassDef kBBoxClassDef = inScene(JSB_CLASS(BBox, &kBBoxNew, kBBoxRows));
 constinit const ClassDef kOctreeClassDef = inScene(JSB_CLASS(Octree, &kOctreeNew, kOctreeRows));

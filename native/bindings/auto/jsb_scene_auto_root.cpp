@@ -141,7 +141,7 @@ constexpr Row kRootRows[] = {
 } // namespace
 
 namespace scene_classes {
-constinit const ClassDef kRootClassDef = JSB_CLASS(Root, &kRootNew, kRootRows);
+JSB_CLASS_DEF(Root, &kRootNew, kRootRows);
 } // namespace scene_classes
 
 } // namespace jsb::kit

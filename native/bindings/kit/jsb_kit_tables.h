@@ -17,3 +17,11 @@
     ::jsb::kit::nestedIn(::jsb::kit::classOf<Outer::T>(#T, #Outer "_" #T, __VA_ARGS__), outer)
 #define JSB_NESTED_RECORD_CLASS(Outer, T, outer, ctor) \
     JSB_NESTED_CLASS(Outer, T, outer, ctor, ::jsb::kit::recordRows<Outer::T>)
+// The same as the definition of a unit's table entry kTClassDef (constant-initialised, so that the table, in
+// another file of the unit, copies it finished).
+#define JSB_CLASS_DEF(T, ...) constinit const ::jsb::kit::ClassDef k##T##ClassDef = JSB_CLASS(T, __VA_ARGS__)
+#define JSB_CLASS_DEF_IN(ns, T, ...) \
+    constinit const ::jsb::kit::ClassDef k##T##ClassDef = JSB_CLASS_IN(ns, T, __VA_ARGS__)
+#define JSB_RECORD_CLASS_DEF(T, ctor) constinit const ::jsb::kit::ClassDef k##T##ClassDef = JSB_RECORD_CLASS(T, ctor)
+#define JSB_RECORD_CLASS_DEF_IN(ns, T, ctor) \
+    constinit const ::jsb::kit::ClassDef k##T##ClassDef = JSB_RECORD_CLASS_IN(ns, T, ctor)
