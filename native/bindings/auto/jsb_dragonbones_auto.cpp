@@ -6,7 +6,6 @@
 
 #include "2d/renderer/RenderEntity.h"
 #include "bindings/auto/jsb_dragonbones_classes.h"
-#include "bindings/kit/jsb_kit_tables.h"
 #include "bindings/kit/jsb_math_conversions.h"
 #include "editor-support/dragonbones-support/ArmatureCache.h"
 #include "editor-support/dragonbones-support/QZArmatureCacheDisplay.h"
@@ -353,13 +352,12 @@ constexpr Row kCacheDisplayRows[] = {
 
 } // namespace
 
-extern constinit const kit::ClassDef kDefQZArmatureDisplay = JSB_CLASS(QZArmatureDisplay, &kDisplayNew, kDisplayRows);
-extern constinit const kit::ClassDef kDefQZFactory = JSB_CLASS(QZFactory, &kFactoryNew, kFactoryRows, kBaseFactory);
-extern constinit const kit::ClassDef kDefQZSlot = JSB_CLASS(QZSlot, nullptr, kSlotRows, kSlot);
-extern constinit const kit::ClassDef kDefQZArmatureCacheDisplay =
-    JSB_CLASS(QZArmatureCacheDisplay, &kCacheDisplayNew, kCacheDisplayRows);
-extern constinit const kit::ClassDef kDefArmatureCache = JSB_CLASS(ArmatureCache, &kCacheNew, kCacheRows);
-extern constinit const kit::ClassDef kDefArmatureCacheMgr = JSB_CLASS(ArmatureCacheMgr, &kCacheMgrNew, kCacheMgrRows);
+DRAGONBONES_CLASS(QZArmatureDisplay, &kDisplayNew, kDisplayRows);
+DRAGONBONES_CLASS(QZFactory, &kFactoryNew, kFactoryRows, kBaseFactory);
+DRAGONBONES_CLASS(QZSlot, nullptr, kSlotRows, kSlot);
+DRAGONBONES_CLASS(QZArmatureCacheDisplay, &kCacheDisplayNew, kCacheDisplayRows);
+DRAGONBONES_CLASS(ArmatureCache, &kCacheNew, kCacheRows);
+DRAGONBONES_CLASS(ArmatureCacheMgr, &kCacheMgrNew, kCacheMgrRows);
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "bindings/kit/jsb_kit_tables.h"
 #include "bindings/auto/jsb_dragonbones_classes.h"
 
 namespace jsb::dragonbones_unit {
@@ -250,9 +249,8 @@ constexpr Row kAnimationStateRows[] = {
 
 } // namespace
 
-extern constinit const kit::ClassDef kDefWorldClock = JSB_CLASS(WorldClock, nullptr, kWorldClockRows);
-extern constinit const kit::ClassDef kDefAnimation = JSB_CLASS(Animation, nullptr, kAnimationRows, kBaseObject);
-extern constinit const kit::ClassDef kDefAnimationState =
-    JSB_CLASS(AnimationState, nullptr, kAnimationStateRows, kBaseObject);
+DRAGONBONES_CLASS(WorldClock, nullptr, kWorldClockRows);
+DRAGONBONES_CLASS(Animation, nullptr, kAnimationRows, kBaseObject);
+DRAGONBONES_CLASS(AnimationState, nullptr, kAnimationStateRows, kBaseObject);
 
 } // namespace jsb::dragonbones_unit

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "bindings/auto/jsb_dragonbones_classes.h"
-#include "bindings/kit/jsb_kit_tables.h"
 #include "editor-support/dragonbones-support/QZArmatureDisplay.h"
 
 namespace jsb::dragonbones_unit {
@@ -280,13 +279,12 @@ constexpr Row kSkinDataRows[] = {
 
 } // namespace
 
-extern constinit const kit::ClassDef kDefArmature = JSB_CLASS(Armature, nullptr, kArmatureRows, kBaseObject);
-extern constinit const kit::ClassDef kDefArmatureData =
-    JSB_CLASS(ArmatureData, nullptr, kArmatureDataRows, kBaseObject);
-extern constinit const kit::ClassDef kDefBone = JSB_CLASS(Bone, nullptr, kBoneRows, kTransformObject);
-extern constinit const kit::ClassDef kDefBoneData = JSB_CLASS(BoneData, nullptr, kBoneDataRows, kBaseObject);
-extern constinit const kit::ClassDef kDefSlot = JSB_CLASS(Slot, nullptr, kSlotRows, kTransformObject);
-extern constinit const kit::ClassDef kDefSlotData = JSB_CLASS(SlotData, nullptr, kSlotDataRows, kBaseObject);
-extern constinit const kit::ClassDef kDefSkinData = JSB_CLASS(SkinData, nullptr, kSkinDataRows, kBaseObject);
+DRAGONBONES_CLASS(Armature, nullptr, kArmatureRows, kBaseObject);
+DRAGONBONES_CLASS(ArmatureData, nullptr, kArmatureDataRows, kBaseObject);
+DRAGONBONES_CLASS(Bone, nullptr, kBoneRows, kTransformObject);
+DRAGONBONES_CLASS(BoneData, nullptr, kBoneDataRows, kBaseObject);
+DRAGONBONES_CLASS(Slot, nullptr, kSlotRows, kTransformObject);
+DRAGONBONES_CLASS(SlotData, nullptr, kSlotDataRows, kBaseObject);
+DRAGONBONES_CLASS(SkinData, nullptr, kSkinDataRows, kBaseObject);
 
 } // namespace jsb::dragonbones_unit

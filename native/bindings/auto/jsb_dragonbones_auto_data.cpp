@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "bindings/kit/jsb_kit_tables.h"
 #include "bindings/auto/jsb_dragonbones_classes.h"
 
 namespace jsb::dragonbones_unit {
@@ -198,13 +197,10 @@ constexpr Row kTextureDataRows[] = {
 
 } // namespace
 
-extern constinit const kit::ClassDef kDefBaseFactory = JSB_CLASS(BaseFactory, nullptr, kBaseFactoryRows);
-extern constinit const kit::ClassDef kDefBuildArmaturePackage =
-    JSB_CLASS(BuildArmaturePackage, &kPackageNew, kPackageRows);
-extern constinit const kit::ClassDef kDefDragonBonesData =
-    JSB_CLASS(DragonBonesData, nullptr, kDragonBonesDataRows, kBaseObject);
-extern constinit const kit::ClassDef kDefTextureAtlasData =
-    JSB_CLASS(TextureAtlasData, nullptr, kTextureAtlasDataRows, kBaseObject);
-extern constinit const kit::ClassDef kDefTextureData = JSB_CLASS(TextureData, nullptr, kTextureDataRows, kBaseObject);
+DRAGONBONES_CLASS(BaseFactory, nullptr, kBaseFactoryRows);
+DRAGONBONES_CLASS(BuildArmaturePackage, &kPackageNew, kPackageRows);
+DRAGONBONES_CLASS(DragonBonesData, nullptr, kDragonBonesDataRows, kBaseObject);
+DRAGONBONES_CLASS(TextureAtlasData, nullptr, kTextureAtlasDataRows, kBaseObject);
+DRAGONBONES_CLASS(TextureData, nullptr, kTextureDataRows, kBaseObject);
 
 } // namespace jsb::dragonbones_unit

@@ -8,7 +8,6 @@
 
 #include "base/Log.h"
 #include "bindings/auto/jsb_dragonbones_classes.h"
-#include "bindings/kit/jsb_kit_tables.h"
 
 namespace jsb::kit {
 
@@ -231,18 +230,15 @@ constexpr Row kAnimationDataRows[] = {
 
 } // namespace
 
-extern constinit const kit::ClassDef kDefRectangle = JSB_CLASS(Rectangle, &kRectangleNew, kRectangleRows);
-extern constinit const kit::ClassDef kDefTransform = JSB_CLASS(Transform, nullptr, kTransformRows);
-extern constinit const kit::ClassDef kDefMatrix = JSB_RECORD_CLASS(Matrix, nullptr);
-extern constinit const kit::ClassDef kDefBaseObject = JSB_CLASS(BaseObject, nullptr, kBaseObjectRows);
-extern constinit const kit::ClassDef kDefEventObject = JSB_CLASS(EventObject, nullptr, kEventObjectRows, kBaseObject);
-extern constinit const kit::ClassDef kDefAnimationData =
-    JSB_CLASS(AnimationData, nullptr, kAnimationDataRows, kBaseObject);
-extern constinit const kit::ClassDef kDefTimelineData =
-    JSB_CLASS(TimelineData, &kTimelineDataNew, kTimelineDataRows, kBaseObject);
-extern constinit const kit::ClassDef kDefBonePose = JSB_CLASS(BonePose, &kBonePoseNew, kBonePoseRows, kBaseObject);
-extern constinit const kit::ClassDef kDefBlendState = JSB_CLASS(BlendState, &kBlendStateNew, kBlendStateRows);
-extern constinit const kit::ClassDef kDefTransformObject =
-    JSB_CLASS(TransformObject, nullptr, kTransformObjectRows, kBaseObject);
+DRAGONBONES_CLASS(Rectangle, &kRectangleNew, kRectangleRows);
+DRAGONBONES_CLASS(Transform, nullptr, kTransformRows);
+DRAGONBONES_RECORD_CLASS(Matrix, nullptr);
+DRAGONBONES_CLASS(BaseObject, nullptr, kBaseObjectRows);
+DRAGONBONES_CLASS(EventObject, nullptr, kEventObjectRows, kBaseObject);
+DRAGONBONES_CLASS(AnimationData, nullptr, kAnimationDataRows, kBaseObject);
+DRAGONBONES_CLASS(TimelineData, &kTimelineDataNew, kTimelineDataRows, kBaseObject);
+DRAGONBONES_CLASS(BonePose, &kBonePoseNew, kBonePoseRows, kBaseObject);
+DRAGONBONES_CLASS(BlendState, &kBlendStateNew, kBlendStateRows);
+DRAGONBONES_CLASS(TransformObject, nullptr, kTransformObjectRows, kBaseObject);
 
 } // namespace jsb::dragonbones_unit

@@ -531,8 +531,6 @@ constexpr Row kSwirlRows[] = {
 
 } // namespace
 
-#define SPINE_CLASS(Id, T, ctor, rows, parent) \
-    extern constinit const kit::ClassDef kDef##Id = kit::classOf<spine::T>(#Id, #T, ctor, rows, parent)
 
 SPINE_CLASS(MathUtil, MathUtil, nullptr, kMathRows, -1);
 SPINE_CLASS(Attachment, Attachment, nullptr, kAttachmentRows, -1);
@@ -554,6 +552,5 @@ SPINE_CLASS(VertexEffect, VertexEffect, nullptr, kEffectRows, -1);
 SPINE_CLASS(JitterEffect, JitterVertexEffect, &kJitterNew, kJitterRows, kVertexEffect);
 SPINE_CLASS(SwirlEffect, SwirlVertexEffect, &kSwirlNew, kSwirlRows, kVertexEffect);
 
-#undef SPINE_CLASS
 
 } // namespace jsb::spine_unit
