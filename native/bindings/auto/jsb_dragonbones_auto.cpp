@@ -363,11 +363,7 @@ namespace {
 
 // The table: copied from the parts' definitions, which are constant-initialised before any dynamic
 // initialisation of this part runs.
-const kit::ClassDef kClasses[] = {
-#define DRAGONBONES_ENTRY(Id) kDef##Id,
-    DRAGONBONES_CLASSES(DRAGONBONES_ENTRY)
-#undef DRAGONBONES_ENTRY
-};
+const kit::ClassDef kClasses[] = {JSB_DEFS_OF(DRAGONBONES_CLASSES)};
 static_assert(std::size(kClasses) == 31);
 
 constinit kit::Unit g_unit{kUnitPath, "dragonBones", "dragonBones", kClasses};

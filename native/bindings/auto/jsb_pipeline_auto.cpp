@@ -201,7 +201,16 @@ constexpr Row kLayoutInfosRows[] = {
 
 se::ScriptClass *bindingDescClass() { return jsb::pipelineUnit().classNamed("InternalBindingDesc"); }
 
-#define QZ_EMPTY_RECORD_CLASS_(T) classOf<T>(#T, #T, &k##T##New),
+// The built-in records' classes: an empty record's has its constructor only, the joint block's its layout too.
+template <typename T>
+constexpr ClassDef builtinRecordClass(const char *name, const Row *ctor) {
+    return classOf<T>(name, name, ctor);
+}
+template <>
+constexpr ClassDef builtinRecordClass<UBOSkinning>(const char *name, const Row *ctor) {
+    return classOf<UBOSkinning>(name, name, ctor, kUBOSkinningRows);
+}
+#define QZ_EMPTY_RECORD_CLASS_(T) builtinRecordClass<T>(#T, &k##T##New),
 
 // The entries of the other parts are copied from them when the program starts (they are constant data there).
 const ClassDef kClasses[] = {
@@ -216,21 +225,7 @@ const ClassDef kClasses[] = {
     PIPELINE_CHILD(InternalBindingInst, &kBindingInstNew, kBindingInstRows, &bindingDescClass),
     JSB_CLASS(RenderQueueCreateInfo, &kCreateInfoNew, kCreateInfoRows),
     JSB_CLASS(RenderQueueDesc, &kQueueDescNew, kQueueDescRows),
-    JSB_CLASS(UBOLocalBatched, &kUBOLocalBatchedNew),
-    JSB_CLASS(UBOLocal, &kUBOLocalNew),
-    JSB_CLASS(UBOWorldBound, &kUBOWorldBoundNew),
-    JSB_CLASS(UBOForwardLight, &kUBOForwardLightNew),
-    JSB_CLASS(UBODeferredLight, &kUBODeferredLightNew),
-    JSB_CLASS(UBOSkinningTexture, &kUBOSkinningTextureNew),
-    JSB_CLASS(UBOSkinningAnimation, &kUBOSkinningAnimationNew),
-    JSB_CLASS(UBOSkinning, &kUBOSkinningNew, kUBOSkinningRows),
-    JSB_CLASS(UBOMorph, &kUBOMorphNew),
-    JSB_CLASS(UBOUILocal, &kUBOUILocalNew),
-    JSB_CLASS(UBOSH, &kUBOSHNew),
-    JSB_CLASS(UBOGlobal, &kUBOGlobalNew),
-    JSB_CLASS(UBOCamera, &kUBOCameraNew),
-    JSB_CLASS(UBOShadow, &kUBOShadowNew),
-    JSB_CLASS(UBOCSM, &kUBOCSMNew),
+    QZ_PIPELINE_BLOCK_RECORDS_(QZ_EMPTY_RECORD_CLASS_)
     JSB_CLASS(DescriptorSetLayoutInfos, &kLayoutInfosNew, kLayoutInfosRows),
     QZ_PIPELINE_SAMPLER_RECORDS_(QZ_EMPTY_RECORD_CLASS_)
     pipeline_classes::kRenderPipelineInfoClassDef,

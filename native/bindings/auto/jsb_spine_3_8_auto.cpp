@@ -525,11 +525,7 @@ namespace {
 
 // The table: copied from the parts' definitions, which are constant-initialised before any dynamic
 // initialisation of this part runs.
-const kit::ClassDef kClasses[] = {
-#define SPINE_ENTRY(Id) kDef##Id,
-    SPINE_CLASSES(SPINE_ENTRY)
-#undef SPINE_ENTRY
-};
+const kit::ClassDef kClasses[] = {JSB_DEFS_OF(SPINE_CLASSES)};
 static_assert(std::size(kClasses) == 74);
 
 constinit kit::Unit g_unit{kUnitPath, "spine", "spine", kClasses};

@@ -25,3 +25,7 @@
 #define JSB_RECORD_CLASS_DEF(T, ctor) constinit const ::jsb::kit::ClassDef k##T##ClassDef = JSB_RECORD_CLASS(T, ctor)
 #define JSB_RECORD_CLASS_DEF_IN(ns, T, ctor) \
     constinit const ::jsb::kit::ClassDef k##T##ClassDef = JSB_RECORD_CLASS_IN(ns, T, ctor)
+// The entries kDef<Id>, in order, of a list macro that calls its argument once per class Id (a unit whose parts
+// each define the classes of their group and whose main part lists them all).
+#define JSB_DEFS_OF(classes) classes(JSB_DEF_ENTRY_)
+#define JSB_DEF_ENTRY_(Id) kDef##Id,
