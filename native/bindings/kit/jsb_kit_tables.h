@@ -2,6 +2,9 @@
 
 // Helpers for the units' class tables: a class whose script and native names are its type's own name, written once.
 
+#include <array>
+#include <cstddef>
+
 #include "bindings/kit/jsb_kit.h"
 
 // classOf<T>(#T, #T, ...) for a type named without (JSB_CLASS) or with (JSB_CLASS_IN) its namespace; what follows
@@ -29,3 +32,19 @@
 // each define the classes of their group and whose main part lists them all).
 #define JSB_DEFS_OF(classes) classes(JSB_DEF_ENTRY_)
 #define JSB_DEF_ENTRY_(Id) kDef##Id,
+
+namespace jsb::kit {
+
+// Row lists joined in order: a class's members where some come from a list that other classes share.
+template <size_t... N>
+constexpr std::array<Row, (N + ...)> concatRows(const Row (&...parts)[N]) {
+    std::array<Row, (N + ...)> rows{};
+    size_t at = 0;
+    ((void)[&] {
+        for (const Row &row : parts) rows[at++] = row;
+    }(),
+     ...);
+    return rows;
+}
+
+} // namespace jsb::kit
