@@ -9,6 +9,7 @@
 #include "2d/renderer/UIMeshBuffer.h"
 #include "2d/renderer/UIModelProxy.h"
 #include "bindings/auto/jsb_gfx_records_shader.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "bindings/kit/jsb_math_conversions.h"
 #include "renderer/gfx-device/Gfx.h"
 #include "scene/Material.h"
@@ -398,15 +399,15 @@ constexpr Row kBatcherRows[] = {
 };
 
 constexpr ClassDef kClasses[] = {
-    classOf<MeshBufferLayout>("MeshBufferLayout", "MeshBufferLayout", &kLayoutNew, kLayoutRows),
-    classOf<UIMeshBuffer>("UIMeshBuffer", "UIMeshBuffer", &kMeshBufferNew, kMeshBufferRows),
-    classOf<Render2dLayout>("Render2dLayout", "Render2dLayout", &kRender2dLayoutNew, recordRows<Render2dLayout>),
-    classOf<LocalDSBF>("LocalDSBF", "LocalDSBF", &kLocalNew, kLocalRows),
-    classOf<RenderDrawInfo>("RenderDrawInfo", "RenderDrawInfo", &kDrawInfoNew, kDrawInfoRows),
-    classOf<RenderEntity>("RenderEntity", "RenderEntity", &kEntityNew, kEntityRows),
-    classOf<UIModelProxy>("UIModelProxy", "UIModelProxy", &kProxyNew, kProxyRows),
-    classOf<RecordedRendererInfo>("RecordedRendererInfo", "RecordedRendererInfo", &kRecordedNew, kRecordedRows),
-    classOf<Batcher2d>("Batcher2d", "Batcher2d", &kBatcherNew, kBatcherRows),
+    JSB_CLASS(MeshBufferLayout, &kLayoutNew, kLayoutRows),
+    JSB_CLASS(UIMeshBuffer, &kMeshBufferNew, kMeshBufferRows),
+    JSB_RECORD_CLASS(Render2dLayout, &kRender2dLayoutNew),
+    JSB_CLASS(LocalDSBF, &kLocalNew, kLocalRows),
+    JSB_CLASS(RenderDrawInfo, &kDrawInfoNew, kDrawInfoRows),
+    JSB_CLASS(RenderEntity, &kEntityNew, kEntityRows),
+    JSB_CLASS(UIModelProxy, &kProxyNew, kProxyRows),
+    JSB_CLASS(RecordedRendererInfo, &kRecordedNew, kRecordedRows),
+    JSB_CLASS(Batcher2d, &kBatcherNew, kBatcherRows),
 };
 
 constinit Unit g_unit{kUnit, "n2d", "qz", kClasses};

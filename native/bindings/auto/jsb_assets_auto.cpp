@@ -13,6 +13,7 @@
 #include "bindings/auto/jsb_gfx_records_resources.h"
 #include "bindings/auto/jsb_assets_conversions.h"
 #include "bindings/auto/jsb_material_conversions.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "scene/RenderTexture.h"
 #include "scene/RenderWindow.h"
 
@@ -506,48 +507,23 @@ constexpr Row kBufferAssetRows[] = {
 } // namespace
 
 namespace assets_classes {
-constinit const ClassDef kNativeDepClassDef =
-    classOf<NativeDep>("NativeDep", "NativeDep", &kNativeDepNew, kNativeDepRows);
-constinit const ClassDef kAssetClassDef =
-    withParent(classOf<Asset>("Asset", "Asset", &kAssetNew, kAssetRows), &qzObjectClass);
-constinit const ClassDef kTextureBaseClassDef =
-    classOf<TextureBase>("TextureBase", "TextureBase", &kTextureBaseNew, kTextureBaseRows, kAssetClass);
+JSB_CLASS_DEF(NativeDep, &kNativeDepNew, kNativeDepRows);
+constinit const ClassDef kAssetClassDef = withParent(JSB_CLASS(Asset, &kAssetNew, kAssetRows), &qzObjectClass);
+JSB_CLASS_DEF(TextureBase, &kTextureBaseNew, kTextureBaseRows, kAssetClass);
 constinit const ClassDef kSimpleTextureClassDef =
-    classOf<SimpleTexture>("SimpleTexture", "SimpleTexture", nullptr, kSimpleTextureRows, kTextureBaseClass);
-constinit const ClassDef kITexture2DSerializeDataClassDef =
-    classOf<qz::ITexture2DSerializeData>("ITexture2DSerializeData", "ITexture2DSerializeData", &kSerializeDataNew,
-                                         recordRows<qz::ITexture2DSerializeData>);
-constinit const ClassDef kITexture2DCreateInfoClassDef =
-    classOf<qz::ITexture2DCreateInfo>("ITexture2DCreateInfo", "ITexture2DCreateInfo", &kCreateInfoNew,
-                                      recordRows<qz::ITexture2DCreateInfo>);
-constinit const ClassDef kTexture2DClassDef =
-    classOf<Texture2D>("Texture2D", "Texture2D", &kTexture2DNew, kTexture2DRows, kSimpleTextureClass);
-constinit const ClassDef kITextureCubeMipmapClassDef =
-    classOf<qz::ITextureCubeMipmap>("ITextureCubeMipmap", "ITextureCubeMipmap", &kCubeMipmapNew,
-                                    recordRows<qz::ITextureCubeMipmap>);
-constinit const ClassDef kITextureCubeSerializeMipmapDataClassDef =
-    classOf<qz::ITextureCubeSerializeMipmapData>("ITextureCubeSerializeMipmapData", "ITextureCubeSerializeMipmapData",
-                                                 &kCubeSerializeMipmapNew,
-                                                 recordRows<qz::ITextureCubeSerializeMipmapData>);
-constinit const ClassDef kMipmapAtlasLayoutInfoClassDef =
-    classOf<qz::MipmapAtlasLayoutInfo>("MipmapAtlasLayoutInfo", "MipmapAtlasLayoutInfo", &kLayoutNew,
-                                       recordRows<qz::MipmapAtlasLayoutInfo>);
-constinit const ClassDef kTextureCubeMipmapAtlasInfoClassDef =
-    classOf<qz::TextureCubeMipmapAtlasInfo>("TextureCubeMipmapAtlasInfo", "TextureCubeMipmapAtlasInfo", &kAtlasNew,
-                                            recordRows<qz::TextureCubeMipmapAtlasInfo>);
-constinit const ClassDef kTextureCubeSerializeDataClassDef =
-    classOf<qz::TextureCubeSerializeData>("TextureCubeSerializeData", "TextureCubeSerializeData", &kCubeSerializeNew,
-                                          recordRows<qz::TextureCubeSerializeData>);
-constinit const ClassDef kTextureCubeClassDef =
-    classOf<TextureCube>("TextureCube", "TextureCube", &kTextureCubeNew, kTextureCubeRows, kSimpleTextureClass);
-constinit const ClassDef kIRenderTextureCreateInfoClassDef =
-    classOf<qz::IRenderTextureCreateInfo>("IRenderTextureCreateInfo", "IRenderTextureCreateInfo",
-                                          &kRenderTextureInfoNew, recordRows<qz::IRenderTextureCreateInfo>);
-constinit const ClassDef kRenderTextureClassDef =
-    classOf<RenderTexture>("RenderTexture", "RenderTexture", &kRenderTextureNew, kRenderTextureRows,
-                           kTextureBaseClass);
-constinit const ClassDef kBufferAssetClassDef =
-    classOf<BufferAsset>("BufferAsset", "BufferAsset", &kBufferAssetNew, kBufferAssetRows, kAssetClass);
+    JSB_CLASS(SimpleTexture, nullptr, kSimpleTextureRows, kTextureBaseClass);
+JSB_RECORD_CLASS_DEF_IN(qz, ITexture2DSerializeData, &kSerializeDataNew);
+JSB_RECORD_CLASS_DEF_IN(qz, ITexture2DCreateInfo, &kCreateInfoNew);
+JSB_CLASS_DEF(Texture2D, &kTexture2DNew, kTexture2DRows, kSimpleTextureClass);
+JSB_RECORD_CLASS_DEF_IN(qz, ITextureCubeMipmap, &kCubeMipmapNew);
+JSB_RECORD_CLASS_DEF_IN(qz, ITextureCubeSerializeMipmapData, &kCubeSerializeMipmapNew);
+JSB_RECORD_CLASS_DEF_IN(qz, MipmapAtlasLayoutInfo, &kLayoutNew);
+JSB_RECORD_CLASS_DEF_IN(qz, TextureCubeMipmapAtlasInfo, &kAtlasNew);
+JSB_RECORD_CLASS_DEF_IN(qz, TextureCubeSerializeData, &kCubeSerializeNew);
+JSB_CLASS_DEF(TextureCube, &kTextureCubeNew, kTextureCubeRows, kSimpleTextureClass);
+JSB_RECORD_CLASS_DEF_IN(qz, IRenderTextureCreateInfo, &kRenderTextureInfoNew);
+JSB_CLASS_DEF(RenderTexture, &kRenderTextureNew, kRenderTextureRows, kTextureBaseClass);
+JSB_CLASS_DEF(BufferAsset, &kBufferAssetNew, kBufferAssetRows, kAssetClass);
 } // namespace assets_classes
 
 namespace {

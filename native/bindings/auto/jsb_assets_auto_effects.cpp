@@ -7,6 +7,7 @@
 #include "bindings/auto/jsb_gfx_records_shader.h"
 #include "bindings/auto/jsb_gfx_records_states.h"
 #include "bindings/auto/jsb_assets_conversions.h"
+#include "bindings/kit/jsb_kit_tables.h"
 
 
 
@@ -134,59 +135,29 @@ constexpr auto kShaderInfoRows = joinRows(recordRows<qz::IShaderInfo>, kShaderIn
 } // namespace
 
 namespace assets_classes {
-constinit const ClassDef kIPropertyInfoClassDef =
-    classOf<qz::IPropertyInfo>("IPropertyInfo", "IPropertyInfo", &kPropertyInfoNew, recordRows<qz::IPropertyInfo>);
-constinit const ClassDef kRasterizerStateInfoClassDef =
-    classOf<qz::RasterizerStateInfo>("RasterizerStateInfo", "RasterizerStateInfo", &kRasterizerStateInfoNew,
-                                     kRasterizerStateInfoRows);
-constinit const ClassDef kDepthStencilStateInfoClassDef =
-    classOf<qz::DepthStencilStateInfo>("DepthStencilStateInfo", "DepthStencilStateInfo", &kDepthStencilStateInfoNew,
-                                       kDepthStencilStateInfoRows);
-constinit const ClassDef kBlendTargetInfoClassDef =
-    classOf<qz::BlendTargetInfo>("BlendTargetInfo", "BlendTargetInfo", &kBlendTargetInfoNew, kBlendTargetInfoRows);
-constinit const ClassDef kBlendStateInfoClassDef =
-    classOf<qz::BlendStateInfo>("BlendStateInfo", "BlendStateInfo", &kBlendStateInfoNew, kBlendStateInfoRows);
-constinit const ClassDef kIPassStatesClassDef =
-    classOf<qz::IPassStates>("IPassStates", "IPassStates", &kPassStatesNew, kPassStatesRows);
-constinit const ClassDef kIPassInfoFullClassDef =
-    classOf<qz::IPassInfoFull>("IPassInfoFull", "IPassInfoFull", &kPassInfoFullNew, recordRows<qz::IPassInfoFull>);
-constinit const ClassDef kITechniqueInfoClassDef =
-    classOf<qz::ITechniqueInfo>("ITechniqueInfo", "ITechniqueInfo", &kTechniqueInfoNew,
-                                recordRows<qz::ITechniqueInfo>);
-constinit const ClassDef kIBlockInfoClassDef =
-    classOf<qz::IBlockInfo>("IBlockInfo", "IBlockInfo", &kBlockInfoNew, recordRows<qz::IBlockInfo>);
-constinit const ClassDef kISamplerTextureInfoClassDef =
-    classOf<qz::ISamplerTextureInfo>("ISamplerTextureInfo", "ISamplerTextureInfo", &kSamplerTextureInfoNew,
-                                     recordRows<qz::ISamplerTextureInfo>);
-constinit const ClassDef kITextureInfoClassDef =
-    classOf<qz::ITextureInfo>("ITextureInfo", "ITextureInfo", &kTextureInfoNew, recordRows<qz::ITextureInfo>);
-constinit const ClassDef kISamplerInfoClassDef =
-    classOf<qz::ISamplerInfo>("ISamplerInfo", "ISamplerInfo", &kSamplerInfoNew, recordRows<qz::ISamplerInfo>);
-constinit const ClassDef kIBufferInfoClassDef =
-    classOf<qz::IBufferInfo>("IBufferInfo", "IBufferInfo", &kBufferInfoNew, recordRows<qz::IBufferInfo>);
-constinit const ClassDef kIImageInfoClassDef =
-    classOf<qz::IImageInfo>("IImageInfo", "IImageInfo", &kImageInfoNew, recordRows<qz::IImageInfo>);
-constinit const ClassDef kIInputAttachmentInfoClassDef =
-    classOf<qz::IInputAttachmentInfo>("IInputAttachmentInfo", "IInputAttachmentInfo", &kInputAttachmentInfoNew,
-                                      recordRows<qz::IInputAttachmentInfo>);
-constinit const ClassDef kIAttributeInfoClassDef =
-    classOf<qz::IAttributeInfo>("IAttributeInfo", "IAttributeInfo", &kAttributeInfoNew,
-                                recordRows<qz::IAttributeInfo>);
-constinit const ClassDef kIDefineInfoClassDef =
-    classOf<qz::IDefineInfo>("IDefineInfo", "IDefineInfo", &kDefineInfoNew, recordRows<qz::IDefineInfo>);
-constinit const ClassDef kIBuiltinClassDef =
-    classOf<qz::IBuiltin>("IBuiltin", "IBuiltin", &kBuiltinNew, recordRows<qz::IBuiltin>);
-constinit const ClassDef kIBuiltinInfoClassDef =
-    classOf<qz::IBuiltinInfo>("IBuiltinInfo", "IBuiltinInfo", &kBuiltinInfoNew, recordRows<qz::IBuiltinInfo>);
-constinit const ClassDef kIBuiltinsClassDef =
-    classOf<qz::IBuiltins>("IBuiltins", "IBuiltins", &kBuiltinsNew, recordRows<qz::IBuiltins>);
-constinit const ClassDef kIDescriptorInfoClassDef =
-    classOf<qz::IDescriptorInfo>("IDescriptorInfo", "IDescriptorInfo", &kDescriptorInfoNew,
-                                 recordRows<qz::IDescriptorInfo>);
-constinit const ClassDef kIShaderSourceClassDef =
-    classOf<qz::IShaderSource>("IShaderSource", "IShaderSource", &kShaderSourceNew, recordRows<qz::IShaderSource>);
-constinit const ClassDef kIShaderInfoClassDef =
-    classOf<qz::IShaderInfo>("IShaderInfo", "IShaderInfo", &kShaderInfoNew, kShaderInfoRows);
+JSB_RECORD_CLASS_DEF_IN(qz, IPropertyInfo, &kPropertyInfoNew);
+JSB_CLASS_DEF_IN(qz, RasterizerStateInfo, &kRasterizerStateInfoNew, kRasterizerStateInfoRows);
+JSB_CLASS_DEF_IN(qz, DepthStencilStateInfo, &kDepthStencilStateInfoNew, kDepthStencilStateInfoRows);
+JSB_CLASS_DEF_IN(qz, BlendTargetInfo, &kBlendTargetInfoNew, kBlendTargetInfoRows);
+JSB_CLASS_DEF_IN(qz, BlendStateInfo, &kBlendStateInfoNew, kBlendStateInfoRows);
+JSB_CLASS_DEF_IN(qz, IPassStates, &kPassStatesNew, kPassStatesRows);
+JSB_RECORD_CLASS_DEF_IN(qz, IPassInfoFull, &kPassInfoFullNew);
+JSB_RECORD_CLASS_DEF_IN(qz, ITechniqueInfo, &kTechniqueInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IBlockInfo, &kBlockInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, ISamplerTextureInfo, &kSamplerTextureInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, ITextureInfo, &kTextureInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, ISamplerInfo, &kSamplerInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IBufferInfo, &kBufferInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IImageInfo, &kImageInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IInputAttachmentInfo, &kInputAttachmentInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IAttributeInfo, &kAttributeInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IDefineInfo, &kDefineInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IBuiltin, &kBuiltinNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IBuiltinInfo, &kBuiltinInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IBuiltins, &kBuiltinsNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IDescriptorInfo, &kDescriptorInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IShaderSource, &kShaderSourceNew);
+JSB_CLASS_DEF_IN(qz, IShaderInfo, &kShaderInfoNew, kShaderInfoRows);
 } // namespace assets_classes
 
 } // namespace jsb::kit

@@ -1,5 +1,6 @@
 // The asset unit's geometry: the geometry records, the rendering sub-meshes and the morph renderings.
 
+#include "bindings/kit/jsb_kit_tables.h"
 #include "bindings/auto/jsb_assets_mesh_records.h"
 
 #include "3d/models/MorphRendering.h"
@@ -165,46 +166,23 @@ constexpr Row kMorphRenderingRows[] = {
 } // namespace
 
 namespace assets_classes {
-constinit const ClassDef kErrorClassDef = classOf<qz::Error>("Error", "Error", &kErrorNew, recordRows<qz::Error>);
+JSB_RECORD_CLASS_DEF_IN(qz, Error, &kErrorNew);
 // Its corners are views of the box's own vectors.
-constinit const ClassDef kBoundingBoxClassDef =
-    classOf<qz::BoundingBox>("BoundingBox", "BoundingBox", &kBoundingBoxNew, recordRows<qz::BoundingBox>);
-constinit const ClassDef kVertexIdChannelClassDef =
-    classOf<qz::VertexIdChannel>("VertexIdChannel", "VertexIdChannel", &kVertexIdChannelNew,
-                                 recordRows<qz::VertexIdChannel>);
-constinit const ClassDef kIGeometryOptionsClassDef =
-    classOf<qz::IGeometryOptions>("IGeometryOptions", "IGeometryOptions", &kGeometryOptionsNew,
-                                  recordRows<qz::IGeometryOptions>);
-constinit const ClassDef kCustomAttributeClassDef =
-    classOf<qz::CustomAttribute>("CustomAttribute", "CustomAttribute", &kCustomAttributeNew,
-                                 recordRows<qz::CustomAttribute>);
-constinit const ClassDef kIGeometryClassDef =
-    classOf<qz::IGeometry>("IGeometry", "IGeometry", &kGeometryNew, recordRows<qz::IGeometry>);
-constinit const ClassDef kDynamicCustomAttributeClassDef =
-    classOf<qz::DynamicCustomAttribute>("DynamicCustomAttribute", "DynamicCustomAttribute",
-                                        &kDynamicCustomAttributeNew, recordRows<qz::DynamicCustomAttribute>);
-constinit const ClassDef kIDynamicGeometryClassDef =
-    classOf<qz::IDynamicGeometry>("IDynamicGeometry", "IDynamicGeometry", &kDynamicGeometryNew,
-                                  recordRows<qz::IDynamicGeometry>);
-constinit const ClassDef kIGeometricInfoClassDef =
-    classOf<qz::IGeometricInfo>("IGeometricInfo", "IGeometricInfo", &kGeometricInfoNew,
-                                recordRows<qz::IGeometricInfo>);
-constinit const ClassDef kIFlatBufferClassDef =
-    classOf<qz::IFlatBuffer>("IFlatBuffer", "IFlatBuffer", &kFlatBufferNew, recordRows<qz::IFlatBuffer>);
-constinit const ClassDef kRenderingSubMeshClassDef =
-    classOf<RenderingSubMesh>("RenderingSubMesh", "RenderingSubMesh", &kRenderingSubMeshNew, kRenderingSubMeshRows);
-constinit const ClassDef kMorphRenderingInstanceClassDef = classOf<qz::MorphRenderingInstance>(
-    "MorphRenderingInstance", "MorphRenderingInstance", nullptr, kMorphRenderingInstanceRows);
-constinit const ClassDef kMorphRenderingClassDef =
-    classOf<qz::MorphRendering>("MorphRendering", "MorphRendering", nullptr, kMorphRenderingRows);
-constinit const ClassDef kStdMorphRenderingClassDef = classOf<qz::StdMorphRendering>(
-    "StdMorphRendering", "StdMorphRendering", &kStdMorphRenderingNew, kMorphRenderingClass);
-constinit const ClassDef kICreateMeshOptionsClassDef =
-    classOf<qz::ICreateMeshOptions>("ICreateMeshOptions", "ICreateMeshOptions", &kCreateMeshOptionsNew,
-                                    recordRows<qz::ICreateMeshOptions>);
-constinit const ClassDef kICreateDynamicMeshOptionsClassDef =
-    classOf<qz::ICreateDynamicMeshOptions>("ICreateDynamicMeshOptions", "ICreateDynamicMeshOptions",
-                                           &kCreateDynamicMeshOptionsNew, recordRows<qz::ICreateDynamicMeshOptions>);
+JSB_RECORD_CLASS_DEF_IN(qz, BoundingBox, &kBoundingBoxNew);
+JSB_RECORD_CLASS_DEF_IN(qz, VertexIdChannel, &kVertexIdChannelNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IGeometryOptions, &kGeometryOptionsNew);
+JSB_RECORD_CLASS_DEF_IN(qz, CustomAttribute, &kCustomAttributeNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IGeometry, &kGeometryNew);
+JSB_RECORD_CLASS_DEF_IN(qz, DynamicCustomAttribute, &kDynamicCustomAttributeNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IDynamicGeometry, &kDynamicGeometryNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IGeometricInfo, &kGeometricInfoNew);
+JSB_RECORD_CLASS_DEF_IN(qz, IFlatBuffer, &kFlatBufferNew);
+JSB_CLASS_DEF(RenderingSubMesh, &kRenderingSubMeshNew, kRenderingSubMeshRows);
+JSB_CLASS_DEF_IN(qz, MorphRenderingInstance, nullptr, kMorphRenderingInstanceRows);
+JSB_CLASS_DEF_IN(qz, MorphRendering, nullptr, kMorphRenderingRows);
+JSB_CLASS_DEF_IN(qz, StdMorphRendering, &kStdMorphRenderingNew, kMorphRenderingClass);
+JSB_RECORD_CLASS_DEF_IN(qz, ICreateMeshOptions, &kCreateMeshOptionsNew);
+JSB_RECORD_CLASS_DEF_IN(qz, ICreateDynamicMeshOptions, &kCreateDynamicMeshOptionsNew);
 } // namespace assets_classes
 
 } // namespace jsb::kit

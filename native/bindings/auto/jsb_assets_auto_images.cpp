@@ -6,6 +6,7 @@
 #include "assets/ImageAsset.h"
 #include "assets/SimpleAssets.h"
 #include "bindings/auto/jsb_assets_conversions.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "scene/SceneAsset.h"
 
 namespace jsb::kit {
@@ -168,17 +169,11 @@ constexpr Row kTextAssetRows[] = {
 } // namespace
 
 namespace assets_classes {
-constinit const ClassDef kEffectAssetClassDef =
-    classOf<EffectAsset>("EffectAsset", "EffectAsset", &kEffectAssetNew, kEffectAssetRows, kAssetClass);
-constinit const ClassDef kIMemoryImageSourceClassDef =
-    classOf<qz::IMemoryImageSource>("IMemoryImageSource", "IMemoryImageSource", &kMemorySourceNew,
-                                    recordRows<qz::IMemoryImageSource>);
-constinit const ClassDef kImageAssetClassDef =
-    classOf<ImageAsset>("ImageAsset", "ImageAsset", &kImageAssetNew, kImageAssetRows, kAssetClass);
-constinit const ClassDef kSceneAssetClassDef =
-    classOf<qz::SceneAsset>("SceneAsset", "SceneAsset", &kSceneAssetNew, kSceneAssetRows, kAssetClass);
-constinit const ClassDef kTextAssetClassDef =
-    classOf<TextAsset>("TextAsset", "TextAsset", &kTextAssetNew, kTextAssetRows, kAssetClass);
+JSB_CLASS_DEF(EffectAsset, &kEffectAssetNew, kEffectAssetRows, kAssetClass);
+JSB_RECORD_CLASS_DEF_IN(qz, IMemoryImageSource, &kMemorySourceNew);
+JSB_CLASS_DEF(ImageAsset, &kImageAssetNew, kImageAssetRows, kAssetClass);
+JSB_CLASS_DEF_IN(qz, SceneAsset, &kSceneAssetNew, kSceneAssetRows, kAssetClass);
+JSB_CLASS_DEF(TextAsset, &kTextAssetNew, kTextAssetRows, kAssetClass);
 } // namespace assets_classes
 
 } // namespace jsb::kit

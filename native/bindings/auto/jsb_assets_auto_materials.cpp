@@ -4,6 +4,7 @@
 
 #include "assets/BuiltinResMgr.h"
 #include "bindings/auto/jsb_material_conversions.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "scene/Material.h"
 
 
@@ -269,12 +270,9 @@ constexpr Row kBuiltinResMgrRows[] = {
 } // namespace
 
 namespace assets_classes {
-constinit const ClassDef kIMaterialInfoClassDef =
-    classOf<qz::IMaterialInfo>("IMaterialInfo", "IMaterialInfo", &kMaterialInfoNew, kMaterialInfoRows);
-constinit const ClassDef kMaterialClassDef =
-    classOf<Material>("Material", "Material", &kMaterialNew, kMaterialRows, kAssetClass);
-constinit const ClassDef kBuiltinResMgrClassDef =
-    classOf<BuiltinResMgr>("BuiltinResMgr", "BuiltinResMgr", &kBuiltinResMgrNew, kBuiltinResMgrRows);
+JSB_CLASS_DEF_IN(qz, IMaterialInfo, &kMaterialInfoNew, kMaterialInfoRows);
+JSB_CLASS_DEF(Material, &kMaterialNew, kMaterialRows, kAssetClass);
+JSB_CLASS_DEF(BuiltinResMgr, &kBuiltinResMgrNew, kBuiltinResMgrRows);
 } // namespace assets_classes
 
 } // namespace jsb::kit

@@ -1,5 +1,6 @@
 // The asset unit's meshes, their records, skeletons and the mesh utilities.
 
+#include "bindings/kit/jsb_kit_tables.h"
 #include "bindings/auto/jsb_assets_mesh_records.h"
 
 #include "assets/Skeleton.h"
@@ -225,43 +226,25 @@ constexpr Row kMeshUtilsRows[] = {
 } // namespace
 
 namespace assets_classes {
-constinit const ClassDef kIMeshBufferViewClassDef =
-    classOf<qz::IMeshBufferView>("IMeshBufferView", "IMeshBufferView", &kMeshBufferViewNew,
-                                 recordRows<qz::IMeshBufferView>);
-constinit const ClassDef kMorphTargetClassDef =
-    classOf<qz::MorphTarget>("MorphTarget", "MorphTarget", &kMorphTargetNew, recordRows<qz::MorphTarget>);
-constinit const ClassDef kSubMeshMorphClassDef =
-    classOf<qz::SubMeshMorph>("SubMeshMorph", "SubMeshMorph", &kSubMeshMorphNew, recordRows<qz::SubMeshMorph>);
-constinit const ClassDef kMorphClassDef = classOf<qz::Morph>("Morph", "Morph", &kMorphNew, recordRows<qz::Morph>);
-constinit const ClassDef kMeshClassDef = classOf<Mesh>("Mesh", "Mesh", &kMeshNew, kMeshRows, kAssetClass);
+JSB_RECORD_CLASS_DEF_IN(qz, IMeshBufferView, &kMeshBufferViewNew);
+JSB_RECORD_CLASS_DEF_IN(qz, MorphTarget, &kMorphTargetNew);
+JSB_RECORD_CLASS_DEF_IN(qz, SubMeshMorph, &kSubMeshMorphNew);
+JSB_RECORD_CLASS_DEF_IN(qz, Morph, &kMorphNew);
+JSB_CLASS_DEF(Mesh, &kMeshNew, kMeshRows, kAssetClass);
 constinit const ClassDef kIVertexBundleClassDef =
-    nestedIn(classOf<Mesh::IVertexBundle>("IVertexBundle", "Mesh_IVertexBundle", &kVertexBundleNew,
-                                          recordRows<Mesh::IVertexBundle>),
-             kMeshClass);
+    JSB_NESTED_RECORD_CLASS(Mesh, IVertexBundle, kMeshClass, &kVertexBundleNew);
 constinit const ClassDef kIMeshClusterClassDef =
-    nestedIn(classOf<Mesh::IMeshCluster>("IMeshCluster", "Mesh_IMeshCluster", &kMeshClusterNew,
-                                         recordRows<Mesh::IMeshCluster>),
-             kMeshClass);
-constinit const ClassDef kISubMeshClassDef =
-    nestedIn(classOf<Mesh::ISubMesh>("ISubMesh", "Mesh_ISubMesh", &kSubMeshNew, recordRows<Mesh::ISubMesh>),
-             kMeshClass);
+    JSB_NESTED_RECORD_CLASS(Mesh, IMeshCluster, kMeshClass, &kMeshClusterNew);
+constinit const ClassDef kISubMeshClassDef = JSB_NESTED_RECORD_CLASS(Mesh, ISubMesh, kMeshClass, &kSubMeshNew);
 constinit const ClassDef kIDynamicInfoClassDef =
-    nestedIn(classOf<Mesh::IDynamicInfo>("IDynamicInfo", "Mesh_IDynamicInfo", &kDynamicInfoNew,
-                                         recordRows<Mesh::IDynamicInfo>),
-             kMeshClass);
+    JSB_NESTED_RECORD_CLASS(Mesh, IDynamicInfo, kMeshClass, &kDynamicInfoNew);
 constinit const ClassDef kIDynamicStructClassDef =
-    nestedIn(classOf<Mesh::IDynamicStruct>("IDynamicStruct", "Mesh_IDynamicStruct", &kDynamicStructNew,
-                                           recordRows<Mesh::IDynamicStruct>),
-             kMeshClass);
-constinit const ClassDef kIStructClassDef =
-    nestedIn(classOf<Mesh::IStruct>("IStruct", "Mesh_IStruct", &kStructNew, kStructRows), kMeshClass);
+    JSB_NESTED_RECORD_CLASS(Mesh, IDynamicStruct, kMeshClass, &kDynamicStructNew);
+constinit const ClassDef kIStructClassDef = JSB_NESTED_CLASS(Mesh, IStruct, kMeshClass, &kStructNew, kStructRows);
 constinit const ClassDef kICreateInfoClassDef =
-    nestedIn(classOf<Mesh::ICreateInfo>("ICreateInfo", "Mesh_ICreateInfo", &kMeshCreateInfoNew, kMeshCreateInfoRows),
-             kMeshClass);
-constinit const ClassDef kSkeletonClassDef =
-    classOf<Skeleton>("Skeleton", "Skeleton", &kSkeletonNew, kSkeletonRows, kAssetClass);
-constinit const ClassDef kMeshUtilsClassDef =
-    classOf<MeshUtils>("MeshUtils", "MeshUtils", &kMeshUtilsNew, kMeshUtilsRows);
+    JSB_NESTED_CLASS(Mesh, ICreateInfo, kMeshClass, &kMeshCreateInfoNew, kMeshCreateInfoRows);
+JSB_CLASS_DEF(Skeleton, &kSkeletonNew, kSkeletonRows, kAssetClass);
+JSB_CLASS_DEF(MeshUtils, &kMeshUtilsNew, kMeshUtilsRows);
 } // namespace assets_classes
 
 } // namespace jsb::kit

@@ -352,27 +352,18 @@ constexpr Row kCacheDisplayRows[] = {
 
 } // namespace
 
-extern constinit const kit::ClassDef kDefQZArmatureDisplay =
-    kit::classOf<QZArmatureDisplay>("QZArmatureDisplay", "QZArmatureDisplay", &kDisplayNew, kDisplayRows);
-extern constinit const kit::ClassDef kDefQZFactory =
-    kit::classOf<QZFactory>("QZFactory", "QZFactory", &kFactoryNew, kFactoryRows, kBaseFactory);
-extern constinit const kit::ClassDef kDefQZSlot = kit::classOf<QZSlot>("QZSlot", "QZSlot", nullptr, kSlotRows, kSlot);
-extern constinit const kit::ClassDef kDefQZArmatureCacheDisplay = kit::classOf<QZArmatureCacheDisplay>(
-    "QZArmatureCacheDisplay", "QZArmatureCacheDisplay", &kCacheDisplayNew, kCacheDisplayRows);
-extern constinit const kit::ClassDef kDefArmatureCache =
-    kit::classOf<ArmatureCache>("ArmatureCache", "ArmatureCache", &kCacheNew, kCacheRows);
-extern constinit const kit::ClassDef kDefArmatureCacheMgr =
-    kit::classOf<ArmatureCacheMgr>("ArmatureCacheMgr", "ArmatureCacheMgr", &kCacheMgrNew, kCacheMgrRows);
+DRAGONBONES_CLASS(QZArmatureDisplay, &kDisplayNew, kDisplayRows);
+DRAGONBONES_CLASS(QZFactory, &kFactoryNew, kFactoryRows, kBaseFactory);
+DRAGONBONES_CLASS(QZSlot, nullptr, kSlotRows, kSlot);
+DRAGONBONES_CLASS(QZArmatureCacheDisplay, &kCacheDisplayNew, kCacheDisplayRows);
+DRAGONBONES_CLASS(ArmatureCache, &kCacheNew, kCacheRows);
+DRAGONBONES_CLASS(ArmatureCacheMgr, &kCacheMgrNew, kCacheMgrRows);
 
 namespace {
 
 // The table: copied from the parts' definitions, which are constant-initialised before any dynamic
 // initialisation of this part runs.
-const kit::ClassDef kClasses[] = {
-#define DRAGONBONES_ENTRY(Id) kDef##Id,
-    DRAGONBONES_CLASSES(DRAGONBONES_ENTRY)
-#undef DRAGONBONES_ENTRY
-};
+const kit::ClassDef kClasses[] = {JSB_DEFS_OF(DRAGONBONES_CLASSES)};
 static_assert(std::size(kClasses) == 31);
 
 constinit kit::Unit g_unit{kUnitPath, "dragonBones", "dragonBones", kClasses};

@@ -249,11 +249,8 @@ constexpr Row kAnimationStateRows[] = {
 
 } // namespace
 
-extern constinit const kit::ClassDef kDefWorldClock =
-    kit::classOf<WorldClock>("WorldClock", "WorldClock", nullptr, kWorldClockRows);
-extern constinit const kit::ClassDef kDefAnimation =
-    kit::classOf<Animation>("Animation", "Animation", nullptr, kAnimationRows, kBaseObject);
-extern constinit const kit::ClassDef kDefAnimationState =
-    kit::classOf<AnimationState>("AnimationState", "AnimationState", nullptr, kAnimationStateRows, kBaseObject);
+DRAGONBONES_CLASS(WorldClock, nullptr, kWorldClockRows);
+DRAGONBONES_CLASS(Animation, nullptr, kAnimationRows, kBaseObject);
+DRAGONBONES_CLASS(AnimationState, nullptr, kAnimationStateRows, kBaseObject);
 
 } // namespace jsb::dragonbones_unit

@@ -279,17 +279,12 @@ constexpr Row kSkinDataRows[] = {
 
 } // namespace
 
-extern constinit const kit::ClassDef kDefArmature =
-    kit::classOf<Armature>("Armature", "Armature", nullptr, kArmatureRows, kBaseObject);
-extern constinit const kit::ClassDef kDefArmatureData =
-    kit::classOf<ArmatureData>("ArmatureData", "ArmatureData", nullptr, kArmatureDataRows, kBaseObject);
-extern constinit const kit::ClassDef kDefBone = kit::classOf<Bone>("Bone", "Bone", nullptr, kBoneRows, kTransformObject);
-extern constinit const kit::ClassDef kDefBoneData =
-    kit::classOf<BoneData>("BoneData", "BoneData", nullptr, kBoneDataRows, kBaseObject);
-extern constinit const kit::ClassDef kDefSlot = kit::classOf<Slot>("Slot", "Slot", nullptr, kSlotRows, kTransformObject);
-extern constinit const kit::ClassDef kDefSlotData =
-    kit::classOf<SlotData>("SlotData", "SlotData", nullptr, kSlotDataRows, kBaseObject);
-extern constinit const kit::ClassDef kDefSkinData =
-    kit::classOf<SkinData>("SkinData", "SkinData", nullptr, kSkinDataRows, kBaseObject);
+DRAGONBONES_CLASS(Armature, nullptr, kArmatureRows, kBaseObject);
+DRAGONBONES_CLASS(ArmatureData, nullptr, kArmatureDataRows, kBaseObject);
+DRAGONBONES_CLASS(Bone, nullptr, kBoneRows, kTransformObject);
+DRAGONBONES_CLASS(BoneData, nullptr, kBoneDataRows, kBaseObject);
+DRAGONBONES_CLASS(Slot, nullptr, kSlotRows, kTransformObject);
+DRAGONBONES_CLASS(SlotData, nullptr, kSlotDataRows, kBaseObject);
+DRAGONBONES_CLASS(SkinData, nullptr, kSkinDataRows, kBaseObject);
 
 } // namespace jsb::dragonbones_unit

@@ -197,15 +197,10 @@ constexpr Row kTextureDataRows[] = {
 
 } // namespace
 
-extern constinit const kit::ClassDef kDefBaseFactory =
-    kit::classOf<BaseFactory>("BaseFactory", "BaseFactory", nullptr, kBaseFactoryRows);
-extern constinit const kit::ClassDef kDefBuildArmaturePackage = kit::classOf<BuildArmaturePackage>(
-    "BuildArmaturePackage", "BuildArmaturePackage", &kPackageNew, kPackageRows);
-extern constinit const kit::ClassDef kDefDragonBonesData =
-    kit::classOf<DragonBonesData>("DragonBonesData", "DragonBonesData", nullptr, kDragonBonesDataRows, kBaseObject);
-extern constinit const kit::ClassDef kDefTextureAtlasData = kit::classOf<TextureAtlasData>(
-    "TextureAtlasData", "TextureAtlasData", nullptr, kTextureAtlasDataRows, kBaseObject);
-extern constinit const kit::ClassDef kDefTextureData =
-    kit::classOf<TextureData>("TextureData", "TextureData", nullptr, kTextureDataRows, kBaseObject);
+DRAGONBONES_CLASS(BaseFactory, nullptr, kBaseFactoryRows);
+DRAGONBONES_CLASS(BuildArmaturePackage, &kPackageNew, kPackageRows);
+DRAGONBONES_CLASS(DragonBonesData, nullptr, kDragonBonesDataRows, kBaseObject);
+DRAGONBONES_CLASS(TextureAtlasData, nullptr, kTextureAtlasDataRows, kBaseObject);
+DRAGONBONES_CLASS(TextureData, nullptr, kTextureDataRows, kBaseObject);
 
 } // namespace jsb::dragonbones_unit

@@ -230,25 +230,15 @@ constexpr Row kAnimationDataRows[] = {
 
 } // namespace
 
-extern constinit const kit::ClassDef kDefRectangle =
-    kit::classOf<Rectangle>("Rectangle", "Rectangle", &kRectangleNew, kRectangleRows);
-extern constinit const kit::ClassDef kDefTransform =
-    kit::classOf<Transform>("Transform", "Transform", nullptr, kTransformRows);
-extern constinit const kit::ClassDef kDefMatrix =
-    kit::classOf<Matrix>("Matrix", "Matrix", nullptr, recordRows<Matrix>);
-extern constinit const kit::ClassDef kDefBaseObject =
-    kit::classOf<BaseObject>("BaseObject", "BaseObject", nullptr, kBaseObjectRows);
-extern constinit const kit::ClassDef kDefEventObject =
-    kit::classOf<EventObject>("EventObject", "EventObject", nullptr, kEventObjectRows, kBaseObject);
-extern constinit const kit::ClassDef kDefAnimationData =
-    kit::classOf<AnimationData>("AnimationData", "AnimationData", nullptr, kAnimationDataRows, kBaseObject);
-extern constinit const kit::ClassDef kDefTimelineData =
-    kit::classOf<TimelineData>("TimelineData", "TimelineData", &kTimelineDataNew, kTimelineDataRows, kBaseObject);
-extern constinit const kit::ClassDef kDefBonePose =
-    kit::classOf<BonePose>("BonePose", "BonePose", &kBonePoseNew, kBonePoseRows, kBaseObject);
-extern constinit const kit::ClassDef kDefBlendState =
-    kit::classOf<BlendState>("BlendState", "BlendState", &kBlendStateNew, kBlendStateRows);
-extern constinit const kit::ClassDef kDefTransformObject = kit::classOf<TransformObject>(
-    "TransformObject", "TransformObject", nullptr, kTransformObjectRows, kBaseObject);
+DRAGONBONES_CLASS(Rectangle, &kRectangleNew, kRectangleRows);
+DRAGONBONES_CLASS(Transform, nullptr, kTransformRows);
+DRAGONBONES_RECORD_CLASS(Matrix, nullptr);
+DRAGONBONES_CLASS(BaseObject, nullptr, kBaseObjectRows);
+DRAGONBONES_CLASS(EventObject, nullptr, kEventObjectRows, kBaseObject);
+DRAGONBONES_CLASS(AnimationData, nullptr, kAnimationDataRows, kBaseObject);
+DRAGONBONES_CLASS(TimelineData, &kTimelineDataNew, kTimelineDataRows, kBaseObject);
+DRAGONBONES_CLASS(BonePose, &kBonePoseNew, kBonePoseRows, kBaseObject);
+DRAGONBONES_CLASS(BlendState, &kBlendStateNew, kBlendStateRows);
+DRAGONBONES_CLASS(TransformObject, nullptr, kTransformObjectRows, kBaseObject);
 
 } // namespace jsb::dragonbones_unit

@@ -13,6 +13,7 @@
 
 #include "bindings/kit/jsb_held_object.h"
 #include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "editor-support/dragonbones/DragonBonesHeaders.h"
 
 // ---- value records ------------------------------------------------------------------------------------------
@@ -154,6 +155,9 @@ enum Index : int16_t {
 #define DRAGONBONES_DECLARE(Id) extern const kit::ClassDef kDef##Id;
 DRAGONBONES_CLASSES(DRAGONBONES_DECLARE)
 #undef DRAGONBONES_DECLARE
+// A class's definition in the part of its group, named by its type's own name.
+#define DRAGONBONES_CLASS(T, ...) extern constinit const kit::ClassDef kDef##T = JSB_CLASS(T, __VA_ARGS__)
+#define DRAGONBONES_RECORD_CLASS(T, ctor) extern constinit const kit::ClassDef kDef##T = JSB_RECORD_CLASS(T, ctor)
 
 inline constexpr const char *kUnitPath = "bindings/auto/jsb_dragonbones_auto";
 

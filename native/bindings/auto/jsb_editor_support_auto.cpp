@@ -5,6 +5,7 @@
 #include "assets/TextureBase.h"
 #include "base/Log.h"
 #include "bindings/kit/jsb_held_object.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "bindings/kit/jsb_math_conversions.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "editor-support/middleware/SharedBufferManager.h"
@@ -183,10 +184,10 @@ constexpr Row kManagerRows[] = {
 };
 
 constexpr ClassDef kClasses[] = {
-    classOf<Texture2D>("Texture2D", "Texture2D", &kTextureNew, kTextureRows),
-    classOf<SpriteFrame>("SpriteFrame", "SpriteFrame", &kFrameNew, kFrameRows),
-    classOf<SharedBufferManager>("SharedBufferManager", "SharedBufferManager", &kSharedNew, kSharedRows),
-    classOf<MiddlewareManager>("MiddlewareManager", "MiddlewareManager", &kManagerNew, kManagerRows),
+    JSB_CLASS(Texture2D, &kTextureNew, kTextureRows),
+    JSB_CLASS(SpriteFrame, &kFrameNew, kFrameRows),
+    JSB_CLASS(SharedBufferManager, &kSharedNew, kSharedRows),
+    JSB_CLASS(MiddlewareManager, &kManagerNew, kManagerRows),
 };
 
 constinit Unit g_unit{kUnit, "middleware", "qz_middleware", kClasses};

@@ -1,3 +1,4 @@
+#include "bindings/kit/jsb_kit_tables.h"
 #include "bindings/auto/jsb_extension_auto.h"
 
 #include <string>
@@ -186,13 +187,10 @@ constexpr int kOuterManifest = 3;
 
 constexpr ClassDef kClasses[] = {
     classOf<Event>("EventAssetsManager", "EventAssetsManagerEx", &kEventNew, kEventRows),
-    classOf<ext::DownloadUnit>("DownloadUnit", "DownloadUnit", &kDownloadUnitNew, recordRows<ext::DownloadUnit>),
-    classOf<ext::ManifestAsset>("ManifestAsset", "ManifestAsset", &kManifestAssetNew,
-                                recordRows<ext::ManifestAsset>),
-    classOf<Manifest>("Manifest", "Manifest", &kManifestNew, kManifestRows),
-    nestedIn(classOf<Manifest::AssetDiff>("AssetDiff", "Manifest_AssetDiff", &kAssetDiffNew,
-                                          recordRows<Manifest::AssetDiff>),
-             kOuterManifest),
+    JSB_RECORD_CLASS_IN(ext, DownloadUnit, &kDownloadUnitNew),
+    JSB_RECORD_CLASS_IN(ext, ManifestAsset, &kManifestAssetNew),
+    JSB_CLASS(Manifest, &kManifestNew, kManifestRows),
+    JSB_NESTED_RECORD_CLASS(Manifest, AssetDiff, kOuterManifest, &kAssetDiffNew),
     classOf<AM>("AssetsManager", "AssetsManagerEx", &kManagerNew, kManagerRows),
 };
 static_assert(std::string_view(kClasses[kOuterManifest].script) == "Manifest");

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "bindings/kit/jsb_geometry_conversions.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "geometry/AABB.h"
 #include "geometry/Capsule.h"
 #include "geometry/Frustum.h"
@@ -344,16 +345,16 @@ constexpr Row kSplineRows[] = {
 constexpr int kParentShape = 0;
 
 constexpr ClassDef kClasses[] = {
-    classOf<ShapeBase>("ShapeBase", "ShapeBase", &kShapeBaseNew, kShapeBaseRows),
-    classOf<AABB>("AABB", "AABB", &kAABBNew, kAABBRows, kParentShape),
-    classOf<Line>("Line", "Line", &kLineNew, kLineRows, kParentShape),
-    classOf<Plane>("Plane", "Plane", &kPlaneNew, kPlaneRows, kParentShape),
-    classOf<Frustum>("Frustum", "Frustum", &kFrustumNew, kFrustumRows, kParentShape),
-    classOf<Capsule>("Capsule", "Capsule", &kCapsuleNew, kCapsuleRows, kParentShape),
-    classOf<Sphere>("Sphere", "Sphere", &kSphereNew, kSphereRows, kParentShape),
-    classOf<Triangle>("Triangle", "Triangle", &kTriangleNew, kTriangleRows, kParentShape),
-    classOf<Ray>("Ray", "Ray", &kRayNew, kRayRows, kParentShape),
-    classOf<Spline>("Spline", "Spline", &kSplineNew, kSplineRows, kParentShape),
+    JSB_CLASS(ShapeBase, &kShapeBaseNew, kShapeBaseRows),
+    JSB_CLASS(AABB, &kAABBNew, kAABBRows, kParentShape),
+    JSB_CLASS(Line, &kLineNew, kLineRows, kParentShape),
+    JSB_CLASS(Plane, &kPlaneNew, kPlaneRows, kParentShape),
+    JSB_CLASS(Frustum, &kFrustumNew, kFrustumRows, kParentShape),
+    JSB_CLASS(Capsule, &kCapsuleNew, kCapsuleRows, kParentShape),
+    JSB_CLASS(Sphere, &kSphereNew, kSphereRows, kParentShape),
+    JSB_CLASS(Triangle, &kTriangleNew, kTriangleRows, kParentShape),
+    JSB_CLASS(Ray, &kRayNew, kRayRows, kParentShape),
+    JSB_CLASS(Spline, &kSplineNew, kSplineRows, kParentShape),
 };
 static_assert(std::string_view(kClasses[kParentShape].script) == "ShapeBase");
 

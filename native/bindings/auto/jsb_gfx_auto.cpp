@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "bindings/auto/jsb_gfx_records.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "renderer/gfx-device/Gfx.h"
 
 namespace gfx = qz::gfx;
@@ -1070,7 +1071,7 @@ constexpr int kGFXObject = 0;
 
 #define GFX_OBJECT_CLASS(T, ctor, rows) classOf<gfx::T>(#T, #T, ctor, rows, kGFXObject)
 constexpr ClassDef kClasses[] = {
-    classOf<gfx::GFXObject>("GFXObject", "GFXObject", &kGFXObjectNew, kGFXObjectRows),
+    JSB_CLASS_IN(gfx, GFXObject, &kGFXObjectNew, kGFXObjectRows),
     GFX_OBJECT_CLASS(Buffer, nullptr, kBufferRows),
     GFX_OBJECT_CLASS(CommandBuffer, nullptr, kCommandBufferRows),
     GFX_OBJECT_CLASS(DescriptorSet, nullptr, kDescriptorSetRows),
@@ -1089,8 +1090,8 @@ constexpr ClassDef kClasses[] = {
     GFX_OBJECT_CLASS(Sampler, &kSamplerNew, kSamplerRows),
     GFX_OBJECT_CLASS(TextureBarrier, &kTextureBarrierNew, kTextureBarrierRows),
     GFX_OBJECT_CLASS(BufferBarrier, nullptr, kBufferBarrierRows),
-    classOf<gfx::Device>("Device", "Device", nullptr, kDeviceRows),
-    classOf<gfx::DeviceManager>("DeviceManager", "DeviceManager", &kDeviceManagerNew, kDeviceManagerRows),
+    JSB_CLASS_IN(gfx, Device, nullptr, kDeviceRows),
+    JSB_CLASS_IN(gfx, DeviceManager, &kDeviceManagerNew, kDeviceManagerRows),
 };
 #undef GFX_OBJECT_CLASS
 static_assert(std::size(kClasses) == 21);

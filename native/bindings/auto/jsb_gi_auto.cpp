@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "bindings/kit/jsb_kit_tables.h"
 #include "bindings/kit/jsb_math_conversions.h"
 #include "gi/Delaunay.h"
 #include "gi/LightProbe.h"
@@ -272,12 +273,12 @@ constexpr Row kInfoRows[] = {
 };
 
 constexpr ClassDef kClasses[] = {
-    classOf<Vertex>("Vertex", "Vertex", &kVertexNew, recordRows<Vertex>),
-    classOf<CircumSphere>("CircumSphere", "CircumSphere", &kCircumSphereNew, kCircumSphereRows),
-    classOf<Tetrahedron>("Tetrahedron", "Tetrahedron", &kTetrahedronNew, kTetrahedronRows),
-    classOf<Delaunay>("Delaunay", "Delaunay", &kDelaunayNew, kDelaunayRows),
+    JSB_RECORD_CLASS(Vertex, &kVertexNew),
+    JSB_CLASS(CircumSphere, &kCircumSphereNew, kCircumSphereRows),
+    JSB_CLASS(Tetrahedron, &kTetrahedronNew, kTetrahedronRows),
+    JSB_CLASS(Delaunay, &kDelaunayNew, kDelaunayRows),
     classOf<Data>("LightProbesData", "LightProbesData", &kDataNew, kDataRows),
-    classOf<LightProbes>("LightProbes", "LightProbes", &kLightProbesNew, kLightProbesRows),
+    JSB_CLASS(LightProbes, &kLightProbesNew, kLightProbesRows),
     classOf<Info>("LightProbeInfo", "LightProbeInfo", &kInfoNew, kInfoRows),
 };
 

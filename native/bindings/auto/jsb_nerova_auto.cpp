@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "bindings/auto/jsb_nerova_records.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "bindings/kit/jsb_math_conversions.h"
 #include "core/QZObject.h"
 #include "platform/BasePlatform.h"
@@ -497,26 +498,25 @@ constexpr int kParentGradient = 9;
 constexpr int kParentCanvas = 10;
 
 constexpr ClassDef kClasses[] = {
-    classOf<qz::Vec2>("Vec2", "Vec2", &kVec2New),
-    classOf<qz::Color>("Color", "Color", &kColorNew),
-    classOf<qz::Vec3>("Vec3", "Vec3", &kVec3New),
-    classOf<qz::Vec4>("Vec4", "Vec4", &kVec4New),
-    classOf<qz::Mat3>("Mat3", "Mat3", &kMat3New),
-    classOf<qz::Mat4>("Mat4", "Mat4", &kMat4New),
+    JSB_CLASS_IN(qz, Vec2, &kVec2New),
+    JSB_CLASS_IN(qz, Color, &kColorNew),
+    JSB_CLASS_IN(qz, Vec3, &kVec3New),
+    JSB_CLASS_IN(qz, Vec4, &kVec4New),
+    JSB_CLASS_IN(qz, Mat3, &kMat3New),
+    JSB_CLASS_IN(qz, Mat4, &kMat4New),
     classOf<qz::Quaternion>("Quat", "Quaternion", &kQuatNew),
-    classOf<qz::QZObject>("QZObject", "QZObject", &kQZObjectNew, kQZObjectRows),
-    classOf<qz::JSBNativeDataHolder>("JSBNativeDataHolder", "JSBNativeDataHolder", &kHolderNew, kHolderRows),
-    classOf<qz::ICanvasGradient>("ICanvasGradient", "ICanvasGradient", nullptr, kGradientRows),
+    JSB_CLASS_IN(qz, QZObject, &kQZObjectNew, kQZObjectRows),
+    JSB_CLASS_IN(qz, JSBNativeDataHolder, &kHolderNew, kHolderRows),
+    JSB_CLASS_IN(qz, ICanvasGradient, nullptr, kGradientRows),
     classOf<Canvas>("ICanvasRenderingContext2D", "ICanvasRenderingContext2D", nullptr, kCanvasRows),
-    classOf<qz::CanvasGradient>("CanvasGradient", "CanvasGradient", &kCanvasGradientNew, kParentGradient),
+    JSB_CLASS_IN(qz, CanvasGradient, &kCanvasGradientNew, kParentGradient),
     classOf<Context>("CanvasRenderingContext2D", "CanvasRenderingContext2D", &kContextNew, kContextRows,
                      kParentCanvas),
-    classOf<qz::Device>("Device", "Device", nullptr, kDeviceRows),
-    classOf<qz::ISystemWindow>("ISystemWindow", "ISystemWindow", nullptr, kWindowRows),
-    classOf<qz::ISystemWindowInfo>("ISystemWindowInfo", "ISystemWindowInfo", &kWindowInfoNew,
-                                   recordRows<qz::ISystemWindowInfo>),
-    classOf<qz::ISystemWindowManager>("ISystemWindowManager", "ISystemWindowManager", nullptr, kManagerRows),
-    classOf<qz::FileUtils>("FileUtils", "FileUtils", nullptr, kFileUtilsRows),
+    JSB_CLASS_IN(qz, Device, nullptr, kDeviceRows),
+    JSB_CLASS_IN(qz, ISystemWindow, nullptr, kWindowRows),
+    JSB_RECORD_CLASS_IN(qz, ISystemWindowInfo, &kWindowInfoNew),
+    JSB_CLASS_IN(qz, ISystemWindowManager, nullptr, kManagerRows),
+    JSB_CLASS_IN(qz, FileUtils, nullptr, kFileUtilsRows),
     classOf<qz::SAXParser>("PlistParser", "SAXParser", &kPlistNew, kPlistRows),
 };
 static_assert(std::string_view(kClasses[kParentGradient].script) == "ICanvasGradient");

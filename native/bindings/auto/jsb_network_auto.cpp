@@ -1,3 +1,4 @@
+#include "bindings/kit/jsb_kit_tables.h"
 #include "bindings/auto/jsb_network_auto.h"
 
 #include <array>
@@ -86,9 +87,9 @@ constexpr Row kDownloaderRows[] = {
 };
 
 constexpr ClassDef kClasses[] = {
-    classOf<DownloadTask>("DownloadTask", "DownloadTask", &kTaskNew, kTaskRows),
-    classOf<DownloaderHints>("DownloaderHints", "DownloaderHints", &kHintsNew, recordRows<DownloaderHints>),
-    classOf<Downloader>("Downloader", "Downloader", &kDownloaderNew, kDownloaderRows),
+    JSB_CLASS(DownloadTask, &kTaskNew, kTaskRows),
+    JSB_RECORD_CLASS(DownloaderHints, &kHintsNew),
+    JSB_CLASS(Downloader, &kDownloaderNew, kDownloaderRows),
 };
 
 constinit Unit g_unit{kUnit, "jsb", "qz_network", kClasses};

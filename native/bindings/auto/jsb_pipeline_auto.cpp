@@ -10,6 +10,7 @@
 #include "bindings/auto/jsb_gfx_records_passes.h"
 #include "bindings/auto/jsb_gfx_records_shader.h"
 #include "bindings/auto/jsb_gfx_records_states.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "renderer/core/BuiltinUniforms.h"
 #include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/gfx-device/Gfx.h"
@@ -200,39 +201,32 @@ constexpr Row kLayoutInfosRows[] = {
 
 se::ScriptClass *bindingDescClass() { return jsb::pipelineUnit().classNamed("InternalBindingDesc"); }
 
-#define QZ_EMPTY_RECORD_CLASS_(T) classOf<T>(#T, #T, &k##T##New),
+// The built-in records' classes: an empty record's has its constructor only, the joint block's its layout too.
+template <typename T>
+constexpr ClassDef builtinRecordClass(const char *name, const Row *ctor) {
+    return classOf<T>(name, name, ctor);
+}
+template <>
+constexpr ClassDef builtinRecordClass<UBOSkinning>(const char *name, const Row *ctor) {
+    return classOf<UBOSkinning>(name, name, ctor, kUBOSkinningRows);
+}
+#define QZ_EMPTY_RECORD_CLASS_(T) builtinRecordClass<T>(#T, &k##T##New),
 
 // The entries of the other parts are copied from them when the program starts (they are constant data there).
 const ClassDef kClasses[] = {
-    classOf<SkinningJointCapacity>("SkinningJointCapacity", "SkinningJointCapacity", &kSkinningJointCapacityNew),
-    classOf<RenderObject>("RenderObject", "RenderObject", &kRenderObjectNew, recordRows<RenderObject>),
-    classOf<RenderTargetInfo>("RenderTargetInfo", "RenderTargetInfo", &kTargetInfoNew, kTargetInfoRows),
-    classOf<RenderPass>("RenderPass", "RenderPass", &kRenderPassNew, recordRows<RenderPass>),
-    classOf<RenderPassDesc>("RenderPassDesc", "RenderPassDesc", &kPassDescNew, kPassDescRows),
-    classOf<RenderTextureDesc>("RenderTextureDesc", "RenderTextureDesc", &kTextureDescNew, kTextureDescRows),
-    classOf<FrameBufferDesc>("FrameBufferDesc", "FrameBufferDesc", &kFramebufferDescNew, kFramebufferDescRows),
-    classOf<InternalBindingDesc>("InternalBindingDesc", "InternalBindingDesc", &kBindingDescNew, kBindingDescRows),
-    childOf<InternalBindingInst>("InternalBindingInst", &kBindingInstNew, kBindingInstRows, &bindingDescClass),
-    classOf<RenderQueueCreateInfo>("RenderQueueCreateInfo", "RenderQueueCreateInfo", &kCreateInfoNew,
-                                   kCreateInfoRows),
-    classOf<RenderQueueDesc>("RenderQueueDesc", "RenderQueueDesc", &kQueueDescNew, kQueueDescRows),
-    classOf<UBOLocalBatched>("UBOLocalBatched", "UBOLocalBatched", &kUBOLocalBatchedNew),
-    classOf<UBOLocal>("UBOLocal", "UBOLocal", &kUBOLocalNew),
-    classOf<UBOWorldBound>("UBOWorldBound", "UBOWorldBound", &kUBOWorldBoundNew),
-    classOf<UBOForwardLight>("UBOForwardLight", "UBOForwardLight", &kUBOForwardLightNew),
-    classOf<UBODeferredLight>("UBODeferredLight", "UBODeferredLight", &kUBODeferredLightNew),
-    classOf<UBOSkinningTexture>("UBOSkinningTexture", "UBOSkinningTexture", &kUBOSkinningTextureNew),
-    classOf<UBOSkinningAnimation>("UBOSkinningAnimation", "UBOSkinningAnimation", &kUBOSkinningAnimationNew),
-    classOf<UBOSkinning>("UBOSkinning", "UBOSkinning", &kUBOSkinningNew, kUBOSkinningRows),
-    classOf<UBOMorph>("UBOMorph", "UBOMorph", &kUBOMorphNew),
-    classOf<UBOUILocal>("UBOUILocal", "UBOUILocal", &kUBOUILocalNew),
-    classOf<UBOSH>("UBOSH", "UBOSH", &kUBOSHNew),
-    classOf<UBOGlobal>("UBOGlobal", "UBOGlobal", &kUBOGlobalNew),
-    classOf<UBOCamera>("UBOCamera", "UBOCamera", &kUBOCameraNew),
-    classOf<UBOShadow>("UBOShadow", "UBOShadow", &kUBOShadowNew),
-    classOf<UBOCSM>("UBOCSM", "UBOCSM", &kUBOCSMNew),
-    classOf<DescriptorSetLayoutInfos>("DescriptorSetLayoutInfos", "DescriptorSetLayoutInfos", &kLayoutInfosNew,
-                                      kLayoutInfosRows),
+    JSB_CLASS(SkinningJointCapacity, &kSkinningJointCapacityNew),
+    JSB_RECORD_CLASS(RenderObject, &kRenderObjectNew),
+    JSB_CLASS(RenderTargetInfo, &kTargetInfoNew, kTargetInfoRows),
+    JSB_RECORD_CLASS(RenderPass, &kRenderPassNew),
+    JSB_CLASS(RenderPassDesc, &kPassDescNew, kPassDescRows),
+    JSB_CLASS(RenderTextureDesc, &kTextureDescNew, kTextureDescRows),
+    JSB_CLASS(FrameBufferDesc, &kFramebufferDescNew, kFramebufferDescRows),
+    JSB_CLASS(InternalBindingDesc, &kBindingDescNew, kBindingDescRows),
+    PIPELINE_CHILD(InternalBindingInst, &kBindingInstNew, kBindingInstRows, &bindingDescClass),
+    JSB_CLASS(RenderQueueCreateInfo, &kCreateInfoNew, kCreateInfoRows),
+    JSB_CLASS(RenderQueueDesc, &kQueueDescNew, kQueueDescRows),
+    QZ_PIPELINE_BLOCK_RECORDS_(QZ_EMPTY_RECORD_CLASS_)
+    JSB_CLASS(DescriptorSetLayoutInfos, &kLayoutInfosNew, kLayoutInfosRows),
     QZ_PIPELINE_SAMPLER_RECORDS_(QZ_EMPTY_RECORD_CLASS_)
     pipeline_classes::kRenderPipelineInfoClassDef,
     pipeline_classes::kRenderPipelineClassDef,

@@ -3,6 +3,7 @@
 #include "bindings/auto/jsb_pipeline_unit.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -12,6 +13,7 @@
 #include "bindings/auto/jsb_assets_auto.h"
 #include "bindings/auto/jsb_gfx_records_core.h"
 #include "bindings/auto/jsb_macro_conversions.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "bindings/kit/jsb_math_conversions.h"
 #include "renderer/gfx-device/Gfx.h"
 #include "renderer/pipeline/RenderFlow.h"
@@ -388,73 +390,64 @@ constexpr Row kDebugViewRows[] = {
 
 /// Makes a forward pipeline with no flows; any arguments are ignored.
 constexpr Row kForwardPipelineNew = JSB_NEW_ANY(ForwardPipeline);
-constexpr Row kForwardPipelineRows[] = {
+// Both pipelines: destroy, then the light lists each keeps for scripts (the deferred one has its lights buffer
+// between the two).
+constexpr Row kPipelineDestroyRows[] = {
     /// Lets go of the flows, descriptor sets, uniforms and scene data; later calls do nothing.
     JSB_METHOD(destroy, &RenderPipeline::destroy),
-    /// The valid-light list kept for scripts; the pipeline itself fills none.
-    JSB_METHOD(getValidLights, &ForwardPipeline::getValidLights),
-    /// The light buffer list kept for scripts; the pipeline itself fills none.
-    JSB_METHOD(getLightBuffers, &ForwardPipeline::getLightBuffers),
-    /// The light index offset list kept for scripts; the pipeline itself fills none.
-    JSB_METHOD(getLightIndexOffsets, &ForwardPipeline::getLightIndexOffsets),
-    /// The light index list kept for scripts; the pipeline itself fills none.
-    JSB_METHOD(getLightIndices, &ForwardPipeline::getLightIndices),
 };
+template <typename P>
+constexpr Row kLightListRows[] = {
+    /// The valid-light list kept for scripts; the pipeline itself fills none.
+    JSB_METHOD(getValidLights, &P::getValidLights),
+    /// The light buffer list kept for scripts; the pipeline itself fills none.
+    JSB_METHOD(getLightBuffers, &P::getLightBuffers),
+    /// The light index offset list kept for scripts; the pipeline itself fills none.
+    JSB_METHOD(getLightIndexOffsets, &P::getLightIndexOffsets),
+    /// The light index list kept for scripts; the pipeline itself fills none.
+    JSB_METHOD(getLightIndices, &P::getLightIndices),
+};
+constexpr auto kForwardPipelineRows = joinRows(std::to_array(kPipelineDestroyRows), kLightListRows<ForwardPipeline>);
 
 // The concrete flows and stages: each hands out its class's one info record as a view (the record lives for the
 // whole run); everything else comes from the base classes.
-RenderFlowInfo *forwardFlowInfo() { return &ForwardFlow::getInitializeInfo(); }
-RenderStageInfo *forwardStageInfo() { return &ForwardStage::getInitializeInfo(); }
-RenderFlowInfo *shadowFlowInfo() { return &ShadowFlow::getInitializeInfo(); }
-RenderStageInfo *shadowStageInfo() { return &ShadowStage::getInitializeInfo(); }
-RenderFlowInfo *probeFlowInfo() { return &ReflectionProbeFlow::getInitializeInfo(); }
-RenderStageInfo *probeStageInfo() { return &ReflectionProbeStage::getInitializeInfo(); }
+template <typename T>
+auto *initializeInfoOf() {
+    return &T::getInitializeInfo();
+}
 
 /// Makes a forward flow; any arguments are ignored.
 constexpr Row kForwardFlowNew = JSB_NEW_ANY(ForwardFlow);
 /// The description the forward flow is initialised with, as a view of the one the program keeps.
-constexpr Row kForwardFlowRows[] = {JSB_STATIC(getInitializeInfo, &forwardFlowInfo)};
+constexpr Row kForwardFlowRows[] = {JSB_STATIC(getInitializeInfo, &initializeInfoOf<ForwardFlow>)};
 /// Makes a forward stage; any arguments are ignored.
 constexpr Row kForwardStageNew = JSB_NEW_ANY(ForwardStage);
 /// The description the forward stage is initialised with, as a view of the one the program keeps.
-constexpr Row kForwardStageRows[] = {JSB_STATIC(getInitializeInfo, &forwardStageInfo)};
+constexpr Row kForwardStageRows[] = {JSB_STATIC(getInitializeInfo, &initializeInfoOf<ForwardStage>)};
 /// Makes a deferred pipeline with no flows; any arguments are ignored.
 constexpr Row kDeferredPipelineNew = JSB_NEW_ANY(DeferredPipeline);
-constexpr Row kDeferredPipelineRows[] = {
-    /// Lets go of the flows, descriptor sets, uniforms and scene data; later calls do nothing.
-    JSB_METHOD(destroy, &RenderPipeline::destroy),
+constexpr Row kDeferredLightsRows[] = {
     /// The lights uniform buffer kept for scripts, or null; the pipeline itself makes none.
     JSB_METHOD(getLightsUBO, &DeferredPipeline::getLightsUBO),
-    /// The valid-light list kept for scripts; the pipeline itself fills none.
-    JSB_METHOD(getValidLights, &DeferredPipeline::getValidLights),
-    /// The light buffer list kept for scripts; the pipeline itself fills none.
-    JSB_METHOD(getLightBuffers, &DeferredPipeline::getLightBuffers),
-    /// The light index offset list kept for scripts; the pipeline itself fills none.
-    JSB_METHOD(getLightIndexOffsets, &DeferredPipeline::getLightIndexOffsets),
-    /// The light index list kept for scripts; the pipeline itself fills none.
-    JSB_METHOD(getLightIndices, &DeferredPipeline::getLightIndices),
 };
-RenderFlowInfo *mainFlowInfo() { return &MainFlow::getInitializeInfo(); }
-RenderStageInfo *gbufferStageInfo() { return &GbufferStage::getInitializeInfo(); }
-RenderStageInfo *lightingStageInfo() { return &LightingStage::getInitializeInfo(); }
-RenderStageInfo *bloomStageInfo() { return &BloomStage::getInitializeInfo(); }
-RenderStageInfo *postProcessStageInfo() { return &PostProcessStage::getInitializeInfo(); }
+constexpr auto kDeferredPipelineRows = joinRows(joinRows(std::to_array(kPipelineDestroyRows), kDeferredLightsRows),
+                                                kLightListRows<DeferredPipeline>);
 /// Makes a main flow; any arguments are ignored.
 constexpr Row kMainFlowNew = JSB_NEW_ANY(MainFlow);
 /// The description the main flow is initialised with, as a view of the one the program keeps.
-constexpr Row kMainFlowRows[] = {JSB_STATIC(getInitializeInfo, &mainFlowInfo)};
+constexpr Row kMainFlowRows[] = {JSB_STATIC(getInitializeInfo, &initializeInfoOf<MainFlow>)};
 /// Makes a G-buffer stage; any arguments are ignored.
 constexpr Row kGbufferStageNew = JSB_NEW_ANY(GbufferStage);
 /// The description the G-buffer stage is initialised with, as a view of the one the program keeps.
-constexpr Row kGbufferStageRows[] = {JSB_STATIC(getInitializeInfo, &gbufferStageInfo)};
+constexpr Row kGbufferStageRows[] = {JSB_STATIC(getInitializeInfo, &initializeInfoOf<GbufferStage>)};
 /// Makes a lighting stage; any arguments are ignored.
 constexpr Row kLightingStageNew = JSB_NEW_ANY(LightingStage);
 /// The description the lighting stage is initialised with, as a view of the one the program keeps.
-constexpr Row kLightingStageRows[] = {JSB_STATIC(getInitializeInfo, &lightingStageInfo)};
+constexpr Row kLightingStageRows[] = {JSB_STATIC(getInitializeInfo, &initializeInfoOf<LightingStage>)};
 /// Makes a post-process stage; any arguments are ignored.
 constexpr Row kPostProcessStageNew = JSB_NEW_ANY(PostProcessStage);
 /// The description the post-process stage is initialised with, as a view of the one the program keeps.
-constexpr Row kPostProcessStageRows[] = {JSB_STATIC(getInitializeInfo, &postProcessStageInfo)};
+constexpr Row kPostProcessStageRows[] = {JSB_STATIC(getInitializeInfo, &initializeInfoOf<PostProcessStage>)};
 /// Makes a bloom stage; any arguments are ignored.
 constexpr Row kBloomStageNew = JSB_NEW_ANY(BloomStage);
 constexpr Row kBloomStageRows[] = {
@@ -475,7 +468,7 @@ constexpr Row kBloomStageRows[] = {
     /// The sampler the bloom passes read with.
     JSB_METHOD(getSampler, &BloomStage::getSampler),
     /// The description the bloom stage is initialised with, as a view of the one the program keeps.
-    JSB_STATIC(getInitializeInfo, &bloomStageInfo),
+    JSB_STATIC(getInitializeInfo, &initializeInfoOf<BloomStage>),
 };
 /// Makes a render element with no object or set, indices 0; any arguments are ignored.
 constexpr Row kRenderElemNew = JSB_NEW_ANY(RenderElem);
@@ -493,7 +486,7 @@ constexpr Row kRenderElemRows[] = {
 /// Makes a shadow flow; any arguments are ignored.
 constexpr Row kShadowFlowNew = JSB_NEW_ANY(ShadowFlow);
 /// The description the shadow flow is initialised with, as a view of the one the program keeps.
-constexpr Row kShadowFlowRows[] = {JSB_STATIC(getInitializeInfo, &shadowFlowInfo)};
+constexpr Row kShadowFlowRows[] = {JSB_STATIC(getInitializeInfo, &initializeInfoOf<ShadowFlow>)};
 
 // The stages remember their targets by plain pointer: the stage's script object keeps the script object of each
 // one it was given alive, so that nothing it draws into or reads is freed under it.
@@ -525,13 +518,13 @@ constexpr Row kShadowStageRows[] = {
     /// Clears the light's map over a camera's view of it, once until something is drawn into it again.
     JSB_METHOD(clearFramebuffer, &ShadowStage::clearFramebuffer),
     /// The description the shadow stage is initialised with, as a view of the one the program keeps.
-    JSB_STATIC(getInitializeInfo, &shadowStageInfo),
+    JSB_STATIC(getInitializeInfo, &initializeInfoOf<ShadowStage>),
 };
 
 /// Makes a reflection probe flow; any arguments are ignored.
 constexpr Row kProbeFlowNew = JSB_NEW_ANY(ReflectionProbeFlow);
 /// The description the reflection probe flow is initialised with, as a view of the one the program keeps.
-constexpr Row kProbeFlowRows[] = {JSB_STATIC(getInitializeInfo, &probeFlowInfo)};
+constexpr Row kProbeFlowRows[] = {JSB_STATIC(getInitializeInfo, &initializeInfoOf<ReflectionProbeFlow>)};
 /// Makes a reflection probe stage with no probe or target; any arguments are ignored.
 constexpr Row kProbeStageNew = JSB_NEW_ANY(ReflectionProbeStage);
 constexpr Row kProbeStageRows[] = {
@@ -540,7 +533,7 @@ constexpr Row kProbeStageRows[] = {
     /// Sets the framebuffer and the reflection probe whose view the stage draws; it keeps both alive.
     JSB_METHOD_WITH(setUsage, Default, ProbeUsageArgs, &ReflectionProbeStage::setUsage),
     /// The description the reflection probe stage is initialised with, as a view of the one the program keeps.
-    JSB_STATIC(getInitializeInfo, &probeStageInfo),
+    JSB_STATIC(getInitializeInfo, &initializeInfoOf<ReflectionProbeStage>),
 };
 
 se::ScriptClass *assetClass() { return jsb::assetsUnit().classNamed("Asset"); }
@@ -548,7 +541,7 @@ se::ScriptClass *assetClass() { return jsb::assetsUnit().classNamed("Asset"); }
 // The pipeline's script prototype inherits from the asset's only while the native pipeline is an asset: a member
 // of Asset must never be called on a native object that is none.
 constexpr ClassDef pipelineClass() {
-    constexpr ClassDef def = classOf<RenderPipeline>("RenderPipeline", "RenderPipeline", &kPipelineNew, kPipelineRows);
+    constexpr ClassDef def = JSB_CLASS(RenderPipeline, &kPipelineNew, kPipelineRows);
     if constexpr (std::is_base_of_v<qz::Asset, RenderPipeline>) {
         return withParent(def, &assetClass);
     } else {
@@ -563,47 +556,38 @@ se::ScriptClass *stageClass() { return jsb::pipelineUnit().classNamed("RenderSta
 } // namespace
 
 namespace pipeline_classes {
-constinit const ClassDef kRenderPipelineInfoClassDef = classOf<RenderPipelineInfo>(
-    "RenderPipelineInfo", "RenderPipelineInfo", &kPipelineInfoNew, recordRows<RenderPipelineInfo>);
+JSB_RECORD_CLASS_DEF(RenderPipelineInfo, &kPipelineInfoNew);
 constinit const ClassDef kRenderPipelineClassDef = pipelineClass();
-constinit const ClassDef kRenderFlowInfoClassDef =
-    classOf<RenderFlowInfo>("RenderFlowInfo", "RenderFlowInfo", &kFlowInfoNew, recordRows<RenderFlowInfo>);
-constinit const ClassDef kRenderFlowClassDef =
-    classOf<RenderFlow>("RenderFlow", "RenderFlow", &kFlowNew, kFlowRows);
-constinit const ClassDef kRenderStageInfoClassDef =
-    classOf<RenderStageInfo>("RenderStageInfo", "RenderStageInfo", &kStageInfoNew, recordRows<RenderStageInfo>);
-constinit const ClassDef kRenderStageClassDef =
-    classOf<RenderStage>("RenderStage", "RenderStage", &kStageNew, kStageRows);
-constinit const ClassDef kDebugViewClassDef =
-    classOf<DebugView>("DebugView", "DebugView", &kDebugViewNew, kDebugViewRows);
+JSB_RECORD_CLASS_DEF(RenderFlowInfo, &kFlowInfoNew);
+JSB_CLASS_DEF(RenderFlow, &kFlowNew, kFlowRows);
+JSB_RECORD_CLASS_DEF(RenderStageInfo, &kStageInfoNew);
+JSB_CLASS_DEF(RenderStage, &kStageNew, kStageRows);
+JSB_CLASS_DEF(DebugView, &kDebugViewNew, kDebugViewRows);
 constinit const ClassDef kForwardPipelineClassDef =
-    childOf<ForwardPipeline>("ForwardPipeline", &kForwardPipelineNew, kForwardPipelineRows, &renderPipelineClass);
+    PIPELINE_CHILD(ForwardPipeline, &kForwardPipelineNew, kForwardPipelineRows, &renderPipelineClass);
 constinit const ClassDef kForwardFlowClassDef =
-    childOf<ForwardFlow>("ForwardFlow", &kForwardFlowNew, kForwardFlowRows, &flowClass);
+    PIPELINE_CHILD(ForwardFlow, &kForwardFlowNew, kForwardFlowRows, &flowClass);
 constinit const ClassDef kForwardStageClassDef =
-    childOf<ForwardStage>("ForwardStage", &kForwardStageNew, kForwardStageRows, &stageClass);
-constinit const ClassDef kShadowFlowClassDef =
-    childOf<ShadowFlow>("ShadowFlow", &kShadowFlowNew, kShadowFlowRows, &flowClass);
+    PIPELINE_CHILD(ForwardStage, &kForwardStageNew, kForwardStageRows, &stageClass);
+constinit const ClassDef kShadowFlowClassDef = PIPELINE_CHILD(ShadowFlow, &kShadowFlowNew, kShadowFlowRows, &flowClass);
 constinit const ClassDef kShadowStageClassDef =
-    childOf<ShadowStage>("ShadowStage", &kShadowStageNew, kShadowStageRows, &stageClass);
+    PIPELINE_CHILD(ShadowStage, &kShadowStageNew, kShadowStageRows, &stageClass);
 constinit const ClassDef kDeferredPipelineClassDef =
-    childOf<DeferredPipeline>("DeferredPipeline", &kDeferredPipelineNew, kDeferredPipelineRows, &renderPipelineClass);
-constinit const ClassDef kMainFlowClassDef =
-    childOf<MainFlow>("MainFlow", &kMainFlowNew, kMainFlowRows, &flowClass);
+    PIPELINE_CHILD(DeferredPipeline, &kDeferredPipelineNew, kDeferredPipelineRows, &renderPipelineClass);
+constinit const ClassDef kMainFlowClassDef = PIPELINE_CHILD(MainFlow, &kMainFlowNew, kMainFlowRows, &flowClass);
 constinit const ClassDef kGbufferStageClassDef =
-    childOf<GbufferStage>("GbufferStage", &kGbufferStageNew, kGbufferStageRows, &stageClass);
-constinit const ClassDef kRenderElemClassDef =
-    classOf<RenderElem>("RenderElem", "RenderElem", &kRenderElemNew, kRenderElemRows);
+    PIPELINE_CHILD(GbufferStage, &kGbufferStageNew, kGbufferStageRows, &stageClass);
+JSB_CLASS_DEF(RenderElem, &kRenderElemNew, kRenderElemRows);
 constinit const ClassDef kLightingStageClassDef =
-    childOf<LightingStage>("LightingStage", &kLightingStageNew, kLightingStageRows, &stageClass);
+    PIPELINE_CHILD(LightingStage, &kLightingStageNew, kLightingStageRows, &stageClass);
 constinit const ClassDef kBloomStageClassDef =
-    childOf<BloomStage>("BloomStage", &kBloomStageNew, kBloomStageRows, &stageClass);
+    PIPELINE_CHILD(BloomStage, &kBloomStageNew, kBloomStageRows, &stageClass);
 constinit const ClassDef kPostProcessStageClassDef =
-    childOf<PostProcessStage>("PostProcessStage", &kPostProcessStageNew, kPostProcessStageRows, &stageClass);
+    PIPELINE_CHILD(PostProcessStage, &kPostProcessStageNew, kPostProcessStageRows, &stageClass);
 constinit const ClassDef kReflectionProbeFlowClassDef =
-    childOf<ReflectionProbeFlow>("ReflectionProbeFlow", &kProbeFlowNew, kProbeFlowRows, &flowClass);
+    PIPELINE_CHILD(ReflectionProbeFlow, &kProbeFlowNew, kProbeFlowRows, &flowClass);
 constinit const ClassDef kReflectionProbeStageClassDef =
-    childOf<ReflectionProbeStage>("ReflectionProbeStage", &kProbeStageNew, kProbeStageRows, &stageClass);
+    PIPELINE_CHILD(ReflectionProbeStage, &kProbeStageNew, kProbeStageRows, &stageClass);
 } // namespace pipeline_classes
 
 } // namespace jsb::kit

@@ -8,6 +8,7 @@
 
 #include "bindings/auto/jsb_gfx_records_commands.h"
 #include "bindings/kit/jsb_geometry_conversions.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "bindings/kit/jsb_math_conversions.h"
 #include "gi/LightProbe.h"
 #include "renderer/core/GlobalDescriptorSetManager.h"
@@ -421,16 +422,11 @@ se::ScriptClass *layerClass() { return jsb::pipelineUnit().classNamed("ShadowTra
 namespace pipeline_classes {
 constinit const ClassDef kShadowTransformInfoClassDef =
     classOf<Layer>("ShadowTransformInfo", "ShadowTransformInfo", &kLayerNew, kLayerRows);
-constinit const ClassDef kCSMLayerInfoClassDef =
-    childOf<CSMLayerInfo>("CSMLayerInfo", &kCascadeNew, kCascadeRows, &layerClass);
-constinit const ClassDef kCSMLayersClassDef =
-    classOf<CSMLayers>("CSMLayers", "CSMLayers", &kCascadesNew);
-constinit const ClassDef kGlobalDSManagerClassDef =
-    classOf<GlobalDSManager>("GlobalDSManager", "GlobalDSManager", &kGlobalDSNew, kGlobalDSRows);
-constinit const ClassDef kInstancedItemClassDef =
-    classOf<InstancedItem>("InstancedItem", "InstancedItem", &kItemNew, kItemRows);
-constinit const ClassDef kInstancedBufferClassDef =
-    classOf<InstancedBuffer>("InstancedBuffer", "InstancedBuffer", &kInstancedNew, kInstancedRows);
+constinit const ClassDef kCSMLayerInfoClassDef = PIPELINE_CHILD(CSMLayerInfo, &kCascadeNew, kCascadeRows, &layerClass);
+JSB_CLASS_DEF(CSMLayers, &kCascadesNew);
+JSB_CLASS_DEF(GlobalDSManager, &kGlobalDSNew, kGlobalDSRows);
+JSB_CLASS_DEF(InstancedItem, &kItemNew, kItemRows);
+JSB_CLASS_DEF(InstancedBuffer, &kInstancedNew, kInstancedRows);
 constinit const ClassDef kPipelineSceneDataClassDef =
     classOf<SceneData>("PipelineSceneData", "PipelineSceneData", &kSceneDataNew, kSceneDataRows);
 } // namespace pipeline_classes

@@ -74,10 +74,12 @@ using namespace qz::pipeline; // NOLINT(google-build-using-namespace): every cla
 
 // A subclass finds its parent's prototype by the parent's script name when it registers: the parent is earlier in
 // the table.
-template <typename T, size_t N>
-constexpr ClassDef childOf(const char *script, const Row *ctor, const Row (&rows)[N], se::ScriptClass *(*parent)()) {
+template <typename T, typename Rows>
+constexpr ClassDef childOf(const char *script, const Row *ctor, const Rows &rows, se::ScriptClass *(*parent)()) {
     return withParent(classOf<T>(script, script, ctor, rows), parent);
 }
+// The same for a class named by its type's own name.
+#define PIPELINE_CHILD(T, ctor, rows, parent) childOf<T>(#T, ctor, rows, parent)
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "bindings/auto/jsb_gfx_records_resources.h"
 #include "bindings/auto/jsb_assets_conversions.h"
 #include "bindings/auto/jsb_macro_conversions.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/gfx-device/Gfx.h"
 #include "renderer/pipeline/PipelineSceneData.h"
@@ -221,9 +222,7 @@ constexpr Row kBasicPipelineRows[] = {
 namespace render_classes {
 constinit const ClassDef kPipelineRuntimeClassDef =
     classWith<PipelineRuntime>("PipelineRuntime", nullptr, kRuntimeRows);
-constinit const ClassDef kPipelineCapabilitiesClassDef =
-    classOf<PipelineCapabilities>("PipelineCapabilities", "PipelineCapabilities", &kCapabilitiesNew,
-                                  recordRows<PipelineCapabilities>);
+JSB_RECORD_CLASS_DEF(PipelineCapabilities, &kCapabilitiesNew);
 constinit const ClassDef kBasicPipelineClassDef =
     classWith<BasicPipeline>("BasicPipeline", nullptr, kBasicPipelineRows, kPipelineRuntimeClass);
 } // namespace render_classes

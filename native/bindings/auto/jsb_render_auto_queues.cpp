@@ -6,6 +6,7 @@
 #include "3d/misc/ArrayBuffer.h"
 #include "bindings/auto/jsb_gfx_records_resources.h"
 #include "bindings/auto/jsb_assets_conversions.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "renderer/gfx-device/Gfx.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
@@ -197,7 +198,7 @@ constinit const ClassDef kPipelineBuilderClassDef =
     classWith<PipelineBuilder>("PipelineBuilder", nullptr, kPipelineBuilderRows);
 constinit const ClassDef kRenderingModuleClassDef =
     classWith<RenderingModule, NT::RenderingModule>("RenderingModule", nullptr, kModuleRows);
-constinit const ClassDef kFactoryClassDef = classOf<Factory>("Factory", "Factory", &kFactoryNew, kFactoryRows);
+JSB_CLASS_DEF(Factory, &kFactoryNew, kFactoryRows);
 } // namespace render_classes
 
 } // namespace jsb::kit

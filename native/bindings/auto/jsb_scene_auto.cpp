@@ -3,6 +3,7 @@
 #include "bindings/auto/jsb_scene_unit.h"
 
 #include "bindings/auto/jsb_macro_conversions.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "scene/Layers.h"
 #include "scene/Node.h"
 #include "scene/Octree.h"
@@ -227,12 +228,10 @@ constexpr Row kNodeRows[] = {
 } // namespace
 
 namespace scene_classes {
-constinit const ClassDef kLayersClassDef = classOf<qz::Layers>("Layers", "Layers", nullptr, kLayersRows);
-constinit const ClassDef kNodeClassDef =
-    withParent(classOf<Node>("Node", "Node", &kNodeNew, kNodeRows), &qzObjectClass);
-constinit const ClassDef kUserDataClassDef =
-    nestedIn(classOf<Node::UserData>("UserData", "Node_UserData", nullptr), "Node");
-constinit const ClassDef kOctreeNodeClassDef = inScene(classOf<sc::OctreeNode>("OctreeNode", "OctreeNode", nullptr));
+JSB_CLASS_DEF_IN(qz, Layers, nullptr, kLayersRows);
+constinit const ClassDef kNodeClassDef = withParent(JSB_CLASS(Node, &kNodeNew, kNodeRows), &qzObjectClass);
+constinit const ClassDef kUserDataClassDef = JSB_NESTED_CLASS(Node, UserData, "Node", nullptr);
+constinit const ClassDef kOctreeNodeClassDef = inScene(JSB_CLASS_IN(sc, OctreeNode, nullptr));
 } // namespace scene_classes
 
 namespace {

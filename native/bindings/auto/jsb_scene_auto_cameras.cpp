@@ -6,6 +6,7 @@
 #include "assets/TextureCube.h"
 #include "bindings/auto/jsb_scene_records.h"
 #include "bindings/kit/jsb_geometry_conversions.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "scene/Ambient.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
@@ -495,28 +496,19 @@ constexpr Row kReflectionProbeRows[] = {
 } // namespace
 
 namespace scene_classes {
-constinit const ClassDef kIRaycastResultClassDef =
-    inScene(classOf<sc::IRaycastResult>("IRaycastResult", "IRaycastResult", &kRaycastResultNew,
-                                        recordRows<sc::IRaycastResult>));
+constinit const ClassDef kIRaycastResultClassDef = inScene(JSB_RECORD_CLASS_IN(sc, IRaycastResult, &kRaycastResultNew));
 constinit const ClassDef kIRenderSceneInfoClassDef =
-    inScene(classOf<sc::IRenderSceneInfo>("IRenderSceneInfo", "IRenderSceneInfo", &kRenderSceneInfoNew,
-                                          recordRows<sc::IRenderSceneInfo>));
-constinit const ClassDef kRenderSceneClassDef =
-    inScene(classOf<RenderScene>("RenderScene", "RenderScene", &kRenderSceneNew, kRenderSceneRows));
+    inScene(JSB_RECORD_CLASS_IN(sc, IRenderSceneInfo, &kRenderSceneInfoNew));
+constinit const ClassDef kRenderSceneClassDef = inScene(JSB_CLASS(RenderScene, &kRenderSceneNew, kRenderSceneRows));
 constinit const ClassDef kIRenderWindowInfoClassDef =
-    inScene(classOf<sc::IRenderWindowInfo>("IRenderWindowInfo", "IRenderWindowInfo", &kRenderWindowInfoNew,
-                                           recordRows<sc::IRenderWindowInfo>));
-constinit const ClassDef kRenderWindowClassDef =
-    inScene(classOf<RenderWindow>("RenderWindow", "RenderWindow", &kRenderWindowNew, kRenderWindowRows));
-constinit const ClassDef kICameraInfoClassDef =
-    inScene(classOf<sc::ICameraInfo>("ICameraInfo", "ICameraInfo", &kCameraInfoNew, recordRows<sc::ICameraInfo>));
-constinit const ClassDef kCameraClassDef = inScene(classOf<Camera>("Camera", "Camera", &kCameraNew, kCameraRows));
-constinit const ClassDef kAmbientClassDef = inScene(classOf<Ambient>("Ambient", "Ambient", &kAmbientNew, kAmbientRows));
-constinit const ClassDef kAmbientInfoClassDef =
-    inScene(classOf<AmbientInfo>("AmbientInfo", "AmbientInfo", &kAmbientInfoNew, kAmbientInfoRows));
+    inScene(JSB_RECORD_CLASS_IN(sc, IRenderWindowInfo, &kRenderWindowInfoNew));
+constinit const ClassDef kRenderWindowClassDef = inScene(JSB_CLASS(RenderWindow, &kRenderWindowNew, kRenderWindowRows));
+constinit const ClassDef kICameraInfoClassDef = inScene(JSB_RECORD_CLASS_IN(sc, ICameraInfo, &kCameraInfoNew));
+constinit const ClassDef kCameraClassDef = inScene(JSB_CLASS(Camera, &kCameraNew, kCameraRows));
+constinit const ClassDef kAmbientClassDef = inScene(JSB_CLASS(Ambient, &kAmbientNew, kAmbientRows));
+constinit const ClassDef kAmbientInfoClassDef = inScene(JSB_CLASS(AmbientInfo, &kAmbientInfoNew, kAmbientInfoRows));
 constinit const ClassDef kReflectionProbeClassDef =
-    inScene(classOf<ReflectionProbe>("ReflectionProbe", "ReflectionProbe", &kReflectionProbeNew,
-                                     kReflectionProbeRows));
+    inScene(JSB_CLASS(ReflectionProbe, &kReflectionProbeNew, kReflectionProbeRows));
 } // namespace scene_classes
 
 } // namespace jsb::kit

@@ -1,6 +1,7 @@
 // The scene unit's frame: scenes and their globals and level-of-detail groups (the root, the lights and the
 // settings are parts of their own).
 
+#include "bindings/kit/jsb_kit_tables.h"
 #include "bindings/auto/jsb_scene_unit.h"
 
 #include "scene/Camera.h"
@@ -179,12 +180,10 @@ constexpr Row kLODGroupRows[] = {
 } // namespace
 
 namespace scene_classes {
-constinit const ClassDef kSceneClassDef = classOf<qz::Scene>("Scene", "Scene", &kSceneNew, kSceneRows, kNodeClass);
-constinit const ClassDef kSceneGlobalsClassDef =
-    classOf<SceneGlobals>("SceneGlobals", "SceneGlobals", &kSceneGlobalsNew, kSceneGlobalsRows);
-constinit const ClassDef kLODDataClassDef = inScene(classOf<LODData>("LODData", "LODData", &kLODDataNew, kLODDataRows));
-constinit const ClassDef kLODGroupClassDef =
-    inScene(classOf<LODGroup>("LODGroup", "LODGroup", &kLODGroupNew, kLODGroupRows));
+JSB_CLASS_DEF_IN(qz, Scene, &kSceneNew, kSceneRows, kNodeClass);
+JSB_CLASS_DEF(SceneGlobals, &kSceneGlobalsNew, kSceneGlobalsRows);
+constinit const ClassDef kLODDataClassDef = inScene(JSB_CLASS(LODData, &kLODDataNew, kLODDataRows));
+constinit const ClassDef kLODGroupClassDef = inScene(JSB_CLASS(LODGroup, &kLODGroupNew, kLODGroupRows));
 } // namespace scene_classes
 
 } // namespace jsb::kit

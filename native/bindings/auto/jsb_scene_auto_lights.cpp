@@ -3,6 +3,7 @@
 #include "bindings/auto/jsb_scene_unit.h"
 
 #include "bindings/kit/jsb_geometry_conversions.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "scene/Light.h"
 #include "scene/RenderScene.h"
 
@@ -218,19 +219,17 @@ constexpr Row kRangedDirectionalLightRows[] = {
 } // namespace
 
 namespace scene_classes {
-constinit const ClassDef kLightClassDef = inScene(classOf<Light>("Light", "Light", &kLightNew, kLightRows));
+constinit const ClassDef kLightClassDef = inScene(JSB_CLASS(Light, &kLightNew, kLightRows));
 constinit const ClassDef kDirectionalLightClassDef =
-    inScene(classOf<DirectionalLight>("DirectionalLight", "DirectionalLight", &kDirectionalLightNew,
-                                      kDirectionalLightRows, kLightClass));
+    inScene(JSB_CLASS(DirectionalLight, &kDirectionalLightNew, kDirectionalLightRows, kLightClass));
 constinit const ClassDef kSpotLightClassDef =
-    inScene(classOf<SpotLight>("SpotLight", "SpotLight", &kSpotLightNew, kSpotLightRows, kLightClass));
+    inScene(JSB_CLASS(SpotLight, &kSpotLightNew, kSpotLightRows, kLightClass));
 constinit const ClassDef kSphereLightClassDef =
-    inScene(classOf<SphereLight>("SphereLight", "SphereLight", &kSphereLightNew, kSphereLightRows, kLightClass));
+    inScene(JSB_CLASS(SphereLight, &kSphereLightNew, kSphereLightRows, kLightClass));
 constinit const ClassDef kPointLightClassDef =
-    inScene(classOf<PointLight>("PointLight", "PointLight", &kPointLightNew, kPointLightRows, kLightClass));
+    inScene(JSB_CLASS(PointLight, &kPointLightNew, kPointLightRows, kLightClass));
 constinit const ClassDef kRangedDirectionalLightClassDef =
-    inScene(classOf<RangedDirectionalLight>("RangedDirectionalLight", "RangedDirectionalLight",
-                                            &kRangedDirectionalLightNew, kRangedDirectionalLightRows, kLightClass));
+    inScene(JSB_CLASS(RangedDirectionalLight, &kRangedDirectionalLightNew, kRangedDirectionalLightRows, kLightClass));
 } // namespace scene_classes
 
 } // namespace jsb::kit

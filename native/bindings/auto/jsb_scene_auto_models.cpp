@@ -15,6 +15,7 @@
 #include "bindings/auto/jsb_gfx_records_shader.h"
 #include "bindings/kit/jsb_geometry_conversions.h"
 #include "bindings/auto/jsb_material_conversions.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "scene/MaterialInstance.h"
 #include "scene/Model.h"
 #include "scene/PassInstance.h"
@@ -417,30 +418,22 @@ constexpr Row kBakedSkinningModelRows[] = {
 } // namespace
 
 namespace scene_classes {
-constinit const ClassDef kModelClassDef = inScene(classOf<Model>("Model", "Model", &kModelNew, kModelRows));
+constinit const ClassDef kModelClassDef = inScene(JSB_CLASS(Model, &kModelNew, kModelRows));
 constinit const ClassDef kIInstancedAttributeBlockClassDef =
     inScene(classOf<sc::IInstancedAttributeBlock>("IInstancedAttributeBlock", "InstancedAttributeBlock",
                                                   &kInstancedAttributeBlockNew,
                                                   recordRows<sc::IInstancedAttributeBlock>));
-constinit const ClassDef kSubModelClassDef =
-    inScene(classOf<SubModel>("SubModel", "SubModel", &kSubModelNew, kSubModelRows));
+constinit const ClassDef kSubModelClassDef = inScene(JSB_CLASS(SubModel, &kSubModelNew, kSubModelRows));
 constinit const ClassDef kPassInstanceClassDef =
-    withParent(classOf<PassInstance>("PassInstance", "PassInstance", &kPassInstanceNew, kPassInstanceRows),
+    withParent(JSB_CLASS(PassInstance, &kPassInstanceNew, kPassInstanceRows),
                &passClass);
-constinit const ClassDef kIMaterialInstanceInfoClassDef =
-    classOf<qz::IMaterialInstanceInfo>("IMaterialInstanceInfo", "IMaterialInstanceInfo", &kMaterialInstanceInfoNew,
-                                       recordRows<qz::IMaterialInstanceInfo>);
+JSB_RECORD_CLASS_DEF_IN(qz, IMaterialInstanceInfo, &kMaterialInstanceInfoNew);
 constinit const ClassDef kMaterialInstanceClassDef =
-    withParent(classOf<MaterialInstance>("MaterialInstance", "MaterialInstance", &kMaterialInstanceNew,
-                                         kMaterialInstanceRows),
+    withParent(JSB_CLASS(MaterialInstance, &kMaterialInstanceNew, kMaterialInstanceRows),
                &materialClass);
-constinit const ClassDef kMorphModelClassDef =
-    classOf<qz::MorphModel>("MorphModel", "MorphModel", &kMorphModelNew, kMorphModelRows, kModelClass);
-constinit const ClassDef kSkinningModelClassDef = classOf<qz::SkinningModel>(
-    "SkinningModel", "SkinningModel", &kSkinningModelNew, kSkinningModelRows, kMorphModelClass);
-constinit const ClassDef kBakedSkinningModelClassDef =
-    classOf<qz::BakedSkinningModel>("BakedSkinningModel", "BakedSkinningModel", &kBakedSkinningModelNew,
-                                    kBakedSkinningModelRows, kMorphModelClass);
+JSB_CLASS_DEF_IN(qz, MorphModel, &kMorphModelNew, kMorphModelRows, kModelClass);
+JSB_CLASS_DEF_IN(qz, SkinningModel, &kSkinningModelNew, kSkinningModelRows, kMorphModelClass);
+JSB_CLASS_DEF_IN(qz, BakedSkinningModel, &kBakedSkinningModelNew, kBakedSkinningModelRows, kMorphModelClass);
 } // namespace scene_classes
 
 } // namespace jsb::kit

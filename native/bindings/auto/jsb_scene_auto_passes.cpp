@@ -9,6 +9,7 @@
 #include "bindings/auto/jsb_material_conversions.h"
 #include "bindings/auto/jsb_pass_uniforms.h"
 #include "bindings/auto/jsb_script_buffer.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "renderer/core/PipelineRuntime.h"
 #include "renderer/core/ProgramLib.h"
 #include "scene/Camera.h"
@@ -557,28 +558,22 @@ constexpr Row kMacroInfoNew = JSB_NEW_ANY(qz::IMacroInfo);
 
 namespace scene_classes {
 constinit const ClassDef kIMacroPatchClassDef = inScene(
-        classOf<qz::scene::IMacroPatch>("IMacroPatch", "IMacroPatch", &kMacroPatchNew, kMacroPatchRows));
+        JSB_CLASS_IN(qz::scene, IMacroPatch, &kMacroPatchNew, kMacroPatchRows));
 constinit const ClassDef kPassDynamicsValueClassDef =
-    inScene(classOf<qz::scene::PassDynamicsValue>("PassDynamicsValue", "PassDynamicsValue",
-                                                           &kDynamicsValueNew,
-                                                           recordRows<qz::scene::PassDynamicsValue>));
-constinit const ClassDef kIBlockRefClassDef = inScene(
-        classOf<qz::scene::IBlockRef>("IBlockRef", "IBlockRef", &kBlockRefNew, recordRows<qz::scene::IBlockRef>));
-constinit const ClassDef kPassClassDef = inScene(classOf<Pass>("Pass", "Pass", &kPassNew, kPassRows));
+    inScene(JSB_RECORD_CLASS_IN(qz::scene, PassDynamicsValue, &kDynamicsValueNew));
+constinit const ClassDef kIBlockRefClassDef = inScene(JSB_RECORD_CLASS_IN(qz::scene, IBlockRef, &kBlockRefNew));
+constinit const ClassDef kPassClassDef = inScene(JSB_CLASS(Pass, &kPassNew, kPassRows));
 constinit const ClassDef kIDefineRecordClassDef =
-    withParent(classOf<qz::IDefineRecord>("IDefineRecord", "IDefineRecord", &kDefineRecordNew, kDefineRecordRows),
+    withParent(JSB_CLASS_IN(qz, IDefineRecord, &kDefineRecordNew, kDefineRecordRows),
                &defineInfoClass);
-constinit const ClassDef kIMacroInfoClassDef =
-    classOf<qz::IMacroInfo>("IMacroInfo", "IMacroInfo", &kMacroInfoNew, recordRows<qz::IMacroInfo>);
+JSB_RECORD_CLASS_DEF_IN(qz, IMacroInfo, &kMacroInfoNew);
 constinit const ClassDef kIProgramInfoClassDef =
-    withParent(classOf<qz::IProgramInfo>("IProgramInfo", "IProgramInfo", &kProgramInfoNew, kProgramInfoRows),
+    withParent(JSB_CLASS_IN(qz, IProgramInfo, &kProgramInfoNew, kProgramInfoRows),
                &shaderInfoClass);
-constinit const ClassDef kProgramLibClassDef =
-    classOf<ProgramLib>("ProgramLib", "ProgramLib", &kProgramLibNew, kProgramLibRows);
-constinit const ClassDef kOctreeInfoClassDef =
-    inScene(classOf<OctreeInfo>("OctreeInfo", "OctreeInfo", &kOctreeInfoNew, kOctreeInfoRows));
-constinit const ClassDef kBBoxClassDef = inScene(classOf<BBox>("BBox", "BBox", &kBBoxNew, kBBoxRows));
-constinit const ClassDef kOctreeClassDef = inScene(classOf<Octree>("Octree", "Octree", &kOctreeNew, kOctreeRows));
+JSB_CLASS_DEF(ProgramLib, &kProgramLibNew, kProgramLibRows);
+constinit const ClassDef kOctreeInfoClassDef = inScene(JSB_CLASS(OctreeInfo, &kOctreeInfoNew, kOctreeInfoRows));
+constinit const ClassDef kBBoxClassDef = inScene(JSB_CLASS(BBox, &kBBoxNew, kBBoxRows));
+constinit const ClassDef kOctreeClassDef = inScene(JSB_CLASS(Octree, &kOctreeNew, kOctreeRows));
 } // namespace scene_classes
 
 } // namespace jsb::kit

@@ -5,6 +5,7 @@
 #include "2d/renderer/Batcher2d.h"
 #include "bindings/auto/jsb_nerova_records.h"
 #include "bindings/auto/jsb_scene_records.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "platform/interfaces/modules/ISystemWindow.h"
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/custom/RenderInterface.h"
@@ -140,7 +141,7 @@ constexpr Row kRootRows[] = {
 } // namespace
 
 namespace scene_classes {
-constinit const ClassDef kRootClassDef = classOf<Root>("Root", "Root", &kRootNew, kRootRows);
+JSB_CLASS_DEF(Root, &kRootNew, kRootRows);
 } // namespace scene_classes
 
 } // namespace jsb::kit

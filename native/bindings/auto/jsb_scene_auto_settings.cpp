@@ -4,6 +4,7 @@
 
 #include "assets/TextureCube.h"
 #include "bindings/auto/jsb_material_conversions.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "scene/Fog.h"
 #include "scene/Model.h"
 #include "scene/Node.h"
@@ -496,22 +497,18 @@ constexpr Row kPostSettingsRows[] = {
 } // namespace
 
 namespace scene_classes {
-constinit const ClassDef kFogClassDef = inScene(classOf<Fog>("Fog", "Fog", &kFogNew, kFogRows));
-constinit const ClassDef kFogInfoClassDef = inScene(classOf<FogInfo>("FogInfo", "FogInfo", &kFogInfoNew, kFogInfoRows));
-constinit const ClassDef kShadowsInfoClassDef =
-    inScene(classOf<ShadowsInfo>("ShadowsInfo", "ShadowsInfo", &kShadowsInfoNew, kShadowsInfoRows));
-constinit const ClassDef kShadowsClassDef = inScene(classOf<Shadows>("Shadows", "Shadows", &kShadowsNew, kShadowsRows));
-constinit const ClassDef kSkyboxInfoClassDef =
-    inScene(classOf<SkyboxInfo>("SkyboxInfo", "SkyboxInfo", &kSkyboxInfoNew, kSkyboxInfoRows));
-constinit const ClassDef kSkyboxClassDef = inScene(classOf<Skybox>("Skybox", "Skybox", &kSkyboxNew, kSkyboxRows));
-constinit const ClassDef kSkinInfoClassDef =
-    inScene(classOf<SkinInfo>("SkinInfo", "SkinInfo", &kSkinInfoNew, kSkinInfoRows));
-constinit const ClassDef kSkinClassDef = inScene(classOf<sc::Skin>("Skin", "Skin", &kSkinNew, kSkinRows));
+constinit const ClassDef kFogClassDef = inScene(JSB_CLASS(Fog, &kFogNew, kFogRows));
+constinit const ClassDef kFogInfoClassDef = inScene(JSB_CLASS(FogInfo, &kFogInfoNew, kFogInfoRows));
+constinit const ClassDef kShadowsInfoClassDef = inScene(JSB_CLASS(ShadowsInfo, &kShadowsInfoNew, kShadowsInfoRows));
+constinit const ClassDef kShadowsClassDef = inScene(JSB_CLASS(Shadows, &kShadowsNew, kShadowsRows));
+constinit const ClassDef kSkyboxInfoClassDef = inScene(JSB_CLASS(SkyboxInfo, &kSkyboxInfoNew, kSkyboxInfoRows));
+constinit const ClassDef kSkyboxClassDef = inScene(JSB_CLASS(Skybox, &kSkyboxNew, kSkyboxRows));
+constinit const ClassDef kSkinInfoClassDef = inScene(JSB_CLASS(SkinInfo, &kSkinInfoNew, kSkinInfoRows));
+constinit const ClassDef kSkinClassDef = inScene(JSB_CLASS_IN(sc, Skin, &kSkinNew, kSkinRows));
 constinit const ClassDef kPostSettingsInfoClassDef =
-    inScene(classOf<PostSettingsInfo>("PostSettingsInfo", "PostSettingsInfo", &kPostSettingsInfoNew,
-                                      kPostSettingsInfoRows));
+    inScene(JSB_CLASS(PostSettingsInfo, &kPostSettingsInfoNew, kPostSettingsInfoRows));
 constinit const ClassDef kPostSettingsClassDef =
-    inScene(classOf<sc::PostSettings>("PostSettings", "PostSettings", &kPostSettingsNew, kPostSettingsRows));
+    inScene(JSB_CLASS_IN(sc, PostSettings, &kPostSettingsNew, kPostSettingsRows));
 } // namespace scene_classes
 
 } // namespace jsb::kit

@@ -9,6 +9,7 @@
 #include "assets/TextureBase.h"
 #include "bindings/auto/jsb_spine_classes.h"
 #include "bindings/kit/jsb_held_object.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "bindings/kit/jsb_math_conversions.h"
 #include "editor-support/spine-atelio-support/SkeletonAnimation.h"
 #include "editor-support/spine-atelio-support/SkeletonCache.h"
@@ -506,29 +507,25 @@ constexpr Row kEventInfoRows[] = {
 } // namespace
 
 extern constinit const kit::ClassDef kDefSkeletonRenderer =
-    engineClass(kit::classOf<SkeletonRenderer>("SkeletonRenderer", "SkeletonRenderer", &kRendererNew, kRendererRows));
-extern constinit const kit::ClassDef kDefSkeletonAnimation = engineClass(kit::classOf<SkeletonAnimation>(
-    "SkeletonAnimation", "SkeletonAnimation", &kAnimationNew, kAnimationRows, kSkeletonRenderer));
+    engineClass(JSB_CLASS(SkeletonRenderer, &kRendererNew, kRendererRows));
+extern constinit const kit::ClassDef kDefSkeletonAnimation =
+    engineClass(JSB_CLASS(SkeletonAnimation, &kAnimationNew, kAnimationRows, kSkeletonRenderer));
 extern constinit const kit::ClassDef kDefSkeletonCacheAnimation = engineClass(
-    kit::classOf<SkeletonCacheAnimation>("SkeletonCacheAnimation", "SkeletonCacheAnimation", &kCacheNew, kCacheRows));
+    JSB_CLASS(SkeletonCacheAnimation, &kCacheNew, kCacheRows));
 extern constinit const kit::ClassDef kDefSkeletonCacheMgr =
-    engineClass(kit::classOf<SkeletonCacheMgr>("SkeletonCacheMgr", "SkeletonCacheMgr", &kCacheMgrNew, kCacheMgrRows));
+    engineClass(JSB_CLASS(SkeletonCacheMgr, &kCacheMgrNew, kCacheMgrRows));
 extern constinit const kit::ClassDef kDefSkeletonDataMgr =
-    engineClass(kit::classOf<SkeletonDataMgr>("SkeletonDataMgr", "SkeletonDataMgr", &kDataMgrNew, kDataMgrRows));
-extern constinit const kit::ClassDef kDefVertexEffectDelegate = engineClass(kit::classOf<VertexEffectDelegate>(
-    "VertexEffectDelegate", "VertexEffectDelegate", &kDelegateNew, kDelegateRows));
+    engineClass(JSB_CLASS(SkeletonDataMgr, &kDataMgrNew, kDataMgrRows));
+extern constinit const kit::ClassDef kDefVertexEffectDelegate =
+    engineClass(JSB_CLASS(VertexEffectDelegate, &kDelegateNew, kDelegateRows));
 extern constinit const kit::ClassDef kDefCacheEventInfo =
-    engineClass(kit::classOf<qz::CacheEventInfo>("CacheEventInfo", "CacheEventInfo", &kEventInfoNew, kEventInfoRows));
+    engineClass(JSB_CLASS_IN(qz, CacheEventInfo, &kEventInfoNew, kEventInfoRows));
 
 namespace {
 
 // The table: copied from the parts' definitions, which are constant-initialised before any dynamic
 // initialisation of this part runs.
-const kit::ClassDef kClasses[] = {
-#define SPINE_ENTRY(Id) kDef##Id,
-    SPINE_CLASSES(SPINE_ENTRY)
-#undef SPINE_ENTRY
-};
+const kit::ClassDef kClasses[] = {JSB_DEFS_OF(SPINE_CLASSES)};
 static_assert(std::size(kClasses) == 74);
 
 constinit kit::Unit g_unit{kUnitPath, "spine", "spine", kClasses};

@@ -450,10 +450,6 @@ constexpr Row kEventRows[] = {
 
 } // namespace
 
-#define SPINE_CLASS(Id, T, ctor, rows, parent) \
-    extern constinit const kit::ClassDef kDef##Id = kit::classOf<spine::T>(#Id, #T, ctor, rows, parent)
-#define SPINE_BARE(Id, T, ctor, parent) \
-    extern constinit const kit::ClassDef kDef##Id = kit::classOf<spine::T>(#Id, #T, ctor, parent)
 
 SPINE_CLASS(Interpolation, Interpolation, nullptr, kInterpolationRows, -1);
 SPINE_CLASS(PowInterpolation, PowInterpolation, &kPowNew, kPowRows, kInterpolation);
@@ -489,7 +485,5 @@ SPINE_BARE(ShearTimeline, ShearTimeline, &kShearTimelineNew, kTranslateTimeline)
 SPINE_CLASS(TransformConstraintTimeline, TransformConstraintTimeline, &kTransformConstraintTimelineNew,
             kTransformConstraintTimelineRows, kCurveTimeline);
 
-#undef SPINE_BARE
-#undef SPINE_CLASS
 
 } // namespace jsb::spine_unit

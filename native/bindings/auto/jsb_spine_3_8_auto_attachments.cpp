@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bindings/auto/jsb_spine_classes.h"
+#include "bindings/kit/jsb_kit_tables.h"
 
 namespace jsb::spine_unit {
 namespace {
@@ -187,10 +188,39 @@ constexpr Row kPointRows[] = {
     JSB_METHOD(computeWorldRotation, &spine::PointAttachment::computeWorldRotation),
 };
 
+// What the packer records of an atlas region, the same on region and mesh attachments.
+template <typename A>
+constexpr Row kPackedRegionRows[] = {
+    /// The blank pixels trimmed off the left of the image when packed.
+    JSB_METHOD(getRegionOffsetX, &A::getRegionOffsetX),
+    /// Sets the blank pixels trimmed off the left of the image when packed.
+    JSB_METHOD(setRegionOffsetX, &A::setRegionOffsetX),
+    /// The blank pixels trimmed off the bottom of the image when packed.
+    JSB_METHOD(getRegionOffsetY, &A::getRegionOffsetY),
+    /// Sets the blank pixels trimmed off the bottom of the image when packed.
+    JSB_METHOD(setRegionOffsetY, &A::setRegionOffsetY),
+    /// The width in pixels of the packed region.
+    JSB_METHOD(getRegionWidth, &A::getRegionWidth),
+    /// Sets the width in pixels of the packed region.
+    JSB_METHOD(setRegionWidth, &A::setRegionWidth),
+    /// The height in pixels of the packed region.
+    JSB_METHOD(getRegionHeight, &A::getRegionHeight),
+    /// Sets the height in pixels of the packed region.
+    JSB_METHOD(setRegionHeight, &A::setRegionHeight),
+    /// The width in pixels of the image before blank pixels were trimmed.
+    JSB_METHOD(getRegionOriginalWidth, &A::getRegionOriginalWidth),
+    /// Sets the width in pixels of the image before blank pixels were trimmed.
+    JSB_METHOD(setRegionOriginalWidth, &A::setRegionOriginalWidth),
+    /// The height in pixels of the image before blank pixels were trimmed.
+    JSB_METHOD(getRegionOriginalHeight, &A::getRegionOriginalHeight),
+    /// Sets the height in pixels of the image before blank pixels were trimmed.
+    JSB_METHOD(setRegionOriginalHeight, &A::setRegionOriginalHeight),
+};
+
 using RA = spine::RegionAttachment;
 /// Makes a region attachment of that name with scale 1 and no region.
 constexpr Row kRegionNew = JSB_NEW_EXACT(RA, spine::String);
-constexpr Row kRegionRows[] = {
+constexpr Row kRegionOwnRows[] = {
     /// The region's centre x position, relative to its bone.
     JSB_PROPERTY(x, &RA::getX, &RA::setX),
     /// The region's centre y position, relative to its bone.
@@ -220,35 +250,12 @@ constexpr Row kRegionRows[] = {
     JSB_METHOD(updateOffset, &RA::updateOffset),
     /// Sets the corners' texture coordinates from the region's u, v, u2, v2, rotated a quarter turn when rotate.
     JSB_METHOD(setUVs, &RA::setUVs),
-    /// The blank pixels trimmed off the left of the image when packed.
-    JSB_METHOD(getRegionOffsetX, &RA::getRegionOffsetX),
-    /// Sets the blank pixels trimmed off the left of the image when packed.
-    JSB_METHOD(setRegionOffsetX, &RA::setRegionOffsetX),
-    /// The blank pixels trimmed off the bottom of the image when packed.
-    JSB_METHOD(getRegionOffsetY, &RA::getRegionOffsetY),
-    /// Sets the blank pixels trimmed off the bottom of the image when packed.
-    JSB_METHOD(setRegionOffsetY, &RA::setRegionOffsetY),
-    /// The width in pixels of the packed region.
-    JSB_METHOD(getRegionWidth, &RA::getRegionWidth),
-    /// Sets the width in pixels of the packed region.
-    JSB_METHOD(setRegionWidth, &RA::setRegionWidth),
-    /// The height in pixels of the packed region.
-    JSB_METHOD(getRegionHeight, &RA::getRegionHeight),
-    /// Sets the height in pixels of the packed region.
-    JSB_METHOD(setRegionHeight, &RA::setRegionHeight),
-    /// The width in pixels of the image before blank pixels were trimmed.
-    JSB_METHOD(getRegionOriginalWidth, &RA::getRegionOriginalWidth),
-    /// Sets the width in pixels of the image before blank pixels were trimmed.
-    JSB_METHOD(setRegionOriginalWidth, &RA::setRegionOriginalWidth),
-    /// The height in pixels of the image before blank pixels were trimmed.
-    JSB_METHOD(getRegionOriginalHeight, &RA::getRegionOriginalHeight),
-    /// Sets the height in pixels of the image before blank pixels were trimmed.
-    JSB_METHOD(setRegionOriginalHeight, &RA::setRegionOriginalHeight),
 };
+constexpr auto kRegionRows = kit::concatRows(kRegionOwnRows, kPackedRegionRows<RA>);
 
 /// Makes a mesh attachment of that name, with no vertices and no region.
 constexpr Row kMeshNew = JSB_NEW_EXACT(MA, spine::String);
-constexpr Row kMeshRows[] = {
+constexpr Row kMeshOwnRows[] = {
     /// The name of the atlas region the mesh shows.
     JSB_PROPERTY(path, &MA::getPath, &MA::setPath),
     /// A new array of the mesh's texture coordinates within its region, u, v pairs from 0 to 1.
@@ -293,30 +300,8 @@ constexpr Row kMeshRows[] = {
     JSB_METHOD(getRegionDegrees, &MA::getRegionDegrees),
     /// Sets the degrees the mesh's region is packed turned by: 0, 90, 180 or 270.
     JSB_METHOD(setRegionDegrees, &MA::setRegionDegrees),
-    /// The blank pixels trimmed off the left of the image when packed.
-    JSB_METHOD(getRegionOffsetX, &MA::getRegionOffsetX),
-    /// Sets the blank pixels trimmed off the left of the image when packed.
-    JSB_METHOD(setRegionOffsetX, &MA::setRegionOffsetX),
-    /// The blank pixels trimmed off the bottom of the image when packed.
-    JSB_METHOD(getRegionOffsetY, &MA::getRegionOffsetY),
-    /// Sets the blank pixels trimmed off the bottom of the image when packed.
-    JSB_METHOD(setRegionOffsetY, &MA::setRegionOffsetY),
-    /// The width in pixels of the packed region.
-    JSB_METHOD(getRegionWidth, &MA::getRegionWidth),
-    /// Sets the width in pixels of the packed region.
-    JSB_METHOD(setRegionWidth, &MA::setRegionWidth),
-    /// The height in pixels of the packed region.
-    JSB_METHOD(getRegionHeight, &MA::getRegionHeight),
-    /// Sets the height in pixels of the packed region.
-    JSB_METHOD(setRegionHeight, &MA::setRegionHeight),
-    /// The width in pixels of the image before blank pixels were trimmed.
-    JSB_METHOD(getRegionOriginalWidth, &MA::getRegionOriginalWidth),
-    /// Sets the width in pixels of the image before blank pixels were trimmed.
-    JSB_METHOD(setRegionOriginalWidth, &MA::setRegionOriginalWidth),
-    /// The height in pixels of the image before blank pixels were trimmed.
-    JSB_METHOD(getRegionOriginalHeight, &MA::getRegionOriginalHeight),
-    /// Sets the height in pixels of the image before blank pixels were trimmed.
-    JSB_METHOD(setRegionOriginalHeight, &MA::setRegionOriginalHeight),
+};
+constexpr Row kMeshLinkRows[] = {
     /// The mesh whose geometry this linked mesh shares, or null.
     JSB_METHOD(getParentMesh, &MA::getParentMesh),
     /// Links the mesh to a parent whose geometry it copies in; null only clears the link; a script-owned one is kept.
@@ -324,6 +309,7 @@ constexpr Row kMeshRows[] = {
     /// A new mesh linked to this one: the same region and geometry, deformed with it.
     JSB_METHOD_ON(newLinkedMesh, &linkedMesh),
 };
+constexpr auto kMeshRows = kit::concatRows(kMeshOwnRows, kPackedRegionRows<MA>, kMeshLinkRows);
 
 // ---- atlas ----------------------------------------------------------------------------------------------------
 
@@ -530,15 +516,12 @@ constexpr Row kSwirlRows[] = {
 
 } // namespace
 
-#define SPINE_CLASS(Id, T, ctor, rows, parent) \
-    extern constinit const kit::ClassDef kDef##Id = kit::classOf<spine::T>(#Id, #T, ctor, rows, parent)
 
 SPINE_CLASS(MathUtil, MathUtil, nullptr, kMathRows, -1);
 SPINE_CLASS(Attachment, Attachment, nullptr, kAttachmentRows, -1);
 SPINE_CLASS(VertexAttachment, VertexAttachment, nullptr, kVertexRows, kAttachment);
 extern constinit const kit::ClassDef kDefBoundingBoxAttachment =
-    kit::classOf<spine::BoundingBoxAttachment>("BoundingBoxAttachment", "BoundingBoxAttachment", &kBoundingBoxNew,
-                                               kVertexAttachment);
+    JSB_CLASS_IN(spine, BoundingBoxAttachment, &kBoundingBoxNew, kVertexAttachment);
 SPINE_CLASS(ClippingAttachment, ClippingAttachment, &kClippingNew, kClippingRows, kVertexAttachment);
 SPINE_CLASS(Color, Color, &kColorNew, kColorRows, -1);
 SPINE_CLASS(MeshAttachment, MeshAttachment, &kMeshNew, kMeshRows, kVertexAttachment);
@@ -554,6 +537,5 @@ SPINE_CLASS(VertexEffect, VertexEffect, nullptr, kEffectRows, -1);
 SPINE_CLASS(JitterEffect, JitterVertexEffect, &kJitterNew, kJitterRows, kVertexEffect);
 SPINE_CLASS(SwirlEffect, SwirlVertexEffect, &kSwirlNew, kSwirlRows, kVertexEffect);
 
-#undef SPINE_CLASS
 
 } // namespace jsb::spine_unit

@@ -784,8 +784,6 @@ constexpr Row kBinaryRows[] = {
 
 } // namespace
 
-#define SPINE_CLASS(Id, T, ctor, rows, parent) \
-    extern constinit const kit::ClassDef kDef##Id = kit::classOf<spine::T>(#Id, #T, ctor, rows, parent)
 
 SPINE_CLASS(Bone, Bone, &kBoneNew, kBoneRows, -1);
 SPINE_CLASS(BoneData, BoneData, &kBoneDataNew, kBoneDataRows, -1);
@@ -813,7 +811,6 @@ SPINE_CLASS(TransformConstraint, TransformConstraint, &kTransformNew, kTransform
 SPINE_CLASS(TransformConstraintData, TransformConstraintData, &kTransformDataNew, kTransformDataRows,
             kConstraintData);
 
-#undef SPINE_CLASS
 
 // ---- what slots keep alive and which entry views skins handed out ----------------------------------------------
 

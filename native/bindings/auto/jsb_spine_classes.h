@@ -437,6 +437,11 @@ enum Index : int16_t {
 #define SPINE_DECLARE(Id) extern const kit::ClassDef kDef##Id;
 SPINE_CLASSES(SPINE_DECLARE)
 #undef SPINE_DECLARE
+// A class's definition in the part of its group: script name Id, native type spine::T.
+#define SPINE_CLASS(Id, T, ctor, rows, parent) \
+    extern constinit const kit::ClassDef kDef##Id = kit::classOf<spine::T>(#Id, #T, ctor, rows, parent)
+#define SPINE_BARE(Id, T, ctor, parent) \
+    extern constinit const kit::ClassDef kDef##Id = kit::classOf<spine::T>(#Id, #T, ctor, parent)
 
 inline constexpr const char *kUnitPath = "bindings/auto/jsb_spine_3_8_auto.cpp";
 

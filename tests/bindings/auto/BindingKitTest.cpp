@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bindings/auto/jsb_nerova_auto.h"
+#include "bindings/jswrapper/EngineFixture.h"
 #include "bindings/kit/jsb_kit.h"
 #include "bindings/manual/jsb_module_register.h"
 #include "math/Vec2.h"
@@ -136,14 +137,8 @@ TEST_F(CoreUnitEngine, ClassAndMemberTotalsMatchTheUnitsTable) {
         const Totals &t = expected[i];
         EXPECT_STREQ(unit.classAt(i).script, t.cls);
         const std::string c = std::string("jsb.") + t.cls;
-        EXPECT_EQ(number("Object.getOwnPropertyNames(" + c + ".prototype).filter(function (n) { return n !== "
-                         "'constructor'; }).length"),
-                  t.prototypeMembers)
-            << t.cls;
-        EXPECT_EQ(number("Object.getOwnPropertyNames(" + c + ").filter(function (n) { return ['length', 'name', "
-                         "'prototype', 'arguments', 'caller', '__isJSB'].indexOf(n) < 0; }).length"),
-                  t.statics)
-            << t.cls;
+        EXPECT_EQ(number(setest::prototypeMembersOf(c)), t.prototypeMembers) << t.cls;
+        EXPECT_EQ(number(setest::staticMembersOf(c)), t.statics) << t.cls;
         EXPECT_EQ(number(c + ".__isJSB === true && Object.getOwnPropertyDescriptor(" + c +
                          ", '__isJSB').writable === false ? 1 : 0"),
                   1)

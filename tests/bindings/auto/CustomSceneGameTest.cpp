@@ -65,6 +65,16 @@ function installCustomPipeline(root, device) {
 var SCENE_FLAGS = 0x1 | 0x2 | 0x4; // opaque, masked and blended objects
 var UI_FLAGS = 0x10;
 var TWO_PASSES = )" + std::string(twoPasses ? "true" : "false") + ";\n" + kInvertingQuad + R"(
+// A pass drawing the camera's scene into the named colour and depth targets, cleared to the camera's colour.
+function addScenePass(p, cam, width, height, colour, depth) {
+    var pass = p.addRenderPass(width, height, 'default');
+    var c = cam.clearColor;
+    pass.addRenderTarget(colour, CLEAR, STORE, { x: c.x, y: c.y, z: c.z, w: c.w });
+    pass.addDepthStencil(depth, CLEAR, STORE, 1, 0, 7);
+    var queue = pass.addQueue(0, 'default');
+    queue.addSceneOfCamera(cam, {}, SCENE_FLAGS);
+    queue.addScene(cam, UI_FLAGS);
+}
 jsb.buildRenderPipeline = function () {
     var p = render.Factory.createPipeline();
     p.beginSetup();
@@ -79,13 +89,7 @@ jsb.buildRenderPipeline = function () {
             var target = 'scene' + i, targetDepth = 'sceneDepth' + i;
             p.addRenderTarget(target, RGBA8, width, height);
             p.addDepthStencil(targetDepth, DEPTH_STENCIL, width, height);
-            var first = p.addRenderPass(width, height, 'default');
-            var k = cam.clearColor;
-            first.addRenderTarget(target, CLEAR, STORE, { x: k.x, y: k.y, z: k.z, w: k.w });
-            first.addDepthStencil(targetDepth, CLEAR, STORE, 1, 0, 7);
-            var drawn = first.addQueue(0, 'default');
-            drawn.addSceneOfCamera(cam, {}, SCENE_FLAGS);
-            drawn.addScene(cam, UI_FLAGS);
+            addScenePass(p, cam, width, height, target, targetDepth);
             var second = p.addRenderPass(width, height, 'default');
             second.addRenderTarget(colour, CLEAR, STORE, { x: 0, y: 0, z: 0, w: 1 });
             second.addDepthStencil(depth, CLEAR, STORE, 1, 0, 7);
@@ -93,13 +97,7 @@ jsb.buildRenderPipeline = function () {
             second.addQueue(0, 'default').addFullscreenQuad(invertingMaterial(), 0);
             return;
         }
-        var pass = p.addRenderPass(width, height, 'default');
-        var c = cam.clearColor;
-        pass.addRenderTarget(colour, CLEAR, STORE, { x: c.x, y: c.y, z: c.z, w: c.w });
-        pass.addDepthStencil(depth, CLEAR, STORE, 1, 0, 7);
-        var queue = pass.addQueue(0, 'default');
-        queue.addSceneOfCamera(cam, {}, SCENE_FLAGS);
-        queue.addScene(cam, UI_FLAGS);
+        addScenePass(p, cam, width, height, colour, depth);
     });
     p.endSetup();
 };

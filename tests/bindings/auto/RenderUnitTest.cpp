@@ -98,14 +98,8 @@ TEST_F(RenderUnit, ClassesInOrderWithTheirParentsAndMemberTotals) {
         EXPECT_STREQ(unit.classAt(i).script, row.name) << i;
         const std::string parent = *row.parent ? std::string("render.") + row.parent + ".prototype" : "Object.prototype";
         EXPECT_TRUE(truth("Object.getPrototypeOf(" + cls + ".prototype) === " + parent)) << row.name;
-        EXPECT_EQ(number("Object.getOwnPropertyNames(" + cls + ".prototype).filter(function (n) { return n !== "
-                         "'constructor'; }).length"),
-                  row.members)
-            << row.name;
-        EXPECT_EQ(number("Object.getOwnPropertyNames(" + cls + ").filter(function (n) { return ['length', 'name', "
-                         "'prototype', 'arguments', 'caller', '__isJSB'].indexOf(n) < 0; }).length"),
-                  row.statics)
-            << row.name;
+        EXPECT_EQ(number(setest::prototypeMembersOf(cls)), row.members) << row.name;
+        EXPECT_EQ(number(setest::staticMembersOf(cls)), row.statics) << row.name;
         EXPECT_TRUE(truth(cls + ".__isJSB === true")) << row.name;
     }
 }

@@ -9,6 +9,7 @@
 #include "bindings/auto/jsb_geometry_auto.h"
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/auto/jsb_scene_auto.h"
+#include "bindings/jswrapper/EngineFixture.h"
 #include "bindings/manual/jsb_geometry_manual.h"
 #include "bindings/manual/jsb_scene_manual.h"
 #include "renderer/pipeline/RenderPipeline.h"
@@ -52,14 +53,8 @@ protected:
     }
     // Members on the prototype (methods and accessors) and on the constructor, "__isJSB" left out.
     void expectTotals(const std::string &cls, int prototypeMembers, int statics) {
-        EXPECT_EQ(number("Object.getOwnPropertyNames(" + cls + ".prototype).filter(function (n) { return n !== "
-                         "'constructor'; }).length"),
-                  prototypeMembers)
-            << cls;
-        EXPECT_EQ(number("Object.getOwnPropertyNames(" + cls + ").filter(function (n) { return ['length', 'name', "
-                         "'prototype', 'arguments', 'caller', '__isJSB'].indexOf(n) < 0; }).length"),
-                  statics)
-            << cls;
+        EXPECT_EQ(number(setest::prototypeMembersOf(cls)), prototypeMembers) << cls;
+        EXPECT_EQ(number(setest::staticMembersOf(cls)), statics) << cls;
         EXPECT_EQ(number(cls + ".__isJSB === true && Object.getOwnPropertyDescriptor(" + cls +
                          ", '__isJSB').writable === false"),
                   1)

@@ -32,6 +32,17 @@ inline size_t countOf(const std::string &text, const std::string &needle) {
     return n;
 }
 
+// Scripts counting a class's members: those on its prototype (the constructor left out) and those on the class
+// object itself (the function's own properties and "__isJSB" left out).
+inline std::string prototypeMembersOf(const std::string &cls) {
+    return "Object.getOwnPropertyNames(" + cls + ".prototype).filter(function (n) { return n !== 'constructor'; })"
+           ".length";
+}
+inline std::string staticMembersOf(const std::string &cls) {
+    return "Object.getOwnPropertyNames(" + cls + ").filter(function (n) { return ['length', 'name', 'prototype', "
+           "'arguments', 'caller', '__isJSB'].indexOf(n) < 0; }).length";
+}
+
 struct Report {
     std::string location, message, stack;
 };
@@ -76,6 +87,21 @@ protected:
             if (object && object->scriptClass() && object->scriptClass()->name() == cls) ++n;
         }
         return n;
+    }
+
+    // Runs `check(machine)` in this test's machine (0) and again in a new one booted after it (1), each inside a
+    // handle scope of its own: what a machine remembers must not reach the next.
+    template <typename Check>
+    void inTwoMachines(Check check) {
+        for (int machine = 0; machine < 2; ++machine) {
+            SCOPED_TRACE(machine);
+            if (machine == 1) {
+                TearDown();
+                SetUp();
+            }
+            se::ScopedHandleScope scope;
+            check(machine);
+        }
     }
 
     std::unique_ptr<se::ScriptEngine> engine;

@@ -170,13 +170,7 @@ TEST_F(EngineTest, RememberedTextsAreAlwaysTheStringsOwn) {
         "  return 'all';"
         "}"
         "crossAll()";
-    for (int machine = 0; machine < 2; ++machine) {
-        SCOPED_TRACE(machine);
-        if (machine == 1) {
-            TearDown();
-            SetUp();
-        }
-        se::ScopedHandleScope scope;
+    inTwoMachines([&](int machine) {
         engine->globalObject()->attachFunction("echoText", _SE(echoText));
         // The same script in both machines: its literals are likely to lie where the first machine's did.
         EXPECT_EQ(eval(crossAll).asString(), "all");
@@ -184,19 +178,13 @@ TEST_F(EngineTest, RememberedTextsAreAlwaysTheStringsOwn) {
         EXPECT_EQ(eval("crossAll()").asString(), "all");
         eval(machine == 0 ? "echoText('first machine')" : "echoText('later machine')");
         EXPECT_EQ(g_lastText, machine == 0 ? "first machine" : "later machine");
-    }
+    });
 }
 
 // A property read by a literal name: one look-up that sees inherited and accessor properties, undefined and null
 // reading as absent; the names' script strings are those of the machine running now.
 TEST_F(EngineTest, PresentPropertiesReadByLiteralNames) {
-    for (int machine = 0; machine < 2; ++machine) {
-        SCOPED_TRACE(machine);
-        if (machine == 1) {
-            TearDown();
-            SetUp();
-        }
-        se::ScopedHandleScope scope;
+    inTwoMachines([&](int) {
         se::Value object = eval("var base = { get inherited() { return 7; } }; var o = Object.create(base);"
                                 "o.own = 'text'; o.none = undefined; o.nothing = null; o.zero = 0; o");
         ASSERT_TRUE(object.isObject());
@@ -226,7 +214,7 @@ TEST_F(EngineTest, PresentPropertiesReadByLiteralNames) {
         EXPECT_EQ(several[2].asInt32(), 7);
         EXPECT_TRUE(several[4].isNumber());
         for (int absent : {1, 3, 5}) EXPECT_TRUE(several[absent].isUndefined()) << kNames[absent];
-    }
+    });
 }
 
 TEST_F(EngineTest, NumbersCrossBothWaysExactly) {
