@@ -163,6 +163,19 @@ void RegionAttachment::computeWorldVertices(Bone &bone, Vector<float> &worldVert
 void RegionAttachment::computeWorldVertices(Bone &bone, float *worldVertices, size_t offset, size_t stride) {
     float x = bone.getWorldX(), y = bone.getWorldY();
     float a = bone.getA(), b = bone.getB(), c = bone.getC(), d = bone.getD();
+    if (stride == 2) {
+        // Two corners a vector, each lane the products and sums of the loop below.
+        using detail::Floats4;
+        using detail::Ints4;
+        const Floats4 ac = {a, c, a, c}, bd = {b, d, b, d}, xy = {x, y, x, y};
+        for (int pair = 0; pair < 2; ++pair) {
+            const Floats4 corners = detail::loadFloats4(_vertexOffset.buffer() + pair * 4);
+            const Floats4 offsetX = __builtin_shuffle(corners, Ints4{0, 0, 2, 2});
+            const Floats4 offsetY = __builtin_shuffle(corners, Ints4{1, 1, 3, 3});
+            detail::storeFloats4(worldVertices + offset + pair * 4, offsetX * ac + offsetY * bd + xy);
+        }
+        return;
+    }
     for (int corner = 0; corner < 4; ++corner) {
         float offsetX = _vertexOffset[corner * 2], offsetY = _vertexOffset[corner * 2 + 1];
         worldVertices[offset] = offsetX * a + offsetY * b + x;
