@@ -248,6 +248,38 @@ TEST(SpineWorldVertices, OffsetAndStrideLeaveTheOtherFloats) {
     EXPECT_FLOAT_EQ(tail[3], all[9]);
 }
 
+// A region's corner is the bone's world axes times the corner's offset, plus the bone's world position:
+// (a x + b y + worldX, c x + d y + worldY). Small halves and integers keep every product and sum exact, so that each
+// corner is, to the bit, the value worked out by hand, packed in pairs and strided alike.
+TEST(SpineWorldVertices, RegionCornersAreTheBonesAxesTimesTheirOffsets) {
+    std::unique_ptr<Loaded> loaded = loadFixture("basic", false);
+    ASSERT_TRUE(loaded->data) << loaded->error;
+    Skeleton skeleton(loaded->data.get());
+    Bone &bone = *skeleton.getBones()[0];
+    bone.setA(2);
+    bone.setB(-1);
+    bone.setC(0.5f);
+    bone.setD(3);
+    bone.setWorldX(10);
+    bone.setWorldY(-4);
+    RegionAttachment region(String("corners"));
+    const float offsets[8] = {1, 2, -3, 0.5f, -0.25f, -6, 4, -1.5f};
+    for (int i = 0; i < 8; ++i) region.getOffset()[static_cast<size_t>(i)] = offsets[i];
+    const float expected[8] = {2 - 2 + 10.0f, 0.5f + 6 - 4, -6 - 0.5f + 10, -1.5f + 1.5f - 4, -0.5f + 6 + 10,
+                               -0.125f - 18 - 4, 8 + 1.5f + 10, 2 - 4.5f - 4};
+    for (size_t stride : {2, 3, 5}) {
+        std::vector<float> out(2 + 4 * stride, -1);
+        region.computeWorldVertices(bone, out.data(), 1, stride);
+        for (size_t i = 0; i < out.size(); ++i) {
+            const size_t corner = (i - 1) / stride, lane = (i - 1) % stride;
+            if (i >= 1 && corner < 4 && lane < 2)
+                EXPECT_EQ(out[i], expected[corner * 2 + lane]) << "stride " << stride << ", float " << i;
+            else
+                EXPECT_EQ(out[i], -1) << "stride " << stride << ", float " << i;
+        }
+    }
+}
+
 TEST(SpineSkin, MapOrderSharingAndCopies) {
     std::unique_ptr<Loaded> loaded = loadFixture("basic", false);
     ASSERT_TRUE(loaded->data) << loaded->error;
