@@ -46,7 +46,8 @@ void VertexAttachment::computeWorldVertices(Slot &slot, size_t start, size_t cou
 // Points in a bone's space (x, y pairs) put in the world: (a x + b y + worldX, c x + d y + worldY), `stride`
 // floats from one point's x to the next one's. Packed points go two a vector, each lane taking the products and
 // sums of the loop that writes the others.
-static void boneToWorld(const Bone &bone, const float *local, size_t points, float *world, size_t stride) {
+[[gnu::always_inline]] inline static void boneToWorld(const Bone &bone, const float *local, size_t points, float *world,
+                                                     size_t stride) {
     const float x = bone.getWorldX(), y = bone.getWorldY();
     const float a = bone.getA(), b = bone.getB(), c = bone.getC(), d = bone.getD();
     size_t point = 0;
