@@ -32,6 +32,8 @@ SPINE_RTTI_IMPL(PathConstraintSpacingTimeline, PathConstraintPositionTimeline)
 SPINE_RTTI_IMPL(PathConstraintMixTimeline, CurveTimeline)
 
 using detail::Channel;
+using detail::Floats4;
+using detail::loadFloats4;
 using detail::wrapDegrees;
 
 // ---- Animation
@@ -568,6 +570,29 @@ static void mixColor(Color &color, float r, float g, float b, float a, float alp
               withAlpha ? (a - color.a) * alpha : 0);
 }
 
+// The colour (r, g, b, a) keyed at time by the four values after each frame entry's time: interpolateValues'
+// arithmetic on all four at once, its result kept in a register rather than passed through memory.
+template <int Entries>
+[[gnu::always_inline]] inline static Floats4 interpolateColor(CurveTimeline &timeline, Vector<float> &frames,
+                                                              float time) {
+    if (atLastFrame(frames, static_cast<size_t>(Entries), time))
+        return loadFloats4(frames.buffer() + frames.size() - Entries + 1);
+    const int frame = frameAfter<Entries>(timeline, frames, time);
+    const float percent = framePercent(timeline, static_cast<size_t>(frame / Entries - 1), frames[frame], time);
+    const Floats4 prev = loadFloats4(frames.buffer() + frame - Entries + 1), next = loadFloats4(frames.buffer() + frame + 1);
+    return prev + (next - prev) * percent;
+}
+
+// Sets the colour to the channels each clamped to [0, 1], as Color::set clamps them.
+static inline void setClamped(Color &color, Floats4 v) {
+    const Floats4 zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+    v = v < zero ? zero : (one < v ? one : v);
+    color.r = v[0];
+    color.g = v[1];
+    color.b = v[2];
+    color.a = v[3];
+}
+
 ColorTimeline::ColorTimeline(int frameCount) : CurveTimeline(frameCount, ENTRIES) {}
 
 void ColorTimeline::setFrame(int frameIndex, float time, float r, float g, float b, float a) {
@@ -586,10 +611,9 @@ void ColorTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *>
         if (blend == MixBlend_First) mixColor(color, setup.r, setup.g, setup.b, setup.a, alpha);
         return;
     }
-    float v[4];
-    interpolateValues<ENTRIES, 4>(*this, _frames, time, v);
+    const Floats4 v = interpolateColor<ENTRIES>(*this, _frames, time);
     if (alpha == 1) {
-        color.set(v[0], v[1], v[2], v[3]);
+        setClamped(color, v);
     } else {
         if (blend == MixBlend_Setup) color.set(setup);
         mixColor(color, v[0], v[1], v[2], v[3], alpha);

@@ -43,6 +43,32 @@ void VertexAttachment::computeWorldVertices(Slot &slot, size_t start, size_t cou
     computeWorldVertices(slot, start, count, worldVertices.buffer(), offset, stride);
 }
 
+// Points in a bone's space (x, y pairs) put in the world: (a x + b y + worldX, c x + d y + worldY), `stride`
+// floats from one point's x to the next one's. Packed points go two a vector, each lane taking the products and
+// sums of the loop that writes the others.
+[[gnu::always_inline]] inline static void boneToWorld(const Bone &bone, const float *local, size_t points, float *world,
+                                                     size_t stride) {
+    const float x = bone.getWorldX(), y = bone.getWorldY();
+    const float a = bone.getA(), b = bone.getB(), c = bone.getC(), d = bone.getD();
+    size_t point = 0;
+    if (stride == 2) {
+        using detail::Floats4;
+        using detail::Ints4;
+        const Floats4 ac = {a, c, a, c}, bd = {b, d, b, d}, xy = {x, y, x, y};
+        for (; point + 2 <= points; point += 2) {
+            const Floats4 two = detail::loadFloats4(local + point * 2);
+            const Floats4 localX = __builtin_shuffle(two, Ints4{0, 0, 2, 2});
+            const Floats4 localY = __builtin_shuffle(two, Ints4{1, 1, 3, 3});
+            detail::storeFloats4(world + point * 2, localX * ac + localY * bd + xy);
+        }
+    }
+    for (; point < points; ++point) {
+        const float localX = local[point * 2], localY = local[point * 2 + 1];
+        world[point * stride] = localX * a + localY * b + x;
+        world[point * stride + 1] = localX * c + localY * d + y;
+    }
+}
+
 // The world positions of weighted vertices from `w` = offset to count, every stride floats: for each, the sum of
 // its local positions (moved by the deform's offsets when Deformed) through each weighting bone, times the weight.
 // v indexes the vertex's bone count in `bones`, skip the weighted entries before it.
@@ -78,14 +104,9 @@ void VertexAttachment::computeWorldVertices(Slot &slot, size_t start, size_t cou
     Vector<size_t> &bones = _bones;
     if (bones.size() == 0) {
         if (deformArray->size() > 0) vertices = deformArray;
-        Bone &bone = slot.getBone();
-        float x = bone._worldX, y = bone._worldY;
-        float a = bone._a, b = bone._b, c = bone._c, d = bone._d;
-        for (size_t vv = start, w = offset; w < count; vv += 2, w += stride) {
-            float vx = (*vertices)[vv], vy = (*vertices)[vv + 1];
-            worldVertices[w] = vx * a + vy * b + x;
-            worldVertices[w + 1] = vx * c + vy * d + y;
-        }
+        if (count > offset)
+            boneToWorld(slot.getBone(), vertices->buffer() + start, (count - offset) / stride, worldVertices + offset,
+                        stride);
         return;
     }
 
@@ -161,14 +182,7 @@ void RegionAttachment::computeWorldVertices(Bone &bone, Vector<float> &worldVert
 }
 
 void RegionAttachment::computeWorldVertices(Bone &bone, float *worldVertices, size_t offset, size_t stride) {
-    float x = bone.getWorldX(), y = bone.getWorldY();
-    float a = bone.getA(), b = bone.getB(), c = bone.getC(), d = bone.getD();
-    for (int corner = 0; corner < 4; ++corner) {
-        float offsetX = _vertexOffset[corner * 2], offsetY = _vertexOffset[corner * 2 + 1];
-        worldVertices[offset] = offsetX * a + offsetY * b + x;
-        worldVertices[offset + 1] = offsetX * c + offsetY * d + y;
-        offset += stride;
-    }
+    boneToWorld(bone, _vertexOffset.buffer(), 4, worldVertices + offset, stride);
 }
 
 Attachment *RegionAttachment::copy() {

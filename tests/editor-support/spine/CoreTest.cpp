@@ -248,6 +248,48 @@ TEST(SpineWorldVertices, OffsetAndStrideLeaveTheOtherFloats) {
     EXPECT_FLOAT_EQ(tail[3], all[9]);
 }
 
+// A region's corner, and a vertex of a mesh no bones weigh, is the bone's world axes times its point in the bone's
+// space, plus the bone's world position: (a x + b y + worldX, c x + d y + worldY). Small halves and integers keep
+// every product and sum exact, so that each point is, to the bit, the value worked out by hand, packed in pairs and
+// strided alike (the mesh's fifth point is one past the last pair).
+TEST(SpineWorldVertices, BoneSpacePointsAreTheBonesAxesTimesThem) {
+    std::unique_ptr<Loaded> loaded = loadFixture("basic", false);
+    ASSERT_TRUE(loaded->data) << loaded->error;
+    Skeleton skeleton(loaded->data.get());
+    Slot &slot = *skeleton.findSlot(String("head"));
+    Bone &bone = slot.getBone();
+    bone.setA(2);
+    bone.setB(-1);
+    bone.setC(0.5f);
+    bone.setD(3);
+    bone.setWorldX(10);
+    bone.setWorldY(-4);
+    RegionAttachment region(String("corners"));
+    MeshAttachment mesh(String("points"));
+    const float local[10] = {1, 2, -3, 0.5f, -0.25f, -6, 4, -1.5f, 0.5f, 0.25f};
+    for (int i = 0; i < 8; ++i) region.getOffset()[static_cast<size_t>(i)] = local[i];
+    for (float v : local) mesh.getVertices().add(v);
+    mesh.setWorldVerticesLength(10);
+    const float expected[10] = {2 - 2 + 10.0f, 0.5f + 6 - 4, -6 - 0.5f + 10, -1.5f + 1.5f - 4, -0.5f + 6 + 10,
+                                -0.125f - 18 - 4, 8 + 1.5f + 10, 2 - 4.5f - 4, 1 - 0.25f + 10, 0.25f + 0.75f - 4};
+    ASSERT_EQ(slot.getDeform().size(), 0u);
+    for (size_t stride : {2, 3, 5}) {
+        for (size_t points : {4, 5}) {
+            std::vector<float> out(2 + points * stride, -1);
+            if (points == 4)
+                region.computeWorldVertices(bone, out.data(), 1, stride);
+            else
+                mesh.computeWorldVertices(slot, 0, 10, out.data(), 1, stride);
+            for (size_t i = 0; i < out.size(); ++i) {
+                const size_t point = (i - 1) / stride, lane = (i - 1) % stride;
+                const float want = i >= 1 && point < points && lane < 2 ? expected[point * 2 + lane] : -1;
+                EXPECT_EQ(out[i], want) << (points == 4 ? "region" : "mesh") << ", stride " << stride << ", float "
+                                        << i;
+            }
+        }
+    }
+}
+
 TEST(SpineSkin, MapOrderSharingAndCopies) {
     std::unique_ptr<Loaded> loaded = loadFixture("basic", false);
     ASSERT_TRUE(loaded->data) << loaded->error;

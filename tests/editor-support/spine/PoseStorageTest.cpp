@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -229,6 +231,48 @@ TEST_F(SpineTimeline, PercentIsTheShareOfTheFramesOwnLength) {
     color.setFrame(1, 1.5f, 10.0f / 30, 1, 1, 1);
     check(1, 20.0f / 3);
     check(2, 20);
+}
+
+// A keyed colour is each channel's straight way between the frames, then clamped to [0, 1] on its own: a quarter of
+// the way from (-1, 0.25, 2, 0.5) to (1, 0.75, 0, 0.5) is (-0.5, 0.375, 1.5, 0.5), which shows as (0, 0.375, 1, 0.5);
+// past the last frame its channels are clamped the same way, and a channel that is no number stays none. Halves
+// and quarters keep the ways exact, so that each channel is the value worked out by hand to the bit. The light
+// colour of a two-colour timeline is the same.
+TEST_F(SpineTimeline, KeyedColoursAreClampedChannelByChannel) {
+    Skeleton &skeleton = *posed;
+    Slot &slot = *skeleton.getSlots()[0];
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float time;
+        float from[4], to[4];
+        float expected[4];
+    } cases[] = {
+        {0.25f, {-1, 0.25f, 2, 0.5f}, {1, 0.75f, 0, 0.5f}, {0, 0.375f, 1, 0.5f}},
+        {0.5f, {0, 1, 1.5f, -2}, {1, 0, -1.5f, 2}, {0.5f, 0.5f, 0, 0}},
+        {4, {0, 0, 0, 0}, {-0.5f, 1.25f, 0.75f, 3}, {0, 1, 0.75f, 1}},
+        {0.5f, {nan, 0.25f, 0.5f, 1}, {1, 0.75f, 0.5f, 1}, {nan, 0.5f, 0.5f, 1}},
+    };
+    const auto same = [](float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+    for (const auto &c : cases) {
+        ColorTimeline color(2);
+        TwoColorTimeline twoColor(2);
+        color.setSlotIndex(0);
+        twoColor.setSlotIndex(0);
+        color.setFrame(0, 0, c.from[0], c.from[1], c.from[2], c.from[3]);
+        color.setFrame(1, 1, c.to[0], c.to[1], c.to[2], c.to[3]);
+        twoColor.setFrame(0, 0, c.from[0], c.from[1], c.from[2], c.from[3], 0, 0, 0);
+        twoColor.setFrame(1, 1, c.to[0], c.to[1], c.to[2], c.to[3], 0, 0, 0);
+        for (Timeline *timeline : std::initializer_list<Timeline *>{&color, &twoColor}) {
+            slot.getColor().set(0.125f, 0.125f, 0.125f, 0.125f);
+            timeline->apply(skeleton, 0, c.time, nullptr, 1, MixBlend_First, MixDirection_In);
+            const Color &shown = slot.getColor();
+            const float channels[4] = {shown.r, shown.g, shown.b, shown.a};
+            for (int i = 0; i < 4; ++i)
+                EXPECT_TRUE(same(channels[i], c.expected[i]))
+                    << (timeline == &color ? "colour" : "two colours") << " at " << c.time << ", channel " << i
+                    << ": " << channels[i] << " for " << c.expected[i];
+        }
+    }
 }
 
 // Frames out of order pose as halving the frames finds them, however they came to be out of order, and in order
