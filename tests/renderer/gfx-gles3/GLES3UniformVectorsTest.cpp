@@ -2,9 +2,11 @@
 // places, forms it cannot keep the meaning of left as blocks) and, on GL, what a program is sent when a buffer is
 // bound, changed or bound again, and the picture drawn from it.
 
+#include <algorithm>
 #include <array>
 #include <numeric>
 
+#include "renderer/gfx-device/DrawRun.h"
 #include "renderer/gfx-gles3/GLES3CommandBuffer.h"
 #include "renderer/gfx-gles3/GLES3Commands.h"
 #include "renderer/gfx-gles3/GLES3TestDevice.h"
@@ -170,6 +172,25 @@ protected:
 
     uint64_t uploads() const { return device->counters().vectorUploads.get(); }
 
+    // Triangles of 2D positions (x, y pairs), drawn whole.
+    InputAssembler *assembler(const std::vector<float> &xy) {
+        BufferInfo vbInfo;
+        vbInfo.usage = BufferUsageBit::VERTEX | BufferUsageBit::TRANSFER_DST;
+        vbInfo.memUsage = MemoryUsageBit::DEVICE;
+        vbInfo.size = static_cast<uint32_t>(xy.size() * sizeof(float));
+        vbInfo.stride = 8;
+        Buffer *vertexBuffer = keep(device->createBuffer(vbInfo));
+        vertexBuffer->update(xy.data(), vbInfo.size);
+        InputAssemblerInfo iaInfo;
+        iaInfo.attributes = attributes;
+        iaInfo.vertexBuffers = {vertexBuffer};
+        InputAssembler *ia = keep(device->createInputAssembler(iaInfo));
+        DrawInfo draw;
+        draw.vertexCount = static_cast<uint32_t>(xy.size() / 2);
+        ia->setDrawInfo(draw);
+        return ia;
+    }
+
     std::vector<Attribute> attributes;
     DescriptorSetLayout *setLayout{nullptr};
     PipelineLayout *pipelineLayout{nullptr};
@@ -248,21 +269,8 @@ TEST_F(GLES3VectorBlockTest, AChangeBetweenDrawsOfOneStateReachesTheNextDraw) {
 // Drawn through the command buffer: the picture is the colour the members hold. The buffer changes between two
 // render passes of one command buffer, the second drawing without binding anything again.
 TEST_F(GLES3VectorBlockTest, DrawsReadTheMembersFromTheirPlaces) {
-    const float vertices[] = {-1, -1, 3, -1, -1, 3};
-    BufferInfo vbInfo;
-    vbInfo.usage = BufferUsageBit::VERTEX | BufferUsageBit::TRANSFER_DST;
-    vbInfo.memUsage = MemoryUsageBit::DEVICE;
-    vbInfo.size = sizeof vertices;
-    vbInfo.stride = 8;
-    Buffer *vertexBuffer = keep(device->createBuffer(vbInfo));
-    vertexBuffer->update(vertices, sizeof vertices);
-    InputAssemblerInfo iaInfo;
-    iaInfo.attributes = attributes;
-    iaInfo.vertexBuffers = {vertexBuffer};
-    InputAssembler *ia = keep(device->createInputAssembler(iaInfo));
-    DrawInfo draw;
-    draw.vertexCount = 3;
-    ia->setDrawInfo(draw);
+    const std::vector<float> vertices = {-1, -1, 3, -1, -1, 3};
+    InputAssembler *ia = assembler(vertices);
     Texture *targets[] = {texture(Format::RGBA8, kSize, kSize, TextureUsageBit::COLOR_ATTACHMENT),
                           texture(Format::RGBA8, kSize, kSize, TextureUsageBit::COLOR_ATTACHMENT)};
     Framebuffer *framebuffers[] = {framebuffer(pass, targets[0]), framebuffer(pass, targets[1])};
@@ -292,6 +300,74 @@ TEST_F(GLES3VectorBlockTest, DrawsReadTheMembersFromTheirPlaces) {
     for (int t = 0; t < 2; ++t) {
         const std::vector<uint8_t> pixels = readBack(targets[t], kSize, kSize);
         for (int c = 0; c < 4; ++c) EXPECT_NEAR(pixels[c], expected[t][c], 2) << "target " << t << " channel " << c;
+    }
+}
+
+// A run of draws, one per pixel of the target, each with a local set of its own: the world matrix of each set's block
+// moves the unit square onto its pixel (clip space spans 2 / kSize per pixel) and its tint colours it, red from the
+// column and green from the row. Drawn twice, one set bound to another buffer between the two: every pixel is
+// its own draw's colour, the changed set's the new one, and each draw sent the program its block once.
+TEST_F(GLES3VectorBlockTest, ARunDrawsEveryLocalSetsBlockInItsPlace) {
+    InputAssembler *ia = assembler({0, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1});
+    Texture *target = texture(Format::RGBA8, kSize, kSize, TextureUsageBit::COLOR_ATTACHMENT);
+    Framebuffer *fb = framebuffer(pass, target);
+    constexpr float kCell = 2.0F / kSize;
+    auto cellBlock = [&](uint32_t x, uint32_t y, float blue) {
+        std::array<float, kBlockFloats> v = block(0.25F * static_cast<float>(x + 1), 0.25F * static_cast<float>(y + 1),
+                                                  blue, 1.0F, 0.0F);
+        v[0] = v[5] = kCell;
+        v[12] = -1.0F + kCell * static_cast<float>(x);
+        v[13] = -1.0F + kCell * static_cast<float>(y);
+        return v;
+    };
+    constexpr uint32_t kChanged = 5;
+    // Without a dynamic offset and with one: the block then lies 256 bytes into each buffer.
+    for (const uint32_t offset : {DrawRun::kNoOffset, 256U}) {
+        const uint32_t at = offset == DrawRun::kNoOffset ? 0 : offset;
+        DrawRun run(1, 0, offset);
+        std::vector<DescriptorSet *> sets;
+        for (uint32_t i = 0; i < kSize * kSize; ++i) {
+            std::array<float, 128> bytes{};
+            const std::array<float, kBlockFloats> v = cellBlock(i % kSize, i / kSize, 0.0F);
+            std::copy(v.begin(), v.end(), bytes.begin() + at / 4);
+            Buffer *buffer = uniformBuffer(512);
+            buffer->update(bytes.data(), sizeof bytes);
+            DescriptorSetInfo setInfo;
+            setInfo.layout = setLayout;
+            sets.push_back(keep(device->createDescriptorSet(setInfo)));
+            sets.back()->bindBuffer(0, buffer, 0);
+            run.add(pso, nullptr, sets.back(), ia, ia->getDrawInfo());
+        }
+        Buffer *changed = uniformBuffer(512);
+        std::array<float, 128> changedBytes{};
+        const std::array<float, kBlockFloats> blue = cellBlock(kChanged % kSize, kChanged / kSize, 1.0F);
+        std::copy(blue.begin(), blue.end(), changedBytes.begin() + at / 4);
+        changed->update(changedBytes.data(), sizeof changedBytes);
+
+        for (int frame = 0; frame < 2; ++frame) {
+            if (frame == 1) sets[kChanged]->bindBuffer(0, changed, 0);
+            const uint64_t sent = uploads();
+            const Color clear{0, 0, 0, 0};
+            CommandBuffer *cmd = device->getCommandBuffer();
+            cmd->begin();
+            cmd->beginRenderPass(pass, fb, Rect{0, 0, kSize, kSize}, &clear, 1.0F, 0);
+            cmd->drawRun(run);
+            cmd->endRenderPass();
+            cmd->end();
+            device->getQueue()->submit(&cmd, 1);
+            EXPECT_EQ(uploads(), sent + kSize * kSize) << "offset " << at << " frame " << frame;
+
+            const std::vector<uint8_t> pixels = readBack(target, kSize, kSize);
+            for (uint32_t i = 0; i < kSize * kSize; ++i) {
+                const std::array<int, 4> expected = {64 * static_cast<int>(i % kSize + 1),
+                                                     64 * static_cast<int>(i / kSize + 1),
+                                                     frame == 1 && i == kChanged ? 255 : 0, 255};
+                for (int c = 0; c < 4; ++c) {
+                    EXPECT_NEAR(pixels[i * 4 + c], std::min(expected[c], 255), 2)
+                        << "offset " << at << " frame " << frame << " pixel " << i << " channel " << c;
+                }
+            }
+        }
     }
 }
 
