@@ -7,8 +7,9 @@
 // the growth of the resident set and of the heap (mallinfo2), and the heap by holder: the C++ objects allocated on
 // the main thread (nodes, models, sub-models, the agents), those allocated on the other threads (the render
 // thread's GLES3 objects and records), and the rest of the heap, allocated by plain malloc (the agents' staging
-// blocks, the driver's objects); what the resident set grew beyond the heap is the driver's own mappings and the
-// pages' slack. Then, for 10,000 each made alone, the parts of a box by the same holders, and the nodes alone.
+// blocks, the driver's objects), less the chunks the message queues keep pooled (a bounded pool the process shares,
+// filled by the burst of messages that making many boxes posts); what the resident set grew beyond the heap is the
+// driver's own mappings and the pages' slack. Then, for 10,000 each made alone, the parts of a box by the same holders, and the nodes alone.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -28,6 +29,7 @@
 #include "assets/Mesh.h"
 #include "assets/MeshUtils.h"
 #include "assets/RenderingSubMesh.h"
+#include "base/threading/MessageQueue.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/frame-graph/FrameGraph.h"
 #include "renderer/gfx-agent/DeviceAgent.h"
@@ -101,6 +103,7 @@ struct Memory {
     double heap{0};
     double mainObjects{0};
     double otherObjects{0};
+    double pooledChunks{0}; // the message queues' chunk pool, shared by the process and bounded
 
     static Memory now() {
         Memory m;
@@ -115,6 +118,8 @@ struct Memory {
         m.heap = static_cast<double>(info.uordblks + info.hblkhd);
         m.mainObjects = static_cast<double>(mainThreadBytes.load());
         m.otherObjects = static_cast<double>(otherThreadBytes.load());
+        m.pooledChunks = static_cast<double>(MessageQueue::MemoryAllocator::getInstance().getPooledChunkCount()) *
+                         MessageQueue::MEMORY_CHUNK_SIZE;
         return m;
     }
 };
@@ -123,10 +128,11 @@ void print(const char *what, const Memory &before, const Memory &after, double c
     const double heap = (after.heap - before.heap) / count;
     const double main = (after.mainObjects - before.mainObjects) / count;
     const double other = (after.otherObjects - before.otherObjects) / count;
+    const double pooled = (after.pooledChunks - before.pooledChunks) / count;
     const double resident = (after.resident - before.resident) / count;
     std::printf("%-40s resident %6.0f  heap %6.0f = main-thread objects %5.0f + other threads' objects %5.0f + "
-                "malloc %5.0f; beyond the heap %6.0f B\n",
-                what, resident, heap, main, other, heap - main - other, resident - heap);
+                "queue chunks pooled %5.0f + malloc %5.0f; beyond the heap %6.0f B\n",
+                what, resident, heap, main, other, pooled, heap - main - other - pooled, resident - heap);
 }
 
 constexpr const char *kBoxVS = R"(
@@ -206,8 +212,14 @@ struct Boxes {
         }
     }
 
-    // Waits until the render thread has run everything posted so far.
-    void drain() const { static_cast<gfx::DeviceAgent *>(device)->getMessageQueue()->kickAndWait(); }
+    // Waits until the render thread has run everything posted so far and has put the queue's spent chunks back in
+    // the pool (which keeps a bounded number and frees the rest), as a frame's end does.
+    void drain() const {
+        MessageQueue *queue = static_cast<gfx::DeviceAgent *>(device)->getMessageQueue();
+        queue->kickAndWait();
+        MessageQueue::MemoryAllocator::getInstance().freeByUser(queue);
+        queue->kickAndWait();
+    }
 
     // One frame; the draws it made.
     uint32_t frame() const {
@@ -262,15 +274,33 @@ void measureParts(Boxes &boxes) {
     part("  part: new scene::SubModel", [] { return new scene::SubModel(); });
     part("  part: input assembler", [&] { return device->createInputAssembler(subMesh->getIaInfo()); });
     part("  part: local descriptor set", [&] { return device->createDescriptorSet(gfx::DescriptorSetInfo{layout}); });
-    // The local block as a model makes it (no staging copy) and fills it at its first upload.
+    // The local block as a model makes it (no staging copy), before and after its first upload: the objects of
+    // the buffer (the agent, the GLES3 buffer and its record), then its host copy on the render thread.
+    constexpr uint32_t kBlock = scene::Model::kLocalBlockSize;
+    const gfx::BufferInfo blockInfo{gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST,
+                                    gfx::MemoryUsageBit::DEVICE, kBlock, kBlock, gfx::BufferFlagBit::NONE};
+    const uint8_t bytes[kBlock] = {};
+    part("  part: local block, 224 B, never uploaded", [&] { return device->createBuffer(blockInfo); });
     part("  part: local block, 224 B, uploaded once", [&] {
-        gfx::Buffer *block = device->createBuffer(gfx::BufferInfo{
-            gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST, gfx::MemoryUsageBit::DEVICE,
-            scene::Model::kLocalBlockSize, scene::Model::kLocalBlockSize, gfx::BufferFlagBit::NONE});
-        const uint8_t bytes[scene::Model::kLocalBlockSize] = {};
+        gfx::Buffer *block = device->createBuffer(blockInfo);
         block->update(bytes, sizeof bytes);
         return block;
     });
+    // The same block as a range of one buffer that all of them share (its host copy made beforehand): what a
+    // sub-allocated block would still cost with the device's buffer views.
+    IntrusivePtr<gfx::Buffer> shared = device->createBuffer(gfx::BufferInfo{
+        blockInfo.usage, blockInfo.memUsage, kBlock * kParts, kBlock, gfx::BufferFlagBit::NONE});
+    {
+        const std::vector<uint8_t> zeros(kBlock * kParts);
+        shared->update(zeros.data(), kBlock * kParts);
+    }
+    uint32_t at = 0;
+    part("  part: local block as a view of a shared buffer", [&] {
+        gfx::Buffer *view = device->createBuffer(gfx::BufferViewInfo{shared.get(), kBlock * at++, kBlock});
+        view->update(bytes, sizeof bytes);
+        return view;
+    });
+    shared = nullptr;
 }
 
 void BM_ModelMemory(benchmark::State &state) {
