@@ -193,13 +193,7 @@ struct Boxes {
         cameraNode = nullptr;
         mesh = nullptr;
         material = nullptr;
-        EffectAsset::remove(effect.get());
-        effect = nullptr;
-        root.reset();
-        pipeline = nullptr;
-        pipeline::PipelineStateManager::destroyAll();
-        framegraph::FrameGraph::gc(0);
-        device->destroy();
+        qz::test::endBoxScene(effect, root, pipeline, device);
     }
 
     void add(uint32_t count) {

@@ -93,13 +93,7 @@ protected:
         camera = nullptr;
         mesh = nullptr;
         material = nullptr;
-        EffectAsset::remove(effect.get());
-        effect = nullptr;
-        root.reset();
-        pipeline = nullptr;
-        pipeline::PipelineStateManager::destroyAll();
-        framegraph::FrameGraph::gc(0);
-        device->destroy();
+        test::endBoxScene(effect, root, pipeline, device);
     }
 
     scene::Model *box(float x, const Vec3 &colour) {

@@ -3,11 +3,16 @@
 // What the forward pipeline's box scenes are made of, in the tests and the benchmark alike: a material of one pass
 // over a program the caller has defined, and a 64 x 64 render window with a colour and a depth-stencil target.
 
+#include <memory>
 #include <string>
 
 #include "assets/EffectAsset.h"
 #include "base/RefCounted.h"
+#include "renderer/frame-graph/FrameGraph.h"
+#include "renderer/gfx-device/Device.h"
 #include "renderer/gfx-device/Records.h"
+#include "renderer/pipeline/PipelineStateManager.h"
+#include "renderer/pipeline/forward/ForwardPipeline.h"
 #include "scene/Camera.h"
 #include "scene/Material.h"
 #include "scene/Node.h"
@@ -64,6 +69,19 @@ inline IntrusivePtr<scene::Camera> perspectiveCamera(gfx::Device *device, scene:
     info.projection = scene::Camera::PROJECTION_PERSPECTIVE;
     camera->initialize(info);
     return camera;
+}
+
+// Ends a box scene whose models, camera, mesh and material are released: the effect leaves the registry, the root
+// and the pipeline go, then the cached pipeline states and render graphs, and the device is destroyed last.
+inline void endBoxScene(IntrusivePtr<EffectAsset> &effect, std::unique_ptr<Root> &root,
+                        IntrusivePtr<pipeline::ForwardPipeline> &pipeline, gfx::Device *device) {
+    EffectAsset::remove(effect.get());
+    effect = nullptr;
+    root.reset();
+    pipeline = nullptr;
+    pipeline::PipelineStateManager::destroyAll();
+    framegraph::FrameGraph::gc(0);
+    device->destroy();
 }
 
 } // namespace qz::test
