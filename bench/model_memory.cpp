@@ -9,7 +9,8 @@
 // thread's GLES3 objects and records), and the rest of the heap, allocated by plain malloc (the agents' staging
 // blocks, the driver's objects), less the chunks the message queues keep pooled (a bounded pool the process shares,
 // filled by the burst of messages that making many boxes posts); what the resident set grew beyond the heap is the
-// driver's own mappings and the pages' slack. Then, for 10,000 each made alone, the parts of a box by the same holders, and the nodes alone.
+// driver's own mappings and the pages' slack. Then, for 10,000 each made alone, the parts of a box by the same
+// holders, and the nodes alone.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -147,30 +148,10 @@ void main() { fragColor = tint; })";
 
 // A root on the device agent over headless GLES3 with the forward pipeline, a 64 x 64 window and a camera looking
 // down -z at a square grid of up to 10,000 boxes.
-struct Boxes {
+struct Boxes : qz::test::AgentBoxScene {
     Boxes() {
-        gfx::DeviceInfo info;
-        info.bindingMappingInfo = gfx::defaultBindingMappingInfo;
-        owned.device = new gfx::DeviceAgent(new gfx::GLES3Device());
-        if (!owned.device->initialize(info)) return;
-        device = owned.device;
-        root = std::make_unique<Root>(device);
-        root->initialize();
-        pipeline = new pipeline::ForwardPipeline();
-        pipeline->initialize({});
-        root->setRenderPipeline(pipeline);
-        builtins.initBuiltinRes();
-        IShaderInfo program = qz::test::programWithBlocks(
-            "memory-box", {IBlockInfo{0, "Constants", {{"tint", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}}});
-        program.glsl3.vert = kBoxVS;
-        program.glsl3.frag = kBoxFS;
-        IBuiltin local;
-        local.name = "QZLocal";
-        program.builtins.locals.blocks.push_back(local);
-        library.define(program);
-        material = qz::test::materialOfProgram("memory-box", "memory-box-effect", effect);
-        scene = root->createScene({"memory-boxes"});
-        window = qz::test::boxWindow(*root, "memory");
+        const IBlockInfo tint{0, "Constants", {{"tint", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}};
+        if (!start("memory-box", kBoxVS, kBoxFS, {tint})) return;
         cameraNode = new Node("camera");
         cameraNode->setPosition(Vec3(50.0F, 50.0F, 200.0F));
         camera = new scene::Camera(device);
@@ -193,7 +174,7 @@ struct Boxes {
         cameraNode = nullptr;
         mesh = nullptr;
         material = nullptr;
-        qz::test::endBoxScene(effect, root, pipeline, device);
+        end();
     }
 
     void add(uint32_t count) {
@@ -224,23 +205,9 @@ struct Boxes {
         return device->getNumDrawCalls();
     }
 
-    struct Owned {
-        ~Owned() { delete device; }
-        gfx::Device *device{nullptr};
-    } owned;
-    gfx::Device *device{nullptr};
-    std::unique_ptr<Root> root;
-    IntrusivePtr<pipeline::ForwardPipeline> pipeline;
-    BuiltinResMgr builtins;
-    ProgramLib library;
-    IntrusivePtr<EffectAsset> effect;
-    IntrusivePtr<Material> material;
-    scene::RenderScene *scene{nullptr};
-    scene::RenderWindow *window{nullptr};
     IntrusivePtr<Node> cameraNode;
     IntrusivePtr<scene::Camera> camera;
     std::vector<scene::Camera *> cameras;
-    IntrusivePtr<Mesh> mesh;
     std::vector<IntrusivePtr<Node>> nodes;
     std::vector<IntrusivePtr<scene::Model>> boxes;
     const std::vector<gfx::Swapchain *> swapchains;
@@ -274,8 +241,8 @@ void measureParts(Boxes &boxes) {
     const gfx::BufferInfo blockInfo{gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST,
                                     gfx::MemoryUsageBit::DEVICE, kBlock, kBlock, gfx::BufferFlagBit::NONE};
     const uint8_t bytes[kBlock] = {};
-    part("  part: local block, 224 B, never uploaded", [&] { return device->createBuffer(blockInfo); });
-    part("  part: local block, 224 B, uploaded once", [&] {
+    part("  part: own local block, never uploaded", [&] { return device->createBuffer(blockInfo); });
+    part("  part: own local block, uploaded once", [&] {
         gfx::Buffer *block = device->createBuffer(blockInfo);
         block->update(bytes, sizeof bytes);
         return block;
@@ -289,7 +256,7 @@ void measureParts(Boxes &boxes) {
         shared->update(zeros.data(), kBlock * kParts);
     }
     uint32_t at = 0;
-    part("  part: local block as a view of a shared buffer", [&] {
+    part("  part: local block, view of a shared one", [&] {
         gfx::Buffer *view = device->createBuffer(gfx::BufferViewInfo{shared.get(), kBlock * at++, kBlock});
         view->update(bytes, sizeof bytes);
         return view;

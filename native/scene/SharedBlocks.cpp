@@ -48,9 +48,9 @@ Page *pageWithRoom(Root *root, gfx::Device *device, uint32_t size) {
     page->device = device;
     page->size = size;
     page->stride = stride;
-    page->buffer = device->createBuffer(gfx::BufferInfo{gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST,
-                                                        gfx::MemoryUsageBit::DEVICE, page->capacity() * stride, stride,
-                                                        gfx::BufferFlagBit::NONE});
+    const gfx::BufferInfo info{gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST,
+                               gfx::MemoryUsageBit::DEVICE, page->capacity() * stride, stride, gfx::BufferFlagBit::NONE};
+    page->buffer = device->createBuffer(info);
     if (!page->buffer) return nullptr;
     pages().push_back(std::move(page));
     return pages().back().get();

@@ -12,24 +12,15 @@
 #include <vector>
 
 #include "3d/misc/Primitive.h"
-#include "assets/BuiltinResMgr.h"
-#include "assets/EffectAsset.h"
 #include "assets/Mesh.h"
 #include "assets/MeshUtils.h"
 #include "assets/RenderingSubMesh.h"
-#include "renderer/core/ProgramLib.h"
-#include "renderer/frame-graph/FrameGraph.h"
-#include "renderer/gfx-agent/DeviceAgent.h"
 #include "renderer/gfx-device/Buffer.h"
 #include "renderer/gfx-device/Framebuffer.h"
-#include "renderer/gfx-gles3/GLES3Device.h"
 #include "renderer/pipeline/BoxSceneParts.h"
-#include "renderer/pipeline/PipelineStateManager.h"
-#include "renderer/pipeline/forward/ForwardPipeline.h"
 #include "scene/Model.h"
 #include "scene/ModelFixtures.h"
 #include "scene/Node.h"
-#include "scene/PassFixtures.h"
 #include "scene/RenderScene.h"
 #include "scene/Root.h"
 
@@ -57,28 +48,10 @@ struct Rgb {
     int r, g, b;
 };
 
-class SharedBlocksGLES3Test : public testing::Test {
+class SharedBlocksGLES3Test : public testing::Test, protected test::AgentBoxScene {
 protected:
     void SetUp() override {
-        gfx::DeviceInfo info;
-        info.bindingMappingInfo = gfx::defaultBindingMappingInfo;
-        owned = std::make_unique<gfx::DeviceAgent>(new gfx::GLES3Device());
-        ASSERT_TRUE(owned->initialize(info)) << "the headless GLES3 device did not start";
-        device = owned.get();
-        root = std::make_unique<Root>(device);
-        root->initialize();
-        pipeline = new pipeline::ForwardPipeline();
-        pipeline->initialize({});
-        root->setRenderPipeline(pipeline);
-        builtins.initBuiltinRes();
-        IShaderInfo program = test::programWithBlocks("shared-block-box", {});
-        program.builtins.locals.blocks.push_back(IBuiltin{"QZLocal", {}});
-        program.glsl3.vert = kBoxVS;
-        program.glsl3.frag = kBoxFS;
-        library.define(program);
-        material = test::materialOfProgram("shared-block-box", "shared-block-effect", effect);
-        scene = root->createScene({"shared-blocks"});
-        window = test::boxWindow(*root, "shared-blocks");
+        ASSERT_TRUE(start("shared-block-box", kBoxVS, kBoxFS)) << "the headless GLES3 device did not start";
         camera = test::boxCamera(device, scene, window, "shared-blocks-camera");
         scene->addCamera(camera.get());
         mesh = MeshUtils::createMesh(primitive::makeBox());
@@ -93,7 +66,7 @@ protected:
         camera = nullptr;
         mesh = nullptr;
         material = nullptr;
-        test::endBoxScene(effect, root, pipeline, device);
+        end();
     }
 
     scene::Model *box(float x, const Vec3 &colour) {
@@ -103,7 +76,7 @@ protected:
         return models.back().get();
     }
 
-    // One frame, then the window's pixel at (x, y).
+    // One frame, then the window's pixels at the points `at`.
     std::vector<Rgb> frameAndRead(const std::vector<std::pair<uint32_t, uint32_t>> &at) {
         root->frameMove(0.0F, ++frames);
         Node::resetHasChangedFlags();
@@ -121,18 +94,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<gfx::Device> owned;
-    gfx::Device *device{nullptr};
-    std::unique_ptr<Root> root;
-    IntrusivePtr<pipeline::ForwardPipeline> pipeline;
-    BuiltinResMgr builtins;
-    ProgramLib library;
-    IntrusivePtr<EffectAsset> effect;
-    IntrusivePtr<Material> material;
-    scene::RenderScene *scene{nullptr};
-    scene::RenderWindow *window{nullptr};
     IntrusivePtr<scene::Camera> camera;
-    IntrusivePtr<Mesh> mesh;
     std::vector<IntrusivePtr<scene::Model>> models;
     int32_t frames{0};
 };
