@@ -7,8 +7,10 @@
 // the growth of the resident set and of the heap (mallinfo2), and the heap by holder: the C++ objects allocated on
 // the main thread (nodes, models, sub-models, the agents), those allocated on the other threads (the render
 // thread's GLES3 objects and records), and the rest of the heap, allocated by plain malloc (the agents' staging
-// blocks, the driver's objects); what the resident set grew beyond the heap is the driver's own mappings and the
-// pages' slack. Then, for 10,000 each made alone, the parts of a box by the same holders, and the nodes alone.
+// blocks, the driver's objects), less the chunks the message queues keep pooled (a bounded pool the process shares,
+// filled by the burst of messages that making many boxes posts); what the resident set grew beyond the heap is the
+// driver's own mappings and the pages' slack. Then, for 10,000 each made alone, the parts of a box by the same
+// holders, and the nodes alone.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -28,6 +30,7 @@
 #include "assets/Mesh.h"
 #include "assets/MeshUtils.h"
 #include "assets/RenderingSubMesh.h"
+#include "base/threading/MessageQueue.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/frame-graph/FrameGraph.h"
 #include "renderer/gfx-agent/DeviceAgent.h"
@@ -101,6 +104,7 @@ struct Memory {
     double heap{0};
     double mainObjects{0};
     double otherObjects{0};
+    double pooledChunks{0}; // the message queues' chunk pool, shared by the process and bounded
 
     static Memory now() {
         Memory m;
@@ -115,6 +119,8 @@ struct Memory {
         m.heap = static_cast<double>(info.uordblks + info.hblkhd);
         m.mainObjects = static_cast<double>(mainThreadBytes.load());
         m.otherObjects = static_cast<double>(otherThreadBytes.load());
+        m.pooledChunks = static_cast<double>(MessageQueue::MemoryAllocator::getInstance().getPooledChunkCount()) *
+                         MessageQueue::MEMORY_CHUNK_SIZE;
         return m;
     }
 };
@@ -123,10 +129,11 @@ void print(const char *what, const Memory &before, const Memory &after, double c
     const double heap = (after.heap - before.heap) / count;
     const double main = (after.mainObjects - before.mainObjects) / count;
     const double other = (after.otherObjects - before.otherObjects) / count;
+    const double pooled = (after.pooledChunks - before.pooledChunks) / count;
     const double resident = (after.resident - before.resident) / count;
     std::printf("%-40s resident %6.0f  heap %6.0f = main-thread objects %5.0f + other threads' objects %5.0f + "
-                "malloc %5.0f; beyond the heap %6.0f B\n",
-                what, resident, heap, main, other, heap - main - other, resident - heap);
+                "queue chunks pooled %5.0f + malloc %5.0f; beyond the heap %6.0f B\n",
+                what, resident, heap, main, other, pooled, heap - main - other - pooled, resident - heap);
 }
 
 constexpr const char *kBoxVS = R"(
@@ -141,30 +148,10 @@ void main() { fragColor = tint; })";
 
 // A root on the device agent over headless GLES3 with the forward pipeline, a 64 x 64 window and a camera looking
 // down -z at a square grid of up to 10,000 boxes.
-struct Boxes {
+struct Boxes : qz::test::AgentBoxScene {
     Boxes() {
-        gfx::DeviceInfo info;
-        info.bindingMappingInfo = gfx::defaultBindingMappingInfo;
-        owned.device = new gfx::DeviceAgent(new gfx::GLES3Device());
-        if (!owned.device->initialize(info)) return;
-        device = owned.device;
-        root = std::make_unique<Root>(device);
-        root->initialize();
-        pipeline = new pipeline::ForwardPipeline();
-        pipeline->initialize({});
-        root->setRenderPipeline(pipeline);
-        builtins.initBuiltinRes();
-        IShaderInfo program = qz::test::programWithBlocks(
-            "memory-box", {IBlockInfo{0, "Constants", {{"tint", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}}});
-        program.glsl3.vert = kBoxVS;
-        program.glsl3.frag = kBoxFS;
-        IBuiltin local;
-        local.name = "QZLocal";
-        program.builtins.locals.blocks.push_back(local);
-        library.define(program);
-        material = qz::test::materialOfProgram("memory-box", "memory-box-effect", effect);
-        scene = root->createScene({"memory-boxes"});
-        window = qz::test::boxWindow(*root, "memory");
+        const IBlockInfo tint{0, "Constants", {{"tint", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}};
+        if (!start("memory-box", kBoxVS, kBoxFS, {tint})) return;
         cameraNode = new Node("camera");
         cameraNode->setPosition(Vec3(50.0F, 50.0F, 200.0F));
         camera = new scene::Camera(device);
@@ -187,13 +174,7 @@ struct Boxes {
         cameraNode = nullptr;
         mesh = nullptr;
         material = nullptr;
-        EffectAsset::remove(effect.get());
-        effect = nullptr;
-        root.reset();
-        pipeline = nullptr;
-        pipeline::PipelineStateManager::destroyAll();
-        framegraph::FrameGraph::gc(0);
-        device->destroy();
+        end();
     }
 
     void add(uint32_t count) {
@@ -206,8 +187,14 @@ struct Boxes {
         }
     }
 
-    // Waits until the render thread has run everything posted so far.
-    void drain() const { static_cast<gfx::DeviceAgent *>(device)->getMessageQueue()->kickAndWait(); }
+    // Waits until the render thread has run everything posted so far and has put the queue's spent chunks back in
+    // the pool (which keeps a bounded number and frees the rest), as a frame's end does.
+    void drain() const {
+        MessageQueue *queue = static_cast<gfx::DeviceAgent *>(device)->getMessageQueue();
+        queue->kickAndWait();
+        MessageQueue::MemoryAllocator::getInstance().freeByUser(queue);
+        queue->kickAndWait();
+    }
 
     // One frame; the draws it made.
     uint32_t frame() const {
@@ -218,23 +205,9 @@ struct Boxes {
         return device->getNumDrawCalls();
     }
 
-    struct Owned {
-        ~Owned() { delete device; }
-        gfx::Device *device{nullptr};
-    } owned;
-    gfx::Device *device{nullptr};
-    std::unique_ptr<Root> root;
-    IntrusivePtr<pipeline::ForwardPipeline> pipeline;
-    BuiltinResMgr builtins;
-    ProgramLib library;
-    IntrusivePtr<EffectAsset> effect;
-    IntrusivePtr<Material> material;
-    scene::RenderScene *scene{nullptr};
-    scene::RenderWindow *window{nullptr};
     IntrusivePtr<Node> cameraNode;
     IntrusivePtr<scene::Camera> camera;
     std::vector<scene::Camera *> cameras;
-    IntrusivePtr<Mesh> mesh;
     std::vector<IntrusivePtr<Node>> nodes;
     std::vector<IntrusivePtr<scene::Model>> boxes;
     const std::vector<gfx::Swapchain *> swapchains;
@@ -262,15 +235,33 @@ void measureParts(Boxes &boxes) {
     part("  part: new scene::SubModel", [] { return new scene::SubModel(); });
     part("  part: input assembler", [&] { return device->createInputAssembler(subMesh->getIaInfo()); });
     part("  part: local descriptor set", [&] { return device->createDescriptorSet(gfx::DescriptorSetInfo{layout}); });
-    // The local block as a model makes it (no staging copy) and fills it at its first upload.
-    part("  part: local block, 224 B, uploaded once", [&] {
-        gfx::Buffer *block = device->createBuffer(gfx::BufferInfo{
-            gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST, gfx::MemoryUsageBit::DEVICE,
-            scene::Model::kLocalBlockSize, scene::Model::kLocalBlockSize, gfx::BufferFlagBit::NONE});
-        const uint8_t bytes[scene::Model::kLocalBlockSize] = {};
+    // The local block as a model makes it (no staging copy), before and after its first upload: the objects of
+    // the buffer (the agent, the GLES3 buffer and its record), then its host copy on the render thread.
+    constexpr uint32_t kBlock = scene::Model::kLocalBlockSize;
+    const gfx::BufferInfo blockInfo{gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST,
+                                    gfx::MemoryUsageBit::DEVICE, kBlock, kBlock, gfx::BufferFlagBit::NONE};
+    const uint8_t bytes[kBlock] = {};
+    part("  part: own local block, never uploaded", [&] { return device->createBuffer(blockInfo); });
+    part("  part: own local block, uploaded once", [&] {
+        gfx::Buffer *block = device->createBuffer(blockInfo);
         block->update(bytes, sizeof bytes);
         return block;
     });
+    // The same block as a range of one buffer that all of them share (its host copy made beforehand): what a
+    // sub-allocated block would still cost with the device's buffer views.
+    IntrusivePtr<gfx::Buffer> shared = device->createBuffer(gfx::BufferInfo{
+        blockInfo.usage, blockInfo.memUsage, kBlock * kParts, kBlock, gfx::BufferFlagBit::NONE});
+    {
+        const std::vector<uint8_t> zeros(kBlock * kParts);
+        shared->update(zeros.data(), kBlock * kParts);
+    }
+    uint32_t at = 0;
+    part("  part: local block, view of a shared one", [&] {
+        gfx::Buffer *view = device->createBuffer(gfx::BufferViewInfo{shared.get(), kBlock * at++, kBlock});
+        view->update(bytes, sizeof bytes);
+        return view;
+    });
+    shared = nullptr;
 }
 
 void BM_ModelMemory(benchmark::State &state) {

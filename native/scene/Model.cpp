@@ -28,6 +28,7 @@
 #include "scene/RenderScene.h"
 #include "scene/Root.h"
 #include "scene/Scene.h"
+#include "scene/SharedBlocks.h"
 
 namespace qz::scene {
 
@@ -160,6 +161,7 @@ Model::~Model() {
     _worldBounds = nullptr;
     _worldBoundBuffer = nullptr;
     _localSHBuffer = nullptr;
+    if (_localBuffer) giveSharedBlock(_localBuffer.get());
     _localBuffer = nullptr;
     _node = nullptr;
     _transform = nullptr;
@@ -185,7 +187,7 @@ void Model::destroy() {
     }
     _subModels.clear();
     for (IntrusivePtr<gfx::Buffer> *buffer : {&_localBuffer, &_localSHBuffer, &_worldBoundBuffer}) {
-        if (*buffer) (*buffer)->destroy();
+        if (*buffer && !giveSharedBlock(buffer->get())) (*buffer)->destroy();
         *buffer = nullptr;
     }
     _worldBounds = nullptr;
@@ -577,13 +579,21 @@ void Model::setNode(Node *node) {
     touchCullState();
     _node = node;
 }
+// A block the model took from the shared pages goes back when another buffer replaces it.
 void Model::setLocalBuffer(gfx::Buffer *buffer) {
+    if (_localBuffer && _localBuffer.get() != buffer) giveSharedBlock(_localBuffer.get());
     _localBuffer = buffer;
     _localBlockSent = false;
 }
 
+// The block is a range of a buffer shared with other models of the root's device: a view that reads and writes
+// its own bytes. Without a root of the model's device it is a buffer of its own.
 gfx::Buffer *Model::createLocalBuffer() {
     _localBlockSent = false;
+    Root *root = Root::getInstance();
+    if (root != nullptr && _device != nullptr && root->getDevice() == _device) {
+        if (gfx::Buffer *block = takeSharedBlock(root, kLocalBlockSize)) return block;
+    }
     return createUniformBuffer(kLocalBlockSize);
 }
 void Model::setWorldBoundBuffer(gfx::Buffer *buffer) { _worldBoundBuffer = buffer; }

@@ -15,6 +15,7 @@
 #include "scene/DebugView.h"
 #include "scene/Model.h"
 #include "scene/RenderScene.h"
+#include "scene/SharedBlocks.h"
 #include "scene/Skybox.h"
 
 namespace qz {
@@ -87,6 +88,7 @@ void Root::destroy() {
     for (gfx::Swapchain *swapchain : _swapchains) delete swapchain;
     _swapchains.clear();
     _debugView.reset();
+    scene::closeSharedBlocks(this);
 }
 
 void Root::resize(uint32_t width, uint32_t height, uint32_t windowId) {

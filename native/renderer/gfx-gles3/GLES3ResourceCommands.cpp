@@ -109,7 +109,12 @@ bool narrowToChange(GLES3GPUBufferContents &contents, const void *&data, uint32_
     if (size == 0) return false;
     const auto *src = static_cast<const uint8_t *>(data);
     const uint32_t end = offset + size;
-    if (contents.bytes.size() < end) contents.bytes.resize(end);
+    if (contents.bytes.size() < end) {
+        // The whole store at once: a buffer shared by many blocks grows block by block, and doubling would leave
+        // up to as much again unused.
+        if (contents.bytes.capacity() < end) contents.bytes.reserve(std::max<size_t>(end, contents.storeSize));
+        contents.bytes.resize(end);
+    }
     uint8_t *held = contents.bytes.data();
     if (contents.knownBegin <= offset && end <= contents.knownEnd) {
         if (std::memcmp(held + offset, src, size) == 0) return false;

@@ -32,7 +32,10 @@ public:
 
 protected:
     void doInit(const BufferInfo &bufferInfo) override { info = bufferInfo; }
-    void doInit(const BufferViewInfo & /*info*/) override {}
+    // A view records its source's kinds and its own range's size.
+    void doInit(const BufferViewInfo & /*info*/) override {
+        info = BufferInfo{_usage, _memUsage, _size, _stride, _flags};
+    }
     void doResize(uint32_t /*size*/, uint32_t /*count*/) override {}
     void doDestroy() override { destroyed = true; }
     // A range lands in place; the bytes before it are zero until something writes them.

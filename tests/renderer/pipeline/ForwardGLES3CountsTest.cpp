@@ -112,13 +112,7 @@ protected:
         camera = nullptr;
         mesh = nullptr;
         material = nullptr;
-        EffectAsset::remove(effect.get());
-        effect = nullptr;
-        root.reset();
-        pipeline = nullptr;
-        PipelineStateManager::destroyAll();
-        framegraph::FrameGraph::gc(0);
-        device->destroy();
+        qz::test::endBoxScene(effect, root, pipeline, device);
     }
 
     // One frame as a game draws it, the node change flags reset after it; what the device did during it.
