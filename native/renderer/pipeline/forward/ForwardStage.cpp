@@ -28,45 +28,25 @@ struct ForwardPassData {
 } // namespace
 
 RenderStageInfo &ForwardStage::getInitializeInfo() {
-    static RenderStageInfo info{"ForwardStage",
-                                      10,
-                                      0,
-                                      {IntrusivePtr<RenderQueueDesc>(new RenderQueueDesc(false, 0, {"default"})),
-                                       IntrusivePtr<RenderQueueDesc>(
-                                           new RenderQueueDesc(true, 1, {"default", "planarShadow"}))}};
+    static RenderStageInfo info = objectStageInfo("ForwardStage");
     return info;
 }
 
-ForwardStage::ForwardStage() : _instancedQueue(new RenderInstancedQueue()), _uiPhase(new UIPhase()) {}
+ForwardStage::ForwardStage() : _uiPhase(new UIPhase()) {}
 
 ForwardStage::~ForwardStage() = default;
 
-bool ForwardStage::initialize(const RenderStageInfo &info) {
-    RenderStage::initialize(info);
-    keepQueueDescriptors(info);
-    _phaseID = pipeline::getPhaseID("default");
-    return true;
-}
-
 void ForwardStage::activate(RenderPipeline *pipeline, RenderFlow *flow) {
-    RenderStage::activate(pipeline, flow);
-    // Without a pipeline, or once destroyed, the stage has nothing to make its queues for.
-    if (pipeline == nullptr || !_uiPhase) return;
-    makeRenderQueues(pipeline);
+    ObjectStage::activate(pipeline, flow);
+    if (!isActive() || !_uiPhase) return;
     _additiveLightQueue = std::make_unique<RenderAdditiveLightQueue>(pipeline);
-    _planarShadowQueue = std::make_unique<PlanarShadowQueue>(pipeline);
     _uiPhase->activate(pipeline);
 }
 
 void ForwardStage::destroy() {
-    _queueFill.reset();
-    if (_instancedQueue) _instancedQueue->clear();
-    _instancedQueue.reset();
     _additiveLightQueue.reset();
-    if (_planarShadowQueue) _planarShadowQueue->clear();
-    _planarShadowQueue.reset();
     _uiPhase.reset();
-    RenderStage::destroy();
+    ObjectStage::destroy();
 }
 
 void ForwardStage::render(scene::Camera *camera) {
