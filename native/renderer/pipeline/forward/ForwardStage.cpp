@@ -74,12 +74,7 @@ void ForwardStage::render(scene::Camera *camera) {
 
     const render::CameraRecord &view = pipeline->cameraRecord(camera);
     const uint32_t clearFlags = view.clearFlag;
-    if ((clearFlags & kClearColor) != 0) {
-        _clearColors[0].x = view.clearColor.x;
-        _clearColors[0].y = view.clearColor.y;
-        _clearColors[0].z = view.clearColor.z;
-    }
-    _clearColors[0].w = view.clearColor.w;
+    takeClearColor(view);
 
     const auto width = static_cast<uint32_t>(static_cast<float>(view.windowWidth) * shadingScale);
     const auto height = static_cast<uint32_t>(static_cast<float>(view.windowHeight) * shadingScale);
