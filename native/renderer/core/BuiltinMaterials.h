@@ -10,14 +10,11 @@
 
 #include "base/MacroRecord.h"
 #include "base/RefCounted.h"
+#include "renderer/core/SceneDeclarations.h"
 
 namespace qz::gfx {
 class Shader;
 } // namespace qz::gfx
-
-namespace qz::scene {
-class Pass;
-} // namespace qz::scene
 
 namespace qz::render {
 
