@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "renderer/core/SceneDeclarations.h"
 #include "renderer/gfx-device/Records.h"
 
 namespace qz::gfx {
@@ -14,11 +15,6 @@ class InputAssembler;
 class PipelineLayout;
 class Shader;
 } // namespace qz::gfx
-
-namespace qz::scene {
-class Pass;
-class SubModel;
-} // namespace qz::scene
 
 namespace qz::render {
 

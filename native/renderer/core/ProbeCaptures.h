@@ -11,6 +11,7 @@
 
 #include "math/Vec2.h"
 #include "math/Vec4.h"
+#include "renderer/core/SceneDeclarations.h"
 
 namespace qz::geometry {
 class AABB;
@@ -22,7 +23,6 @@ class Framebuffer;
 } // namespace qz::gfx
 
 namespace qz::scene {
-class Camera;
 class ReflectionProbe;
 } // namespace qz::scene
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "renderer/core/SceneDeclarations.h"
+
 namespace qz::gfx {
 class CommandBuffer;
 class DescriptorSet;
@@ -15,11 +17,6 @@ class InputAssembler;
 class RenderPass;
 class Shader;
 } // namespace qz::gfx
-
-namespace qz::scene {
-class Pass;
-class SubModel;
-} // namespace qz::scene
 
 namespace qz::pipeline {
 

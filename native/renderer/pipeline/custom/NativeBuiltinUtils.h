@@ -18,6 +18,7 @@
 #include "geometry/Frustum.h"
 #include "math/Mat4.h"
 #include "math/Vec4.h"
+#include "renderer/core/SceneDeclarations.h"
 #include "renderer/pipeline/custom/LayoutGraphTypes.h"
 #include "renderer/pipeline/custom/RenderGraphTypes.h"
 
@@ -31,9 +32,7 @@ class ShadowTransformInfo;
 } // namespace qz::pipeline
 
 namespace qz::scene {
-class Camera;
 class DirectionalLight;
-class Light;
 class Shadows;
 } // namespace qz::scene
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/MacroRecord.h"
+#include "renderer/core/SceneDeclarations.h"
 #include "renderer/gfx-device/DefaultResources.h"
 #include "renderer/pipeline/custom/NativeBuilders.h"
 #include "renderer/pipeline/custom/NativeBuiltinUtils.h"
@@ -33,7 +34,6 @@ class TextureBarrier;
 } // namespace qz::gfx
 
 namespace qz::scene {
-class Light;
 class Shadows;
 } // namespace qz::scene
 
