@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "renderer/core/SceneDeclarations.h"
 #include "renderer/gfx-device/Records.h"
 
 namespace qz::gfx {
@@ -15,6 +14,11 @@ class InputAssembler;
 class PipelineLayout;
 class Shader;
 } // namespace qz::gfx
+
+namespace qz::scene {
+class Pass;
+class SubModel;
+} // namespace qz::scene
 
 namespace qz::render {
 

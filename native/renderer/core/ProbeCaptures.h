@@ -11,7 +11,6 @@
 
 #include "math/Vec2.h"
 #include "math/Vec4.h"
-#include "renderer/core/SceneDeclarations.h"
 
 namespace qz::geometry {
 class AABB;
@@ -23,6 +22,7 @@ class Framebuffer;
 } // namespace qz::gfx
 
 namespace qz::scene {
+class Camera;
 class ReflectionProbe;
 } // namespace qz::scene
 

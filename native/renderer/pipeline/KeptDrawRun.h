@@ -7,8 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "renderer/core/SceneDeclarations.h"
-
 namespace qz::gfx {
 class CommandBuffer;
 class DescriptorSet;
@@ -17,6 +15,11 @@ class InputAssembler;
 class RenderPass;
 class Shader;
 } // namespace qz::gfx
+
+namespace qz::scene {
+class Pass;
+class SubModel;
+} // namespace qz::scene
 
 namespace qz::pipeline {
 

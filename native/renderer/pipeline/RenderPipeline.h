@@ -20,7 +20,6 @@
 #include "renderer/core/BuiltinUniforms.h"
 #include "renderer/core/FrameView.h"
 #include "renderer/core/GlobalDescriptorSetManager.h"
-#include "renderer/core/SceneDeclarations.h"
 #include "renderer/frame-graph/FrameGraph.h"
 #include "renderer/gfx-device/Records.h"
 #include "renderer/pipeline/PipelineDescriptions.h"
@@ -39,6 +38,11 @@ class Buffer;
 class InputAssembler;
 class RenderPass;
 } // namespace qz::gfx
+
+namespace qz::scene {
+class Camera;
+class SubModel;
+} // namespace qz::scene
 
 namespace qz::render {
 class PipelineRuntime;

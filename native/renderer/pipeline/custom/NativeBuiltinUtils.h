@@ -18,7 +18,6 @@
 #include "geometry/Frustum.h"
 #include "math/Mat4.h"
 #include "math/Vec4.h"
-#include "renderer/core/SceneDeclarations.h"
 #include "renderer/pipeline/custom/LayoutGraphTypes.h"
 #include "renderer/pipeline/custom/RenderGraphTypes.h"
 
@@ -32,7 +31,9 @@ class ShadowTransformInfo;
 } // namespace qz::pipeline
 
 namespace qz::scene {
+class Camera;
 class DirectionalLight;
+class Light;
 class Shadows;
 } // namespace qz::scene
 

@@ -14,7 +14,6 @@
 
 #include "base/RefCounted.h"
 #include "math/Vec3.h"
-#include "renderer/core/SceneDeclarations.h"
 #include "renderer/pipeline/KeptDrawRun.h"
 #include "renderer/pipeline/SceneCulling.h"
 #include "renderer/pipeline/custom/RenderGraphTypes.h"
@@ -33,6 +32,11 @@ class Node;
 namespace qz::geometry {
 class AABB;
 } // namespace qz::geometry
+
+namespace qz::scene {
+class Pass;
+class SubModel;
+} // namespace qz::scene
 
 namespace qz::pipeline {
 class InstancedBuffer;

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "base/MacroRecord.h"
-#include "renderer/core/SceneDeclarations.h"
 #include "renderer/gfx-device/DefaultResources.h"
 #include "renderer/pipeline/custom/NativeBuilders.h"
 #include "renderer/pipeline/custom/NativeBuiltinUtils.h"
@@ -34,6 +33,7 @@ class TextureBarrier;
 } // namespace qz::gfx
 
 namespace qz::scene {
+class Light;
 class Shadows;
 } // namespace qz::scene
 
