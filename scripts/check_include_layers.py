@@ -49,7 +49,6 @@ STILL_READING_SCENE = {
     "renderer/pipeline/RenderInstancedQueue.cpp",
     "renderer/pipeline/RenderQueue.cpp",
     "renderer/pipeline/custom/NativeBuiltinUtils.cpp",
-    "renderer/pipeline/deferred/DeferredPipeline.cpp",
     "renderer/pipeline/forward/ForwardQueues.cpp",
     "renderer/pipeline/reflection-probe/ReflectionProbeQueue.cpp",
 }

@@ -16,6 +16,7 @@
 #include "math/Vec2.h"
 #include "math/Vec3.h"
 #include "math/Vec4.h"
+#include "renderer/core/SceneDeclarations.h"
 
 namespace qz::geometry {
 class Frustum;
@@ -28,15 +29,6 @@ class Framebuffer;
 class InputAssembler;
 class Shader;
 } // namespace qz::gfx
-
-namespace qz::scene {
-class Camera;
-class Light;
-class Model;
-class RenderScene;
-class Pass;
-class SubModel;
-} // namespace qz::scene
 
 namespace qz::render {
 

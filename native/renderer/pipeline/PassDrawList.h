@@ -10,25 +10,13 @@
 #include <vector>
 
 #include "base/RefCounted.h"
+#include "renderer/pipeline/QueueDeclarations.h"
 #include "renderer/pipeline/RenderInstancedQueue.h"
-
-namespace qz::gfx {
-class CommandBuffer;
-class Device;
-class RenderPass;
-class Shader;
-} // namespace qz::gfx
 
 namespace qz::geometry {
 class AABB;
 class Frustum;
 } // namespace qz::geometry
-
-namespace qz::scene {
-class Model;
-class Pass;
-class SubModel;
-} // namespace qz::scene
 
 namespace qz::pipeline {
 

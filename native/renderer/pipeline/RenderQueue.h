@@ -16,28 +16,17 @@
 #include "base/RenderPhase.h"
 #include "renderer/core/RenderQueueRecord.h"
 #include "renderer/pipeline/KeptDrawRun.h"
+#include "renderer/pipeline/QueueDeclarations.h"
 #include "renderer/pipeline/RenderObject.h"
 
 namespace qz::gfx {
-class CommandBuffer;
 class DescriptorSet;
-class Device;
 class InputAssembler;
-class RenderPass;
-class Shader;
 } // namespace qz::gfx
-
-namespace qz::scene {
-class Camera;
-class Model;
-class Pass;
-class SubModel;
-} // namespace qz::scene
 
 namespace qz::pipeline {
 
 class RenderInstancedQueue;
-class RenderPipeline;
 class RenderQueueFill;
 
 // Whether the first record sorts before the second.

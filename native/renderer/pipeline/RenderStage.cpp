@@ -1,5 +1,6 @@
 #include "renderer/pipeline/RenderStage.h"
 
+#include "renderer/core/FrameView.h"
 #include "renderer/gfx-device/Device.h"
 
 namespace qz::pipeline {
@@ -27,6 +28,16 @@ void RenderStage::makeRenderQueues(RenderPipeline *pipeline) {
                                                        : RenderQueueSortFunc(opaqueCompareFn)};
         _renderQueues.emplace_back(std::make_unique<RenderQueue>(pipeline, std::move(info)));
     }
+}
+
+void RenderStage::takeClearColor(const render::CameraRecord &view) {
+    constexpr uint32_t clearColorFlag = 1;
+    if ((view.clearFlag & clearColorFlag) != 0) {
+        _clearColors[0].x = view.clearColor.x;
+        _clearColors[0].y = view.clearColor.y;
+        _clearColors[0].z = view.clearColor.z;
+    }
+    _clearColors[0].w = view.clearColor.w;
 }
 
 void RenderStage::destroy() {

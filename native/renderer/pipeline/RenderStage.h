@@ -23,6 +23,10 @@ namespace qz::scene {
 class Camera;
 } // namespace qz::scene
 
+namespace qz::render {
+struct CameraRecord;
+} // namespace qz::render
+
 namespace qz::pipeline {
 
 class RenderFlow;
@@ -76,6 +80,9 @@ protected:
     // One queue on the pipeline per kept descriptor, in their order: back to front for sort mode 1, front to
     // back otherwise.
     void makeRenderQueues(RenderPipeline *pipeline);
+    // Takes the camera's clear colour into the first clear colour: its alpha always, its colour only when the
+    // camera clears colour.
+    void takeClearColor(const render::CameraRecord &view);
 
     gfx::Rect _renderArea;
     gfx::InputAssembler *_inputAssembler{nullptr};

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 #include <string_view>
+#include <type_traits>
 
 #include "renderer/gfx-device/Records.h"
 #include "renderer/pipeline/custom/LayoutGraphTypes.h"
@@ -352,28 +353,39 @@ struct RenderGraph : detail::RecordBase<RenderGraph> {
     void addEdge(uint32_t parent, uint32_t child);
 };
 
-// The pool, record and accessors of each kind.
-template <typename Tag>
-struct RenderGraphKind;
-#define QZ_RENDER_GRAPH_KIND_(Tag, Record, pool)                                                   \
-    template <>                                                                                  \
-    struct RenderGraphKind<Tag> {                                                                \
-        using Type = Record;                                                                     \
-        static PmrVector<Record> &poolOf(RenderGraph &g) { return g.pool; }                      \
-        static const PmrVector<Record> &poolOf(const RenderGraph &g) { return g.pool; }          \
+// The pool and record of each kind of vertex of the render and resource graphs, whose vertices each hold a
+// ValueHandle<Tag> into the pool of their kind: each graph names its kinds with QZ_GRAPH_KIND.
+template <typename Graph, typename Tag>
+struct GraphKind;
+#define QZ_GRAPH_KIND(Graph, Tag, Record, pool)                                                     \
+    template <>                                                                                   \
+    struct GraphKind<Graph, Tag> {                                                                \
+        using Type = Record;                                                                      \
+        static PmrVector<Record> &poolOf(Graph &g) { return g.pool; }                             \
+        static const PmrVector<Record> &poolOf(const Graph &g) { return g.pool; }                 \
     };
+
+// The record of a vertex of that kind; another kind raises bad_variant_access. Only graphs that name the kind
+// take part in the overload.
+template <typename Tag, typename Graph>
+auto get(Tag /*tag*/, uint32_t v, Graph &g) -> decltype(GraphKind<std::remove_const_t<Graph>, Tag>::poolOf(g)[0]) {
+    return GraphKind<std::remove_const_t<Graph>, Tag>::poolOf(
+        g)[boost::variant2::get<ValueHandle<Tag>>(g.vertices[v].handle).value];
+}
+
+// Appends the record to the pool of its kind and points the graph's last vertex at it.
+template <typename Tag, typename Graph>
+void placeRecord(Tag /*tag*/, typename GraphKind<Graph, Tag>::Type &&record, Graph &g) {
+    auto &pool = GraphKind<Graph, Tag>::poolOf(g);
+    g.vertices.back().handle = ValueHandle<Tag>{static_cast<uint32_t>(pool.size())};
+    pool.emplace_back(std::move(record));
+}
+
+template <typename Tag>
+using RenderGraphKind = GraphKind<RenderGraph, Tag>;
+#define QZ_RENDER_GRAPH_KIND_(Tag, Record, pool) QZ_GRAPH_KIND(RenderGraph, Tag, Record, pool)
 QZ_RENDER_GRAPH_KINDS(QZ_RENDER_GRAPH_KIND_)
 #undef QZ_RENDER_GRAPH_KIND_
-
-// The record of a vertex of that kind; another kind raises bad_variant_access.
-template <typename Tag>
-typename RenderGraphKind<Tag>::Type &get(Tag /*tag*/, uint32_t v, RenderGraph &g) {
-    return RenderGraphKind<Tag>::poolOf(g)[boost::variant2::get<ValueHandle<Tag>>(g.vertices[v].handle).value];
-}
-template <typename Tag>
-const typename RenderGraphKind<Tag>::Type &get(Tag /*tag*/, uint32_t v, const RenderGraph &g) {
-    return RenderGraphKind<Tag>::poolOf(g)[boost::variant2::get<ValueHandle<Tag>>(g.vertices[v].handle).value];
-}
 
 // Adds a vertex of the tag's kind under the parent (kNullId for none); returns its id. The caller appends it to
 // sortedVertices.
@@ -387,9 +399,7 @@ uint32_t addVertex(Tag /*tag*/, std::string_view name, std::string_view layoutNa
     g.layoutNames.emplace_back(layoutName.data(), layoutName.size());
     g.bindings.emplace_back();
     g.validFlags.push_back(false);
-    auto &pool = RenderGraphKind<Tag>::poolOf(g);
-    g.vertices.back().handle = ValueHandle<Tag>{static_cast<uint32_t>(pool.size())};
-    pool.emplace_back(std::move(record));
+    placeRecord(Tag{}, std::move(record), g);
     g.addEdge(parent, id);
     return id;
 }
@@ -543,25 +553,10 @@ struct ResourceGraph : detail::RecordBase<ResourceGraph> {
 };
 
 template <typename Tag>
-struct ResourceGraphKind;
-#define QZ_RESOURCE_GRAPH_KIND_(Tag, Record, pool)                                                  \
-    template <>                                                                                   \
-    struct ResourceGraphKind<Tag> {                                                               \
-        using Type = Record;                                                                      \
-        static PmrVector<Record> &poolOf(ResourceGraph &g) { return g.pool; }                     \
-        static const PmrVector<Record> &poolOf(const ResourceGraph &g) { return g.pool; }         \
-    };
+using ResourceGraphKind = GraphKind<ResourceGraph, Tag>;
+#define QZ_RESOURCE_GRAPH_KIND_(Tag, Record, pool) QZ_GRAPH_KIND(ResourceGraph, Tag, Record, pool)
 QZ_RESOURCE_GRAPH_KINDS(QZ_RESOURCE_GRAPH_KIND_)
 #undef QZ_RESOURCE_GRAPH_KIND_
-
-template <typename Tag>
-typename ResourceGraphKind<Tag>::Type &get(Tag /*tag*/, uint32_t v, ResourceGraph &g) {
-    return ResourceGraphKind<Tag>::poolOf(g)[boost::variant2::get<ValueHandle<Tag>>(g.vertices[v].handle).value];
-}
-template <typename Tag>
-const typename ResourceGraphKind<Tag>::Type &get(Tag /*tag*/, uint32_t v, const ResourceGraph &g) {
-    return ResourceGraphKind<Tag>::poolOf(g)[boost::variant2::get<ValueHandle<Tag>>(g.vertices[v].handle).value];
-}
 
 // Adds a resource vertex under the parent (kNullId for none): its name enters the name index unless taken.
 template <typename Tag>
@@ -575,9 +570,7 @@ uint32_t addVertex(Tag /*tag*/, std::string_view name, const ResourceDesc &desc,
     g.residencies.push_back(residency);
     g.accessStates.push_back(0);
     g.samplerInfos.emplace_back();
-    auto &pool = ResourceGraphKind<Tag>::poolOf(g);
-    g.vertices.back().handle = ValueHandle<Tag>{static_cast<uint32_t>(pool.size())};
-    pool.emplace_back(std::move(record));
+    placeRecord(Tag{}, std::move(record), g);
     g.addEdge(parent, id);
     return id;
 }

@@ -181,13 +181,7 @@ void BloomStage::ensureBuffers() {
 // The colour attachment every bloom pass writes: cleared to the camera's clear colour (its alpha always; its
 // colour when the camera clears colour), read by the next pass's fragment shader.
 framegraph::PassAttachmentDesc BloomStage::clearedAttachment(const scene::Camera *camera) {
-    const render::CameraRecord &view = _pipeline->cameraRecord(camera);
-    if ((view.clearFlag & 1U) != 0) {
-        _clearColors[0].x = view.clearColor.x;
-        _clearColors[0].y = view.clearColor.y;
-        _clearColors[0].z = view.clearColor.z;
-    }
-    _clearColors[0].w = view.clearColor.w;
+    takeClearColor(_pipeline->cameraRecord(camera));
     framegraph::PassAttachmentDesc attachment;
     attachment.usage = framegraph::AttachmentUsage::COLOR;
     attachment.loadOp = gfx::LoadOp::CLEAR;

@@ -1,14 +1,12 @@
 #include "renderer/pipeline/deferred/DeferredPipeline.h"
 
 #include "base/Log.h"
+#include "renderer/core/BuiltinMaterials.h"
 #include "renderer/core/BuiltinUniforms.h"
 #include "renderer/gfx-device/Device.h"
 #include "renderer/pipeline/deferred/ClusterLightCulling.h"
 #include "renderer/pipeline/deferred/MainFlow.h"
 #include "renderer/pipeline/shadow/ShadowFlow.h"
-#include "scene/Camera.h"
-#include "scene/Material.h"
-#include "scene/Pass.h"
 
 namespace qz::pipeline {
 
@@ -17,39 +15,13 @@ namespace {
 // The unit's path, which its errors name with the line of the call that failed.
 constexpr const char *kUnitPath = "renderer/pipeline/deferred/DeferredPipeline";
 
-IntrusivePtr<Material> builtinMaterial(const char *name, const char *effect, std::optional<MacroRecord> defines = {}) {
-    IntrusivePtr<Material> material(new Material());
-    material->setName(name);
-    IMaterialInfo info;
-    info.effectName = effect;
-    if (defines) info.defines = std::move(*defines);
-    material->initialize(info);
-    if (const auto &passes = material->getPasses()) {
-        for (const auto &pass : *passes) pass->tryCompile();
-    }
-    return material;
-}
-
 // The lighting and post-process effects are the game's: without one its stage draws nothing, and the frame shows
 // whatever the targets held.
-void requireEffect(const Material *material, const char *effect) {
-    if (material->getEffectAsset() == nullptr) {
+IntrusivePtr<RefCounted> requireEffect(render::BuiltinMaterial made, const char *effect) {
+    if (!made.hasEffect) {
         QZ_LOGE("The deferred pipeline found no effect '%s': register it before the pipeline starts", effect);
     }
-}
-
-scene::Pass *passAt(const Material *material, size_t index) {
-    const auto &passes = material->getPasses();
-    return passes && index < passes->size() ? (*passes)[index].get() : nullptr;
-}
-
-// The pass compiled quietly, and its shader variant.
-gfx::Shader *resolve(scene::Pass *pass) {
-    if (pass == nullptr) return nullptr;
-    pass->beginChangeStatesSilently();
-    pass->tryCompile();
-    pass->endChangeStatesSilently();
-    return pass->getShaderVariant();
+    return made.material;
 }
 
 } // namespace
@@ -72,35 +44,35 @@ void DeferredPipelineSceneData::activate(gfx::Device *device) {
 void DeferredPipelineSceneData::updatePipelineSceneData() { resolveBuiltinPasses(); }
 
 void DeferredPipelineSceneData::createBuiltinMaterials() {
-    _lightingMaterial = builtinMaterial("builtin-deferred-material", "pipeline/deferred-lighting");
-    _bloomMaterial = builtinMaterial("builtin-bloom-material", "pipeline/bloom");
+    _lightingMaterial = requireEffect(
+        render::makeBuiltinMaterial("builtin-deferred-material", "pipeline/deferred-lighting"),
+        "pipeline/deferred-lighting");
+    _bloomMaterial = render::makeBuiltinMaterial("builtin-bloom-material", "pipeline/bloom").material;
     MacroRecord defines;
     defines["ANTIALIAS_TYPE"] = _antiAliasing;
-    _postProcessMaterial = builtinMaterial("builtin-post-process-material", "pipeline/post-process", defines);
-    requireEffect(_lightingMaterial.get(), "pipeline/deferred-lighting");
-    requireEffect(_postProcessMaterial.get(), "pipeline/post-process");
+    _postProcessMaterial = requireEffect(
+        render::makeBuiltinMaterial("builtin-post-process-material", "pipeline/post-process", defines),
+        "pipeline/post-process");
     resolveBuiltinPasses();
 }
 
 void DeferredPipelineSceneData::resolveBuiltinPasses() {
     resolveBloomPasses();
     if (_postProcessMaterial) {
-        _postProcessPass = passAt(_postProcessMaterial.get(), 0);
-        _postProcessShader = resolve(_postProcessPass);
+        _postProcessPass = render::passOf(_postProcessMaterial.get(), 0);
+        _postProcessShader = render::compileQuietly(_postProcessPass);
     }
     if (!_lightingMaterial) return;
     if (RenderPipeline *pipeline = RenderPipeline::getInstance()) pipeline->setValue("QZ_RECEIVE_SHADOW", 1);
-    _lightingPass = passAt(_lightingMaterial.get(), 0);
-    _lightingShader = resolve(_lightingPass);
+    _lightingPass = render::passOf(_lightingMaterial.get(), 0);
+    _lightingShader = render::compileQuietly(_lightingPass);
 }
 
 void DeferredPipelineSceneData::resolveBloomPasses() {
     if (!_bloomMaterial) return;
     // Every role looks its pass up by position: an effect with fewer passes would leave some of them null, so
     // such an effect leaves bloom unusable rather than half resolved.
-    const auto &passes = _bloomMaterial->getPasses();
-    const size_t count = passes ? passes->size() : 0;
-    _bloomUsable = count >= BLOOM_PASSES_NEEDED;
+    _bloomUsable = render::passCountOf(_bloomMaterial.get()) >= BLOOM_PASSES_NEEDED;
     _bloomUpsamplePasses.clear();
     _bloomDownsamplePasses.clear();
     if (!_bloomUsable) {
@@ -108,20 +80,20 @@ void DeferredPipelineSceneData::resolveBloomPasses() {
         _bloomPrefilterShader = _bloomCombineShader = _bloomUpsampleShader = _bloomDownsampleShader = nullptr;
         return;
     }
-    _bloomPrefilterPass = passAt(_bloomMaterial.get(), 0);
-    _bloomPrefilterShader = resolve(_bloomPrefilterPass);
+    _bloomPrefilterPass = render::passOf(_bloomMaterial.get(), 0);
+    _bloomPrefilterShader = render::compileQuietly(_bloomPrefilterPass);
     for (size_t i = 0; i < BLOOM_LEVELS; ++i) {
-        scene::Pass *down = passAt(_bloomMaterial.get(), 1 + i);
-        scene::Pass *up = passAt(_bloomMaterial.get(), 2 + i);
-        resolve(down);
-        resolve(up);
+        scene::Pass *down = render::passOf(_bloomMaterial.get(), 1 + i);
+        scene::Pass *up = render::passOf(_bloomMaterial.get(), 2 + i);
+        render::compileQuietly(down);
+        render::compileQuietly(up);
         _bloomUpsamplePasses.push_back(up);
         _bloomDownsamplePasses.push_back(down);
     }
-    _bloomCombinePass = passAt(_bloomMaterial.get(), 3);
-    _bloomCombineShader = resolve(_bloomCombinePass);
-    _bloomUpsampleShader = passAt(_bloomMaterial.get(), 2)->getShaderVariant();
-    _bloomDownsampleShader = passAt(_bloomMaterial.get(), 1)->getShaderVariant();
+    _bloomCombinePass = render::passOf(_bloomMaterial.get(), 3);
+    _bloomCombineShader = render::compileQuietly(_bloomCombinePass);
+    _bloomUpsampleShader = render::shaderOf(render::passOf(_bloomMaterial.get(), 2));
+    _bloomDownsampleShader = render::shaderOf(render::passOf(_bloomMaterial.get(), 1));
 }
 
 // ---- pipeline -------------------------------------------------------------------------------------------------------

@@ -11,10 +11,6 @@
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/RenderPipeline.h"
 
-namespace qz {
-class Material;
-} // namespace qz
-
 namespace qz::gfx {
 class Shader;
 } // namespace qz::gfx
@@ -41,13 +37,10 @@ public:
     void activate(gfx::Device *device) override;
     void updatePipelineSceneData() override;
 
-    Material *getPostProcessMaterial() const { return _postProcessMaterial.get(); }
     gfx::Shader *getPostProcessShader() const { return _postProcessShader; }
     scene::Pass *getPostProcessPass() const { return _postProcessPass; }
-    Material *getLightingMaterial() const { return _lightingMaterial.get(); }
     gfx::Shader *getLightingShader() const { return _lightingShader; }
     scene::Pass *getLightingPass() const { return _lightingPass; }
-    Material *getBloomMaterial() const { return _bloomMaterial.get(); }
     scene::Pass *getBloomPrefilterPass() const { return _bloomPrefilterPass; }
     gfx::Shader *getBloomPrefilterShader() const { return _bloomPrefilterShader; }
     scene::Pass *getBloomCombinePass() const { return _bloomCombinePass; }
@@ -65,13 +58,13 @@ private:
     void resolveBuiltinPasses();
     void resolveBloomPasses();
 
-    IntrusivePtr<Material> _postProcessMaterial;
+    IntrusivePtr<RefCounted> _postProcessMaterial;
     gfx::Shader *_postProcessShader{nullptr};
     scene::Pass *_postProcessPass{nullptr};
-    IntrusivePtr<Material> _lightingMaterial;
+    IntrusivePtr<RefCounted> _lightingMaterial;
     gfx::Shader *_lightingShader{nullptr};
     scene::Pass *_lightingPass{nullptr};
-    IntrusivePtr<Material> _bloomMaterial;
+    IntrusivePtr<RefCounted> _bloomMaterial;
     scene::Pass *_bloomPrefilterPass{nullptr};
     gfx::Shader *_bloomPrefilterShader{nullptr};
     scene::Pass *_bloomCombinePass{nullptr};

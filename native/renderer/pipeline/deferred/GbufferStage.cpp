@@ -22,40 +22,13 @@ struct GbufferData {
 } // namespace
 
 RenderStageInfo &GbufferStage::getInitializeInfo() {
-    static RenderStageInfo info{"GbufferStage",
-                                10,
-                                0,
-                                {IntrusivePtr<RenderQueueDesc>(new RenderQueueDesc(false, 0, {"default"})),
-                                 IntrusivePtr<RenderQueueDesc>(new RenderQueueDesc(true, 1, {"default", "planarShadow"}))}};
+    static RenderStageInfo info = objectStageInfo("GbufferStage");
     return info;
 }
 
-GbufferStage::GbufferStage() : _instancedQueue(new RenderInstancedQueue()) {}
+GbufferStage::GbufferStage() = default;
 
 GbufferStage::~GbufferStage() = default;
-
-bool GbufferStage::initialize(const RenderStageInfo &info) {
-    RenderStage::initialize(info);
-    keepQueueDescriptors(info);
-    _phaseID = pipeline::getPhaseID("default");
-    return true;
-}
-
-void GbufferStage::activate(RenderPipeline *pipeline, RenderFlow *flow) {
-    RenderStage::activate(pipeline, flow);
-    if (pipeline == nullptr || !_instancedQueue) return;
-    makeRenderQueues(pipeline);
-    _planarShadowQueue = std::make_unique<PlanarShadowQueue>(pipeline);
-}
-
-void GbufferStage::destroy() {
-    _queueFill.reset();
-    if (_instancedQueue) _instancedQueue->clear();
-    _instancedQueue.reset();
-    if (_planarShadowQueue) _planarShadowQueue->clear();
-    _planarShadowQueue.reset();
-    RenderStage::destroy();
-}
 
 void GbufferStage::render(scene::Camera *camera) {
     RenderPipeline *pipeline = _pipeline;

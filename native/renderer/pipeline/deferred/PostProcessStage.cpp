@@ -72,12 +72,7 @@ void PostProcessStage::render(scene::Camera *camera) {
     const float s = sceneData->getShadingScale();
     const render::CameraRecord &view = pipeline->cameraRecord(camera);
     const uint32_t clearFlags = view.clearFlag;
-    if ((clearFlags & kClearColor) != 0) {
-        _clearColors[0].x = view.clearColor.x;
-        _clearColors[0].y = view.clearColor.y;
-        _clearColors[0].z = view.clearColor.z;
-    }
-    _clearColors[0].w = view.clearColor.w;
+    takeClearColor(view);
     _renderArea = RenderPipeline::getRenderArea(camera);
     _inputAssembler = pipeline->getIAByRenderArea(_renderArea);
 

@@ -10,28 +10,18 @@
 
 #include "base/RefCounted.h"
 #include "renderer/pipeline/PassDrawList.h"
+#include "renderer/pipeline/QueueDeclarations.h"
 #include "renderer/pipeline/RenderInstancedQueue.h"
 
 namespace qz::gfx {
 class Buffer;
-class CommandBuffer;
-class Device;
-class RenderPass;
-class Shader;
 } // namespace qz::gfx
 
 namespace qz::scene {
-class Camera;
-class Light;
-class Model;
-class Pass;
 class Shadows;
-class SubModel;
 } // namespace qz::scene
 
 namespace qz::pipeline {
-
-class RenderPipeline;
 
 class PlanarShadowQueue final {
 public:

@@ -28,45 +28,25 @@ struct ForwardPassData {
 } // namespace
 
 RenderStageInfo &ForwardStage::getInitializeInfo() {
-    static RenderStageInfo info{"ForwardStage",
-                                      10,
-                                      0,
-                                      {IntrusivePtr<RenderQueueDesc>(new RenderQueueDesc(false, 0, {"default"})),
-                                       IntrusivePtr<RenderQueueDesc>(
-                                           new RenderQueueDesc(true, 1, {"default", "planarShadow"}))}};
+    static RenderStageInfo info = objectStageInfo("ForwardStage");
     return info;
 }
 
-ForwardStage::ForwardStage() : _instancedQueue(new RenderInstancedQueue()), _uiPhase(new UIPhase()) {}
+ForwardStage::ForwardStage() : _uiPhase(new UIPhase()) {}
 
 ForwardStage::~ForwardStage() = default;
 
-bool ForwardStage::initialize(const RenderStageInfo &info) {
-    RenderStage::initialize(info);
-    keepQueueDescriptors(info);
-    _phaseID = pipeline::getPhaseID("default");
-    return true;
-}
-
 void ForwardStage::activate(RenderPipeline *pipeline, RenderFlow *flow) {
-    RenderStage::activate(pipeline, flow);
-    // Without a pipeline, or once destroyed, the stage has nothing to make its queues for.
-    if (pipeline == nullptr || !_uiPhase) return;
-    makeRenderQueues(pipeline);
+    ObjectStage::activate(pipeline, flow);
+    if (!isActive() || !_uiPhase) return;
     _additiveLightQueue = std::make_unique<RenderAdditiveLightQueue>(pipeline);
-    _planarShadowQueue = std::make_unique<PlanarShadowQueue>(pipeline);
     _uiPhase->activate(pipeline);
 }
 
 void ForwardStage::destroy() {
-    _queueFill.reset();
-    if (_instancedQueue) _instancedQueue->clear();
-    _instancedQueue.reset();
     _additiveLightQueue.reset();
-    if (_planarShadowQueue) _planarShadowQueue->clear();
-    _planarShadowQueue.reset();
     _uiPhase.reset();
-    RenderStage::destroy();
+    ObjectStage::destroy();
 }
 
 void ForwardStage::render(scene::Camera *camera) {
@@ -94,12 +74,7 @@ void ForwardStage::render(scene::Camera *camera) {
 
     const render::CameraRecord &view = pipeline->cameraRecord(camera);
     const uint32_t clearFlags = view.clearFlag;
-    if ((clearFlags & kClearColor) != 0) {
-        _clearColors[0].x = view.clearColor.x;
-        _clearColors[0].y = view.clearColor.y;
-        _clearColors[0].z = view.clearColor.z;
-    }
-    _clearColors[0].w = view.clearColor.w;
+    takeClearColor(view);
 
     const auto width = static_cast<uint32_t>(static_cast<float>(view.windowWidth) * shadingScale);
     const auto height = static_cast<uint32_t>(static_cast<float>(view.windowHeight) * shadingScale);

@@ -10,20 +10,10 @@
 
 #include "base/RefCounted.h"
 #include "renderer/pipeline/PassDrawList.h"
-
-namespace qz::gfx {
-class CommandBuffer;
-class Device;
-class RenderPass;
-class Shader;
-} // namespace qz::gfx
+#include "renderer/pipeline/QueueDeclarations.h"
 
 namespace qz::scene {
-class Camera;
-class Model;
-class Pass;
 class ReflectionProbe;
-class SubModel;
 struct IMacroPatch;
 } // namespace qz::scene
 
@@ -32,8 +22,6 @@ struct ProbeCaptureRecord;
 } // namespace qz::render
 
 namespace qz::pipeline {
-
-class RenderPipeline;
 
 class ReflectionProbeQueue final {
 public:

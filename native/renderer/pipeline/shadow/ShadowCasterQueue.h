@@ -9,25 +9,9 @@
 
 #include "base/RefCounted.h"
 #include "renderer/pipeline/PassDrawList.h"
-
-namespace qz::gfx {
-class CommandBuffer;
-class Device;
-class RenderPass;
-class Shader;
-} // namespace qz::gfx
-
-namespace qz::scene {
-class Camera;
-class Light;
-class Model;
-class Pass;
-class SubModel;
-} // namespace qz::scene
+#include "renderer/pipeline/QueueDeclarations.h"
 
 namespace qz::pipeline {
-
-class RenderPipeline;
 
 class ShadowCasterQueue final {
 public:
