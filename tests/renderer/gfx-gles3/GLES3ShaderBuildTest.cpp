@@ -128,14 +128,15 @@ TEST_F(GLES3ShaderBuildTest, DestroyingTheProgramInUseClearsItFromGLAndTheCache)
 }
 
 
-// GL entry points the backend never calls, for looking at what it built.
+// GL entry points the backend never calls, for looking at what it built. Asked for at every call: each test's
+// device loads the GL libraries again, so an address kept from an earlier test may point anywhere.
 GLboolean isProgram(uint32_t program) {
-    static auto *is = reinterpret_cast<PFNGLISPROGRAMPROC>(gles3GetProcAddress("glIsProgram"));
+    auto *is = reinterpret_cast<PFNGLISPROGRAMPROC>(gles3GetProcAddress("glIsProgram"));
     return is(program);
 }
 
 GLint fragDataLocation(uint32_t program, const char *name) {
-    static auto *location = reinterpret_cast<PFNGLGETFRAGDATALOCATIONPROC>(gles3GetProcAddress("glGetFragDataLocation"));
+    auto *location = reinterpret_cast<PFNGLGETFRAGDATALOCATIONPROC>(gles3GetProcAddress("glGetFragDataLocation"));
     return location(program, name);
 }
 
