@@ -144,6 +144,8 @@ public:
     // A result (what script is given) rather than an argument (what script passes).
     virtual bool isResult() const = 0;
     virtual void text(const std::string &words) = 0;
+    // The same for words given as a literal: made into a string once, here, rather than in every form writer.
+    void text(const char *words);
     // An object of the script class registered for `type` (a bound class, or a record's class).
     virtual void boundClass(const std::type_info &type) = 0;
     // A record: `name` (null when it has none of its own), whether it goes to script as a plain object, and the
@@ -156,9 +158,10 @@ public:
     virtual void unnamed(const std::type_info &converter) = 0;
 };
 
-// The form converter C gives a value of native type N.
+// The form converter C gives a value of native type N. Only the reference's generator calls these: they are
+// made small rather than fast.
 template <typename C, typename N>
-void scriptFormOf(ScriptForm &f) {
+[[gnu::cold]] void scriptFormOf(ScriptForm &f) {
     if constexpr (requires { C::template script<N>(f); }) {
         C::template script<N>(f);
     } else if constexpr (requires { C::script(f); }) {

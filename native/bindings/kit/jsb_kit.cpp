@@ -962,4 +962,6 @@ bool Conv<RawBytes>::from(const se::Value &v, RawBytes &out) {
     return false;
 }
 
+void ScriptForm::text(const char *words) { text(std::string(words)); }
+
 } // namespace jsb::kit
