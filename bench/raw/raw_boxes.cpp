@@ -41,7 +41,7 @@ namespace {
     X(glUniform4fv) X(glGenBuffers) X(glBindBuffer) X(glBufferData) X(glBindBufferBase) X(glBindBufferRange)           \
     X(glGenVertexArrays) X(glBindVertexArray) X(glEnableVertexAttribArray) X(glVertexAttribPointer)                    \
     X(glVertexAttribDivisor) X(glDrawElements) X(glDrawElementsInstanced) X(glViewport) X(glClearColor) X(glClear)     \
-    X(glEnable) X(glGetAttribLocation)
+    X(glEnable) X(glGetAttribLocation) X(glScissor) X(glInvalidateFramebuffer)
 
 #define RAW_DECLARE(name) decltype(&::name) p_##name = nullptr;
 RAW_EGL_FUNCTIONS(RAW_DECLARE)
@@ -184,9 +184,10 @@ bool openWindow(int width, int height, SDL_Window *&window, Gl &gl) {
     }
     gl.display = p_eglGetDisplay(EGL_DEFAULT_DISPLAY);
     if (!p_eglInitialize(gl.display, nullptr, nullptr)) return false;
+    // The configuration the engine asks for: a colour buffer with alpha, 24-bit depth, 8-bit stencil.
     const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
-                                       EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, 24,
-                                       EGL_STENCIL_SIZE, 8, EGL_NONE};
+                                       EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+                                       EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!p_eglChooseConfig(gl.display, configAttributes, &config, 1, &count) || count == 0) return false;
@@ -347,12 +348,17 @@ void uploadCamera(int boxes, float aspect) {
     p_glBindBufferBase(GL_UNIFORM_BUFFER, 0, cameraBuffer);
 }
 
-// Clears and draws every box each frame, warm-up frames first; answers the seconds the measured frames took.
+// Clears and draws every box each frame, warm-up frames first; answers the seconds the measured frames took. The
+// state is the engine's in its forward pass: the scissor test on, its box the window, and depth and stencil
+// invalidated once the boxes are drawn (the pass does not keep them).
 double runFrames(const std::string &mode, const Gl &gl, const PerBox &perBox, const std::vector<Mat4> &worlds,
                  GLint worldLocation, int boxes, int width, int height, int warmup, int frames) {
     p_glEnable(GL_DEPTH_TEST);
     p_glEnable(GL_CULL_FACE);
     p_glViewport(0, 0, width, height);
+    p_glEnable(GL_SCISSOR_TEST);
+    p_glScissor(0, 0, width, height);
+    const GLenum depthStencil[] = {GL_DEPTH, GL_STENCIL};
     p_glClearColor(0.1F, 0.12F, 0.18F, 1);
     std::chrono::steady_clock::time_point started;
     for (int frame = 0; frame < warmup + frames; ++frame) {
@@ -381,6 +387,7 @@ double runFrames(const std::string &mode, const Gl &gl, const PerBox &perBox, co
                 p_glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr);
             }
         }
+        p_glInvalidateFramebuffer(GL_DRAW_FRAMEBUFFER, 2, depthStencil);
         p_eglSwapBuffers(gl.display, gl.surface);
         if (frame == 0) {
             const auto epoch = std::chrono::system_clock::now().time_since_epoch();
