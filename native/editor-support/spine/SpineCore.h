@@ -355,7 +355,17 @@ public:
     static float atan2(float y, float x) { return std::atan2(y, x); }
     static float acos(float v) { return std::acos(v); }
     static float sqrt(float v) { return std::sqrt(v); }
-    static float fmod(float a, float b) { return std::fmod(a, b); }
+    // The remainder of a / b, to the bit as std::fmod gives it. A positive a below 2^23 times a finite b (a track's
+    // time over its animation's length, every frame) is worked in double: two floats' quotient that is no integer
+    // lies at least 2^-24 from one, far past the division's rounding, so its integer part q is exact, and so are
+    // q * b (at most 47 bits) and a - q * b (a float). Everything else goes to the library.
+    static float fmod(float a, float b) {
+        if (a > 0 && a < b * 8388608.0f && b < std::numeric_limits<float>::infinity()) {
+            const double q = std::trunc(static_cast<double>(a) / b);
+            return static_cast<float>(a - q * b);
+        }
+        return std::fmod(a, b);
+    }
     static bool isNan(float v);
     static float random();
     static float randomTriangular(float min, float max);

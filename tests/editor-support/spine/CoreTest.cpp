@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <set>
 #include <vector>
@@ -322,6 +324,47 @@ TEST(SpineSkin, MapOrderSharingAndCopies) {
     Vector<String> names;
     defaultSkin.findNamesForSlot(1, names);
     EXPECT_EQ(names.size(), 3u);
+}
+
+// The remainder the timelines and tracks loop their times with is, to the bit, the C library's: for times long
+// past their animation's length, for times a float away from a whole number of lengths on either side, and for the
+// signs, zeros, infinities, no-numbers and ratios past 2^23 the library alone handles.
+TEST(SpineMath, RemainderIsTheLibrarysToTheBit) {
+    const auto bits = [](float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof(b));
+        return b;
+    };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<std::pair<float, float>> cases = {
+        {1000.0167f, 2}, {0.5f, 2}, {2, 2}, {6, 2}, {1.9999999f, 2}, {123.456f, 0.1f}, {7, 0.3333333f},
+        {16777216, 3}, {8388607, 1}, {8388608, 1}, {1e30f, 1}, {1e-40f, 1e-41f}, {3, 1e-45f}, {-5.5f, 2},
+        {0.0f, 2}, {-0.0f, 2}, {5, -2}, {5, 0}, {inf, 2}, {5, inf}, {nan, 2}, {5, nan}, {1e-30f, 2},
+    };
+    // A whole number of lengths, and one float either side of it.
+    for (float length : {2.0f, 0.1f, 1.7f, 3.3333333f, 1e-3f}) {
+        for (int k : {1, 3, 7, 100, 4097, 1000003}) {
+            const float whole = static_cast<float>(k) * length;
+            cases.push_back({whole, length});
+            cases.push_back({std::nextafter(whole, 0.0f), length});
+            cases.push_back({std::nextafter(whole, inf), length});
+        }
+    }
+    for (const auto &c : cases) {
+        const float expected = std::fmod(c.first, c.second), got = MathUtil::fmod(c.first, c.second);
+        EXPECT_TRUE(bits(got) == bits(expected) || (std::isnan(got) && std::isnan(expected)))
+            << c.first << " mod " << c.second << ": " << got << ", the library " << expected;
+    }
+    // A spread of positive pairs over many magnitudes, from a fixed sequence.
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    int differing = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const float b = std::ldexp(static_cast<float>(next() >> 8) / 16777216.0f + 0.5f, static_cast<int>(next() % 40) - 20);
+        const float a = b * std::ldexp(static_cast<float>(next() >> 8) / 16777216.0f, static_cast<int>(next() % 26));
+        differing += bits(MathUtil::fmod(a, b)) != bits(std::fmod(a, b));
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 // A bone's world axes are its x axis turned by rotation + shearX and its y axis by rotation + 90 + shearY, scaled
