@@ -120,13 +120,7 @@ struct Frame {
         camera = nullptr;
         mesh = nullptr;
         material = nullptr;
-        EffectAsset::remove(effect.get());
-        effect = nullptr;
-        root.reset();
-        pipeline = nullptr;
-        pipeline::PipelineStateManager::destroyAll();
-        framegraph::FrameGraph::gc(0);
-        device->destroy();
+        qz::test::endBoxScene(effect, root, pipeline, device);
     }
 
     // Deleted last, after every member holding device objects.
