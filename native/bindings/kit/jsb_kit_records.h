@@ -84,6 +84,15 @@ struct RecordField {
     bool (*write)(const void *record, se::Value &out);
     ScriptForm::Writer form;
 };
+// A field's conversions, out of line.
+template <typename C, typename N>
+[[gnu::noinline]] bool convertFrom(const se::Value &v, N &out) {
+    return C::from(v, out);
+}
+template <typename C, typename N>
+[[gnu::noinline]] bool convertTo(const N &value, se::Value &out) {
+    return C::to(value, out);
+}
 // Reads each field of a plain object into `record` in order, every field whatever an earlier one did, by the rule
 // `absent` for missing properties; false when a fallible field failed (not under Absent::Report) or, under
 // Absent::Fail, when a property was missing (after the rejection text of the record named `name`).
@@ -194,14 +203,15 @@ private:
     using MemberAt = decltype(std::declval<R &>().*(std::get<I>(D::fields).member));
     template <size_t I>
     using ConvAt = ConvOf<typename FieldTag<FieldAt<I>>::type, MemberAt<I>>;
-    // The thunks of field I: its conversions on the field inside a record of type R.
+    // The thunks of field I: its conversions on the field inside a record of type R, one copy of each per converter
+    // and field type however many fields and records have it.
     template <size_t I>
     static bool readField(const se::Value &v, void *record) {
-        return ConvAt<I>::from(v, static_cast<R *>(record)->*(std::get<I>(D::fields).member));
+        return convertFrom<ConvAt<I>>(v, static_cast<R *>(record)->*(std::get<I>(D::fields).member));
     }
     template <size_t I>
     static bool writeField(const void *record, se::Value &out) {
-        return ConvAt<I>::to(static_cast<const R *>(record)->*(std::get<I>(D::fields).member), out);
+        return convertTo<ConvAt<I>>(static_cast<const R *>(record)->*(std::get<I>(D::fields).member), out);
     }
     template <size_t I>
     static constexpr ScriptForm::Writer fieldForm() {
