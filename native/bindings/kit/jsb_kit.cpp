@@ -964,4 +964,48 @@ bool Conv<RawBytes>::from(const se::Value &v, RawBytes &out) {
 
 void ScriptForm::text(const char *words) { text(std::string(words)); }
 
+bool readRecordFields(se::Object *object, void *record, const RecordField *fields, size_t count, Absent absent,
+                      const char *name) {
+    bool ok = true;
+    bool missing = false;
+    for (size_t i = 0; i < count; ++i) {
+        const RecordField &f = fields[i];
+        se::Value v;
+        if (!readRecordProperty(object, f.name, v)) {
+            if (absent != Absent::Keep) reportPropertyNotSet(f.name);
+            missing = true;
+            continue;
+        }
+        if (!f.read(v, record)) {
+            if (absent == Absent::Report) {
+                reportPropertyFailed(f.name);
+            } else {
+                ok = false;
+            }
+        }
+    }
+    if (missing && absent == Absent::Fail) {
+        if (name) reportRejection(name);
+        return false;
+    }
+    return ok;
+}
+
+bool writeRecordFields(se::Object *object, const void *record, const RecordField *fields, size_t count) {
+    bool ok = true;
+    se::Value item;
+    for (size_t i = 0; i < count; ++i) {
+        if (!fields[i].write(record, item)) {
+            ok = false;
+            continue;
+        }
+        object->writeProperty(fields[i].name, item);
+    }
+    return ok;
+}
+
+void recordFieldForms(ScriptForm &f, const RecordField *fields, size_t count) {
+    for (size_t i = 0; i < count; ++i) f.field(fields[i].name, fields[i].form);
+}
+
 } // namespace jsb::kit

@@ -76,6 +76,32 @@ concept HasRecord = requires { Record<R>::fields; };
 [[gnu::cold]] void reportPropertyFailed(const char *property);
 bool readRecordProperty(se::Object *object, const char *name, se::Value &out);
 
+// A record's fields as data, so that the field-by-field reading, writing and describing is compiled once, in the
+// kit, rather than once per record: each field's name and what converts it (made for the field's member).
+struct RecordField {
+    const char *name;
+    bool (*read)(const se::Value &v, void *record);
+    bool (*write)(const void *record, se::Value &out);
+    ScriptForm::Writer form;
+};
+// A field's conversions, out of line.
+template <typename C, typename N>
+[[gnu::noinline]] bool convertFrom(const se::Value &v, N &out) {
+    return C::from(v, out);
+}
+template <typename C, typename N>
+[[gnu::noinline]] bool convertTo(const N &value, se::Value &out) {
+    return C::to(value, out);
+}
+// Reads each field of a plain object into `record` in order, every field whatever an earlier one did, by the rule
+// `absent` for missing properties; false when a fallible field failed (not under Absent::Report) or, under
+// Absent::Fail, when a property was missing (after the rejection text of the record named `name`).
+bool readRecordFields(se::Object *object, void *record, const RecordField *fields, size_t count, Absent absent,
+                      const char *name);
+// Writes each field into `object`; a field that does not convert is left out, and the writing answers false.
+bool writeRecordFields(se::Object *object, const void *record, const RecordField *fields, size_t count);
+void recordFieldForms(ScriptForm &f, const RecordField *fields, size_t count);
+
 // A record whose conversions compile once: the header that declares its Record<R> adds JSB_RECORD_ONCE(R) (inside
 // namespace jsb::kit, before any use), and one source file JSB_RECORD_ONCE_DEFINE(R); every other file then calls
 // that one copy of the field-by-field reading and writing instead of compiling it (and all it nests) again.
@@ -114,9 +140,7 @@ struct Conv<R> {
         }
     }
     static void recordForm(ScriptForm &f) { f.record(typeid(R), D::name, D::plain, &fieldForms); }
-    static void fieldForms(ScriptForm &f) {
-        std::apply([&](const auto &...field) { (fieldForm(f, field), ...); }, D::fields);
-    }
+    static void fieldForms(ScriptForm &f) { recordFieldForms(f, kForms.data(), kCount); }
 
     static bool from(const se::Value &v, R &out) {
         if constexpr (kOnce<R>) {
@@ -140,7 +164,7 @@ struct Conv<R> {
             out = *native;
             return true;
         }
-        return readFields<A>(object, out, std::make_index_sequence<std::tuple_size_v<decltype(D::fields)>>{});
+        return readRecordFields(object, &out, kReaders.data(), kCount, A, D::name);
     }
 
     static bool to(const R &value, se::Value &out) {
@@ -156,13 +180,7 @@ struct Conv<R> {
             if (!object) return false;
             se::Value keep(object, true); // rooted while it is filled: a field's conversion may collect
             se::dropReference(object);
-            bool ok = true;
-            se::Value item;
-            std::apply(
-                [&](const auto &...f) {
-                    ((ok = writeField(object, f, value, item) && ok), ...);
-                },
-                D::fields);
+            const bool ok = writeRecordFields(object, &value, kWriters.data(), kCount);
             if constexpr (D::typeTag >= 0) object->writeProperty("type", se::Value(static_cast<int32_t>(D::typeTag)));
             out.assignObject(object);
             return ok;
@@ -172,52 +190,49 @@ struct Conv<R> {
     }
 
 private:
-    template <Absent A, size_t... I>
-    static bool readFields(se::Object *object, R &out, std::index_sequence<I...>) {
-        bool ok = true;
-        bool absent = false;
-        ((readField<A>(object, std::get<I>(D::fields), out, ok, absent)), ...);
-        if (absent && A == Absent::Fail) {
-            if (D::name) reportRejection(D::name);
-            return false;
-        }
-        return ok;
-    }
-    template <Absent A, typename F>
-    static void readField(se::Object *object, const F &f, R &out, bool &ok, bool &absent) {
-        se::Value v;
-        if (!readRecordProperty(object, f.name, v)) {
-            if constexpr (A != Absent::Keep) reportPropertyNotSet(f.name);
-            absent = true;
-            return;
-        }
-        using C = ConvOf<typename FieldTag<F>::type, decltype(out.*(f.member))>;
-        if (!C::from(v, out.*(f.member))) {
-            if constexpr (A == Absent::Report) {
-                reportPropertyFailed(f.name);
-            } else {
-                ok = false;
-            }
-        }
-    }
-    template <typename F>
-    static bool writeField(se::Object *object, const F &f, const R &value, se::Value &item) {
-        using C = ConvOf<typename FieldTag<F>::type, decltype(value.*(f.member))>;
-        if (!C::to(value.*(f.member), item)) return false;
-        object->writeProperty(f.name, item);
-        return true;
-    }
     template <typename F>
     struct FieldTag;
     template <typename P, typename Tag>
     struct FieldTag<Field<P, Tag>> {
         using type = Tag;
     };
-    template <typename F>
-    static void fieldForm(ScriptForm &f, const F &field) {
-        using N = std::remove_cvref_t<decltype(std::declval<R &>().*(field.member))>;
-        f.field(field.name, &scriptFormOf<ConvOf<typename FieldTag<F>::type, N>, N>);
+    static constexpr size_t kCount = std::tuple_size_v<decltype(D::fields)>;
+    template <size_t I>
+    using FieldAt = std::remove_cvref_t<decltype(std::get<I>(D::fields))>;
+    template <size_t I>
+    using MemberAt = decltype(std::declval<R &>().*(std::get<I>(D::fields).member));
+    template <size_t I>
+    using ConvAt = ConvOf<typename FieldTag<FieldAt<I>>::type, MemberAt<I>>;
+    // The thunks of field I: its conversions on the field inside a record of type R, one copy of each per converter
+    // and field type however many fields and records have it.
+    template <size_t I>
+    static bool readField(const se::Value &v, void *record) {
+        return convertFrom<ConvAt<I>>(v, static_cast<R *>(record)->*(std::get<I>(D::fields).member));
     }
+    template <size_t I>
+    static bool writeField(const void *record, se::Value &out) {
+        return convertTo<ConvAt<I>>(static_cast<const R *>(record)->*(std::get<I>(D::fields).member), out);
+    }
+    template <size_t I>
+    static constexpr ScriptForm::Writer fieldForm() {
+        return &scriptFormOf<ConvAt<I>, std::remove_cvref_t<MemberAt<I>>>;
+    }
+    // One table a use, each made only where its use is, so that a record only read makes no writers.
+    template <size_t... I>
+    static constexpr std::array<RecordField, kCount> readers(std::index_sequence<I...>) {
+        return {RecordField{std::get<I>(D::fields).name, &readField<I>, nullptr, nullptr}...};
+    }
+    template <size_t... I>
+    static constexpr std::array<RecordField, kCount> writers(std::index_sequence<I...>) {
+        return {RecordField{std::get<I>(D::fields).name, nullptr, &writeField<I>, nullptr}...};
+    }
+    template <size_t... I>
+    static constexpr std::array<RecordField, kCount> forms(std::index_sequence<I...>) {
+        return {RecordField{std::get<I>(D::fields).name, nullptr, nullptr, fieldForm<I>()}...};
+    }
+    static constexpr std::array<RecordField, kCount> kReaders = readers(std::make_index_sequence<kCount>{});
+    static constexpr std::array<RecordField, kCount> kWriters = writers(std::make_index_sequence<kCount>{});
+    static constexpr std::array<RecordField, kCount> kForms = forms(std::make_index_sequence<kCount>{});
 };
 
 // A record read with the lenient rule whatever its own: a missing property writes "Property '%s' is not set" and
