@@ -92,9 +92,7 @@ std::vector<uint8_t> drawScene(Device *device) {
         cmd->draw(ia);
         cmd->endRenderPass();
         cmd->end();
-        device->flushCommands(&cmd, 1);
-        device->getQueue()->submit(&cmd, 1);
-        device->present();
+        drawing::submitAndPresent(device, cmd);
     }
 
     std::vector<uint8_t> pixels = drawing::readTarget(device, target);
@@ -257,9 +255,7 @@ TEST(GLES3AgentPictures, OcclusionQueryResultsArriveAtTheNextFetch) {
         QueryPool *pool = device->getQueryPool();
         CommandBuffer *cmd = device->getCommandBuffer();
         drawing::recordCountedDraws(cmd, pool, pass, fb, 8, ia, visible, culled);
-        device->flushCommands(&cmd, 1);
-        device->getQueue()->submit(&cmd, 1);
-        device->present();
+        drawing::submitAndPresent(device, cmd);
 
         device->getQueryPoolResults(pool);
         EXPECT_FALSE(pool->hasResult(7)); // the fetch has only been posted
@@ -386,9 +382,7 @@ TEST(GLES3AgentPictures, ABlockRewrittenEveryFrameDrawsTheBytesOfEachFrame) {
                 cmd->draw(ia);
                 cmd->endRenderPass();
                 cmd->end();
-                device->flushCommands(&cmd, 1);
-                device->getQueue()->submit(&cmd, 1);
-                device->present();
+                drawing::submitAndPresent(device, cmd);
             }
             for (int frame = 0; frame < kFrames; ++frame) {
                 const std::vector<uint8_t> pixels = drawing::readTarget(device, targets[frame]);

@@ -83,6 +83,14 @@ inline void recordCountedDraws(CommandBuffer *cmd, QueryPool *pool, RenderPass *
     cmd->end();
 }
 
+// Ends a frame: the recorded `cmd` flushed to the device (to its render thread where it has one), submitted and
+// presented.
+inline void submitAndPresent(Device *device, CommandBuffer *cmd) {
+    device->flushCommands(&cmd, 1);
+    device->getQueue()->submit(&cmd, 1);
+    device->present();
+}
+
 // The RGBA8 target of kSize x kSize read back; bytes the copy does not write stay 0xCD.
 inline std::vector<uint8_t> readTarget(Device *device, Texture *target) {
     std::vector<uint8_t> pixels(static_cast<size_t>(kSize) * kSize * 4, 0xCD);
@@ -300,9 +308,7 @@ inline std::vector<uint8_t> draw(Device *device, const Picture &picture) {
     }
     cmd->endRenderPass();
     cmd->end();
-    device->flushCommands(&cmd, 1);
-    device->getQueue()->submit(&cmd, 1);
-    device->present();
+    submitAndPresent(device, cmd);
     return readTarget(device, target);
 }
 
