@@ -43,22 +43,9 @@ std::vector<uint8_t> drawScene(Device *device) {
     const uint8_t *sources[] = {pattern.data()};
     device->copyBuffersToTexture(sources, target, &upload, 1);
 
-    RenderPassInfo passInfo;
-    ColorAttachment color;
-    color.format = Format::RGBA8;
-    color.loadOp = LoadOp::LOAD; // draw over the pattern
-    passInfo.colorAttachments.push_back(color);
-    RenderPass *pass = keep(device->createRenderPass(passInfo));
-    FramebufferInfo fbInfo;
-    fbInfo.renderPass = pass;
-    fbInfo.colorTextures = {target};
-    Framebuffer *fb = keep(device->createFramebuffer(fbInfo));
-
-    ShaderInfo shaderInfo;
-    shaderInfo.name = "pictures";
-    shaderInfo.stages.push_back({ShaderStageFlagBit::VERTEX, drawing::kFlatVS});
-    shaderInfo.stages.push_back({ShaderStageFlagBit::FRAGMENT, drawing::kColorFS});
-    Shader *shader = keep(device->createShader(shaderInfo));
+    RenderPass *pass = drawing::colourPass(device, keep, LoadOp::LOAD); // draw over the pattern
+    Framebuffer *fb = drawing::colourFramebuffer(device, keep, pass, target);
+    Shader *shader = drawing::flatColourShader(device, keep, "pictures");
 
     const Vertex first[] = {{-1, -1, {255, 0, 0, 255}}, {0.8F, -1, {0, 255, 0, 255}}, {-1, 0.6F, {0, 0, 255, 255}}};
     const Vertex second[] = {{1, 1, {255, 255, 0, 255}}, {-0.4F, 1, {0, 255, 255, 128}}, {1, -0.7F, {30, 60, 90, 255}}};
@@ -202,20 +189,9 @@ TEST(GLES3AgentPictures, OcclusionQueryResultsArriveAtTheNextFetch) {
         targetInfo.width = targetInfo.height = 8;
         targetInfo.usage = TextureUsageBit::COLOR_ATTACHMENT;
         Texture *target = keep(device->createTexture(targetInfo));
-        RenderPassInfo passInfo;
-        ColorAttachment color;
-        color.format = Format::RGBA8;
-        passInfo.colorAttachments.push_back(color);
-        RenderPass *pass = keep(device->createRenderPass(passInfo));
-        FramebufferInfo fbInfo;
-        fbInfo.renderPass = pass;
-        fbInfo.colorTextures = {target};
-        Framebuffer *fb = keep(device->createFramebuffer(fbInfo));
-        ShaderInfo shaderInfo;
-        shaderInfo.name = "queries";
-        shaderInfo.stages.push_back({ShaderStageFlagBit::VERTEX, drawing::kFlatVS});
-        shaderInfo.stages.push_back({ShaderStageFlagBit::FRAGMENT, drawing::kColorFS});
-        Shader *shader = keep(device->createShader(shaderInfo));
+        RenderPass *pass = drawing::colourPass(device, keep);
+        Framebuffer *fb = drawing::colourFramebuffer(device, keep, pass, target);
+        Shader *shader = drawing::flatColourShader(device, keep, "queries");
         const Vertex tri[] = {{-1, -1, {255, 0, 0, 255}}, {1, -1, {255, 0, 0, 255}}, {-1, 1, {255, 0, 0, 255}}};
         BufferInfo vbInfo;
         vbInfo.usage = BufferUsageBit::VERTEX;
@@ -290,11 +266,7 @@ TEST(GLES3AgentPictures, ABlockRewrittenEveryFrameDrawsTheBytesOfEachFrame) {
     ASSERT_TRUE(ok) << log;
     {
         drawing::Kept keep;
-        RenderPassInfo passInfo;
-        ColorAttachment color;
-        color.format = Format::RGBA8;
-        passInfo.colorAttachments.push_back(color);
-        RenderPass *pass = keep(device->createRenderPass(passInfo));
+        RenderPass *pass = drawing::colourPass(device, keep);
 
         PipelineLayout *layout = nullptr;
         DescriptorSetLayout *setLayout =
@@ -340,10 +312,7 @@ TEST(GLES3AgentPictures, ABlockRewrittenEveryFrameDrawsTheBytesOfEachFrame) {
                 targetInfo.width = targetInfo.height = kSide;
                 targetInfo.usage = TextureUsageBit::COLOR_ATTACHMENT | TextureUsageBit::TRANSFER_SRC;
                 targets.push_back(keep(device->createTexture(targetInfo)));
-                FramebufferInfo fbInfo;
-                fbInfo.renderPass = pass;
-                fbInfo.colorTextures = {targets.back()};
-                Framebuffer *fb = keep(device->createFramebuffer(fbInfo));
+                Framebuffer *fb = drawing::colourFramebuffer(device, keep, pass, targets.back());
 
                 const drawing::Rgba colour = colourOf(frame);
                 float bytes[4];

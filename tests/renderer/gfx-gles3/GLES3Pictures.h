@@ -199,6 +199,33 @@ inline InputAssembler *vertexInput(Device *device, Kept &keep, const std::vector
     return ia;
 }
 
+// A render pass over one RGBA8 colour attachment whose contents are loaded with `load`.
+inline RenderPass *colourPass(Device *device, Kept &keep, LoadOp load = LoadOp::CLEAR) {
+    RenderPassInfo passInfo;
+    ColorAttachment color;
+    color.format = Format::RGBA8;
+    color.loadOp = load;
+    passInfo.colorAttachments.push_back(color);
+    return keep(device->createRenderPass(passInfo));
+}
+
+// The framebuffer of `pass` over the one colour texture `target`.
+inline Framebuffer *colourFramebuffer(Device *device, Kept &keep, RenderPass *pass, Texture *target) {
+    FramebufferInfo fbInfo;
+    fbInfo.renderPass = pass;
+    fbInfo.colorTextures = {target};
+    return keep(device->createFramebuffer(fbInfo));
+}
+
+// The shader drawing FlatVertex triangles in their vertex colours.
+inline Shader *flatColourShader(Device *device, Kept &keep, const std::string &name) {
+    ShaderInfo shaderInfo;
+    shaderInfo.name = name;
+    shaderInfo.stages.push_back({ShaderStageFlagBit::VERTEX, kFlatVS});
+    shaderInfo.stages.push_back({ShaderStageFlagBit::FRAGMENT, kColorFS});
+    return keep(device->createShader(shaderInfo));
+}
+
 // A textured picture's set of one fragment texture at binding 0 (the picture's own, or texel()'s) and the
 // pipeline layout over it.
 inline DescriptorSet *texturedSet(Device *device, Kept &keep, const Picture &picture, PipelineLayout *&layout) {
