@@ -73,11 +73,7 @@ std::vector<uint8_t> drawScene(Device *device) {
     for (int frame = 0; frame < 2; ++frame) {
         cmd->begin();
         if (frame == 1) cmd->updateBuffer(vertices, second, sizeof(second));
-        cmd->beginRenderPass(pass, fb, Rect{0, 0, kSize, kSize}, &clear, 1.0F, 0);
-        cmd->bindPipelineState(pso);
-        cmd->bindInputAssembler(ia);
-        cmd->draw(ia);
-        cmd->endRenderPass();
+        drawing::recordDraw(cmd, pass, fb, kSize, clear, pso, ia);
         cmd->end();
         drawing::submitAndPresent(device, cmd);
     }
@@ -330,12 +326,7 @@ TEST(GLES3AgentPictures, ABlockRewrittenEveryFrameDrawsTheBytesOfEachFrame) {
                 CommandBuffer *cmd = device->getCommandBuffer();
                 const Color clear{};
                 cmd->begin();
-                cmd->beginRenderPass(pass, fb, Rect{0, 0, kSide, kSide}, &clear, 1.0F, 0);
-                cmd->bindPipelineState(pso);
-                cmd->bindDescriptorSet(0, set);
-                cmd->bindInputAssembler(ia);
-                cmd->draw(ia);
-                cmd->endRenderPass();
+                drawing::recordDraw(cmd, pass, fb, kSide, clear, pso, ia, set);
                 cmd->end();
                 drawing::submitAndPresent(device, cmd);
             }

@@ -83,6 +83,18 @@ inline void recordCountedDraws(CommandBuffer *cmd, QueryPool *pool, RenderPass *
     cmd->end();
 }
 
+// Records into the open `cmd` a render pass over the size x size corner of `fb`, cleared to `clear`, that draws `ia`
+// once with `pso`, and with `set` bound as set 0 where one is given.
+inline void recordDraw(CommandBuffer *cmd, RenderPass *pass, Framebuffer *fb, uint32_t size, const Color &clear,
+                       PipelineState *pso, InputAssembler *ia, DescriptorSet *set = nullptr) {
+    cmd->beginRenderPass(pass, fb, Rect{0, 0, size, size}, &clear, 1.0F, 0);
+    cmd->bindPipelineState(pso);
+    if (set) cmd->bindDescriptorSet(0, set);
+    cmd->bindInputAssembler(ia);
+    cmd->draw(ia);
+    cmd->endRenderPass();
+}
+
 // Ends a frame: the recorded `cmd` flushed to the device (to its render thread where it has one), submitted and
 // presented.
 inline void submitAndPresent(Device *device, CommandBuffer *cmd) {
