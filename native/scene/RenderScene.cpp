@@ -39,6 +39,25 @@ bool removeFirst(std::vector<IntrusivePtr<T>> &list, const T *item) {
     return true;
 }
 
+// Attaches `light` to `scene` and lists it; a null light is ignored.
+template <typename T>
+void attachLight(RenderScene *scene, std::vector<IntrusivePtr<T>> &list, T *light) {
+    if (light == nullptr) return;
+    light->attachToScene(scene);
+    list.emplace_back(light);
+}
+
+// Takes `light` out of `list` and detaches it from its scene; a light not listed is reported as an invalid `what`.
+template <typename T>
+void detachLight(std::vector<IntrusivePtr<T>> &list, T *light, const char *what) {
+    IntrusivePtr<T> keep(light);
+    if (removeFirst(list, light)) {
+        light->detachFromScene();
+    } else {
+        QZ_LOGW("Try to remove invalid %s.", what);
+    }
+}
+
 template <typename T>
 void clearScenes(std::vector<IntrusivePtr<T>> &list) {
     for (const auto &light : list) light->detachFromScene();
@@ -278,11 +297,7 @@ void RenderScene::unsetMainLight(DirectionalLight *light) {
     }
 }
 
-void RenderScene::addDirectionalLight(DirectionalLight *light) {
-    if (light == nullptr) return;
-    light->attachToScene(this);
-    _directionalLights.emplace_back(light);
-}
+void RenderScene::addDirectionalLight(DirectionalLight *light) { attachLight(this, _directionalLights, light); }
 
 void RenderScene::removeDirectionalLight(DirectionalLight *light) {
     auto it = std::find_if(_directionalLights.begin(), _directionalLights.end(),
@@ -292,37 +307,15 @@ void RenderScene::removeDirectionalLight(DirectionalLight *light) {
     _directionalLights.erase(it);
 }
 
-void RenderScene::addSphereLight(SphereLight *light) {
-    if (light == nullptr) return;
-    light->attachToScene(this);
-    _sphereLights.emplace_back(light);
-}
+void RenderScene::addSphereLight(SphereLight *light) { attachLight(this, _sphereLights, light); }
 
-void RenderScene::removeSphereLight(SphereLight *light) {
-    IntrusivePtr<SphereLight> keep(light);
-    if (removeFirst(_sphereLights, light)) {
-        light->detachFromScene();
-    } else {
-        QZ_LOGW("Try to remove invalid sphere light.");
-    }
-}
+void RenderScene::removeSphereLight(SphereLight *light) { detachLight(_sphereLights, light, "sphere light"); }
 
 void RenderScene::removeSphereLights() { clearScenes(_sphereLights); }
 
-void RenderScene::addSpotLight(SpotLight *light) {
-    if (light == nullptr) return;
-    light->attachToScene(this);
-    _spotLights.emplace_back(light);
-}
+void RenderScene::addSpotLight(SpotLight *light) { attachLight(this, _spotLights, light); }
 
-void RenderScene::removeSpotLight(SpotLight *light) {
-    IntrusivePtr<SpotLight> keep(light);
-    if (removeFirst(_spotLights, light)) {
-        light->detachFromScene();
-    } else {
-        QZ_LOGW("Try to remove invalid spot light.");
-    }
-}
+void RenderScene::removeSpotLight(SpotLight *light) { detachLight(_spotLights, light, "spot light"); }
 
 void RenderScene::removeSpotLights() { clearScenes(_spotLights); }
 

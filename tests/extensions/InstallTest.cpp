@@ -149,14 +149,8 @@ TEST(HotUpdateOnFullDiskChild, FailsUntilThereIsRoomThenInstalls) {
 }
 
 TEST(HotUpdateOnFullDisk, FilesThatDoNotFitFailTheUpdateAndTheOldVersionStaysWhole) {
-    if (!qz::test::privateDiskUnavailable().empty()) GTEST_SKIP() << qz::test::privateDiskUnavailable();
     qz::test::FilesFixture sandbox;
-    fs::create_directories(sandbox.folder / "disk");
-    const auto child =
-        qz::test::runChildTestOnPrivateDisk(FULL_DISK_CHILD, sandbox.folder / "disk", 2000, sandbox.folder / "child.log");
-    if (child.exitedWith(qz::test::NO_PRIVATE_DISK)) GTEST_SKIP() << child.output;
-    EXPECT_TRUE(child.exitedWith(0)) << child.output;
-    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+    qz::test::expectChildTestPassesOnPrivateDisk(FULL_DISK_CHILD, sandbox.folder, 2000);
 }
 
 // ---- a process killed during the installation ------------------------------------------------------------------

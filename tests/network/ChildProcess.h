@@ -5,6 +5,8 @@
 // private user and mount namespace ("unshare -Urm"), so filling it touches nothing else on the machine; where
 // such namespaces are not allowed the tests that need one are skipped with the reason.
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -108,6 +110,17 @@ inline ChildOutcome runChildTestOnPrivateDisk(const std::string &test, const std
                       {std::string(PRIVATE_DISK_AT) + "=" + mountPoint.string(),
                        std::string(PRIVATE_DISK_KIB) + "=" + std::to_string(kib)},
                       logFile);
+}
+
+// Runs the named test in a child on a private disk of `kib` KiB mounted in `folder`/disk and expects it to pass;
+// skips the calling test where no private disk can be made.
+inline void expectChildTestPassesOnPrivateDisk(const std::string &test, const std::filesystem::path &folder, int kib) {
+    if (!privateDiskUnavailable().empty()) GTEST_SKIP() << privateDiskUnavailable();
+    std::filesystem::create_directories(folder / "disk");
+    const ChildOutcome child = runChildTestOnPrivateDisk(test, folder / "disk", kib, folder / "child.log");
+    if (child.exitedWith(NO_PRIVATE_DISK)) GTEST_SKIP() << child.output;
+    EXPECT_TRUE(child.exitedWith(0)) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }
 
 // In the child: mounts the disk its parent asked for and returns where; empty when the test was not started by

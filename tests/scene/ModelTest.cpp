@@ -88,6 +88,12 @@ protected:
         return qz::test::modelOnNewNode(scene, position, subMesh.get(), material(), false);
     }
 
+    // One frame of the scene: an update with the next stamp, then the nodes' changed flags cleared.
+    void nextFrame() {
+        scene.update(++stamp);
+        Node::resetHasChangedFlags();
+    }
+
     BuiltinResMgr builtins;
     ProgramLib library;
     IntrusivePtr<EffectAsset> effect;
@@ -95,6 +101,7 @@ protected:
     IntrusivePtr<gfx::Buffer> vertices;
     IntrusivePtr<RenderingSubMesh> subMesh;
     RenderScene scene;
+    uint32_t stamp = 0; // the stamp of the last frame
 };
 
 TEST_F(ModelTest, TheLocalBlockFollowsTheNodeAndAStillFrameUploadsNothing) {
@@ -122,11 +129,9 @@ TEST_F(ModelTest, TheLocalBlockFollowsTheNodeAndAStillFrameUploadsNothing) {
         {"after a move", true, Vec3(-4.0F, 5.5F, 6.0F), 2},
         {"still again", false, Vec3(-4.0F, 5.5F, 6.0F), 2},
     };
-    uint32_t stamp = 0;
     for (const Frame &frame : frames) {
         if (frame.move) model->getTransform()->setPosition(frame.position);
-        scene.update(++stamp);
-        Node::resetHasChangedFlags();
+        nextFrame();
         ASSERT_EQ(local->updates, frame.uploads) << frame.what;
         ASSERT_EQ(local->contents.size(), 224U) << frame.what;
         EXPECT_EQ(floatsOf(*local, 12, 3), (std::vector<float>{frame.position.x, frame.position.y, frame.position.z}))
@@ -175,11 +180,9 @@ TEST_F(ModelTest, TheLocalBlocksHeadHoldsTheWorldMatrixItsInverseTransposeAndThe
          {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1},
          {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
     };
-    uint32_t stamp = 0;
     for (const auto &c : cases) {
         model->getTransform()->setScale(c.scale);
-        scene.update(++stamp);
-        Node::resetHasChangedFlags();
+        nextFrame();
         ASSERT_EQ(local->contents.size(), 224U) << c.what;
         EXPECT_EQ(floatsOf(*local, 0, 16), c.world) << c.what;
         EXPECT_EQ(floatsOf(*local, 16, 16), c.inverse) << c.what;
@@ -239,7 +242,6 @@ TEST_F(ModelTest, TheLocalBlockCarriesTheProbesItReflects) {
          {-1, 0, 0, 0, 2, 2, 2, 3, 0, 0, 0, 0.75F, 2, 2, 2, 3}},
         {"a planar probe gives its normal", 23, 21, 1, 0.0F, {0, 0, 1, 1, 1, 0, 0, 1, 0, 0, 0, 0.75F, 2, 2, 2, 3}},
     };
-    uint32_t stamp = 0;
     for (const Step &step : steps) {
         model->setReflectionProbeType(step.type);
         model->setReflectionProbeId(step.probe);
@@ -448,11 +450,9 @@ TEST_F(ModelTest, TheSHBlockHoldsTheBakedProbesBlendedAtTheBoundsCentre) {
         {"still frame", Vec3(0.2F, 0.3F, 0.1F), 1},
         {"moved inside", Vec3(0.1F, 0.15F, 0.6F), 2},
     };
-    uint32_t stamp = 0;
     for (const auto &frame : frames) {
         node->setPosition(frame.position);
-        scene.update(++stamp);
-        Node::resetHasChangedFlags();
+        nextFrame();
         ASSERT_EQ(shBuffer->updates, frame.uploads) << frame.what;
         std::vector<Vec3> expectedCoefficients = linearCoefficients(frame.position);
         gi::SH::reduceRinging(expectedCoefficients, 0.5F);
@@ -542,7 +542,6 @@ TEST_F(ModelTest, ASubModelsSetIsUpdatedAfterABindAndWhenReplacedButNotInAStillS
     IntrusivePtr<gfx::Buffer> buffer(
         device.createBuffer(gfx::BufferInfo{gfx::BufferUsageBit::UNIFORM, gfx::MemoryUsageBit::DEVICE, 224, 224}));
 
-    uint32_t stamp = 0;
     scene.update(++stamp);
     ASSERT_EQ(set->applied, 1) << "the set given is applied at the first update";
     ASSERT_FALSE(set->isDirty());
@@ -595,17 +594,12 @@ TEST_F(ModelTest, AStillSceneSkipsItsModelsYetEveryChangeBetweenFramesIsUploaded
     ASSERT_NE(root, nullptr);
     IntrusivePtr<Model> late;
 
-    uint32_t stamp = 0;
-    auto frame = [&] {
-        scene.update(++stamp);
-        Node::resetHasChangedFlags();
-    };
-    frame();
-    frame();
+    nextFrame();
+    nextFrame();
     const int localUploads = local->updates;
     const int rootUploads = root->updates;
-    frame();
-    frame();
+    nextFrame();
+    nextFrame();
     EXPECT_EQ(local->updates, localUploads) << "a still frame uploads nothing";
     EXPECT_EQ(root->updates, rootUploads);
     EXPECT_EQ(model->getUpdateStamp(), stamp) << "the skipped frames count as updates of the model";
@@ -628,9 +622,9 @@ TEST_F(ModelTest, AStillSceneSkipsItsModelsYetEveryChangeBetweenFramesIsUploaded
         {"moved while disabled, then enabled",
          [&] {
              model->setEnabled(false);
-             frame();
+             nextFrame();
              model->getTransform()->setPosition(Vec3(7.0F, 8.0F, 9.0F));
-             frame();
+             nextFrame();
              model->setEnabled(true);
          },
          1, 0, {17, 8, 9}},
@@ -641,11 +635,11 @@ TEST_F(ModelTest, AStillSceneSkipsItsModelsYetEveryChangeBetweenFramesIsUploaded
         const int localBefore = local->updates;
         const int rootBefore = root->updates;
         c.change();
-        frame();
+        nextFrame();
         EXPECT_EQ(local->updates - localBefore, c.localUploads) << c.what;
         EXPECT_EQ(root->updates - rootBefore, c.rootUploads) << c.what;
         EXPECT_EQ(floatsOf(*local, 12, 3), (std::vector<float>{c.position.x, c.position.y, c.position.z})) << c.what;
-        frame();
+        nextFrame();
         EXPECT_EQ(local->updates - localBefore, c.localUploads) << c.what << ", then a still frame";
         EXPECT_EQ(root->updates - rootBefore, c.rootUploads) << c.what << ", then a still frame";
     }
@@ -667,13 +661,8 @@ TEST_F(ModelTest, AModelMovedAmongStillOnesUpdatesAloneAndEveryModelKeepsTheFram
     auto *localB = dynamic_cast<RecordingBuffer *>(b->getLocalBuffer());
     ASSERT_NE(localA, nullptr);
     ASSERT_NE(localB, nullptr);
-    uint32_t stamp = 0;
-    auto frame = [&] {
-        scene.update(++stamp);
-        Node::resetHasChangedFlags();
-    };
-    frame();
-    frame();
+    nextFrame();
+    nextFrame();
     const struct {
         const char *what;
         Model *moved;
@@ -689,14 +678,14 @@ TEST_F(ModelTest, AModelMovedAmongStillOnesUpdatesAloneAndEveryModelKeepsTheFram
         const int beforeA = localA->updates;
         const int beforeB = localB->updates;
         m.moved->getTransform()->setPosition(m.to);
-        frame();
+        nextFrame();
         EXPECT_EQ(localA->updates - beforeA, m.uploadsA) << m.what;
         EXPECT_EQ(localB->updates - beforeB, m.uploadsB) << m.what;
         auto *moved = dynamic_cast<RecordingBuffer *>(m.moved->getLocalBuffer());
         EXPECT_EQ(floatsOf(*moved, 12, 3), (std::vector<float>{m.to.x, m.to.y, m.to.z})) << m.what;
         EXPECT_EQ(a->getUpdateStamp(), stamp) << m.what;
         EXPECT_EQ(b->getUpdateStamp(), stamp) << m.what;
-        frame();
+        nextFrame();
         EXPECT_EQ(a->getUpdateStamp(), stamp) << m.what << ", then a still frame";
         EXPECT_EQ(b->getUpdateStamp(), stamp) << m.what << ", then a still frame";
     }

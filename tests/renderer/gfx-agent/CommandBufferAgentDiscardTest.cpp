@@ -9,6 +9,7 @@
 
 #include "renderer/gfx-agent/CommandBufferAgent.h"
 #include "renderer/gfx-agent/DeviceAgent.h"
+#include "renderer/gfx-agent/RecordDraws.h"
 #include "renderer/gfx-agent/StandInDevice.h"
 #include "renderer/gfx-device/DeviceManager.h"
 
@@ -24,18 +25,9 @@ TEST(CommandBufferAgentDiscard, RecordingNoFlushCoveredIsNeverReplayed) {
     ASSERT_TRUE(agent->initialize(info)) << testing::internal::GetCapturedStdout();
 
     CommandBuffer *cmd = agent->createCommandBuffer(CommandBufferInfo{agent->getQueue(), CommandBufferType::PRIMARY});
-    auto record = [cmd](uint32_t first, uint32_t count) {
-        cmd->begin();
-        for (uint32_t i = 0; i < count; ++i) {
-            DrawInfo draw;
-            draw.firstVertex = first + i;
-            cmd->draw(draw);
-        }
-        cmd->end();
-    };
-    record(0, 3);
+    test::recordDraws(cmd, 0, 3);
     agent->flushCommands(&cmd, 1);
-    record(100, 2000); // more than one chunk of recording, never flushed
+    test::recordDraws(cmd, 100, 2000); // more than one chunk of recording, never flushed
     cmd->destroy();
     delete cmd;
     agent->getMessageQueue()->kickAndWait();

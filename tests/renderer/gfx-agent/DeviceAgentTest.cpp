@@ -16,6 +16,7 @@
 #include "renderer/gfx-agent/ObjectAgents.h"
 #include "renderer/gfx-device/DeviceManager.h"
 #include "renderer/gfx-device/DrawRun.h"
+#include "renderer/gfx-agent/RecordDraws.h"
 #include "renderer/gfx-agent/StandInDevice.h"
 
 namespace qz::gfx {
@@ -76,20 +77,22 @@ protected:
         return object;
     }
 
-    void drawFrame(CommandBuffer *cmd, uint32_t first, uint32_t count) {
-        cmd->begin();
-        for (uint32_t i = 0; i < count; ++i) {
-            DrawInfo draw;
-            draw.firstVertex = first + i;
-            cmd->draw(draw);
-        }
-        cmd->end();
-    }
-
     void submitAndPresent(std::vector<CommandBuffer *> cmds) {
         agent->flushCommands(cmds);
         agent->getQueue()->submit(cmds);
         agent->present();
+    }
+
+    // Records `run` whole into `cmd`, posts the frame and waits for the render thread; returns where the frame's
+    // entries start in the stand-in's journal.
+    size_t replayRun(CommandBuffer *cmd, const DrawRun &run) {
+        const size_t from = standIn->journal.entries.size();
+        cmd->begin();
+        cmd->drawRun(run);
+        cmd->end();
+        submitAndPresent({cmd});
+        sync();
+        return from;
     }
 
     std::thread::id mainThread = std::this_thread::get_id();
@@ -118,7 +121,7 @@ TEST_F(DeviceAgentTest, StartsOnTheMainThreadThenRunsEverythingOnOneRenderThread
     EXPECT_EQ(cmd->getTypedID(), standIn->getCommandBuffer()->getTypedID());
 
     for (uint32_t frame = 0; frame < 3; ++frame) {
-        drawFrame(cmd, frame * 10, 2);
+        test::recordDraws(cmd, frame * 10, 2);
         submitAndPresent({cmd});
     }
     const std::string c = test::id(standIn->getCommandBuffer());
@@ -164,12 +167,12 @@ TEST_F(DeviceAgentTest, DisposeWithWorkInFlightRunsAllOfItFirst) {
     Buffer *buffer = keep(agent->createBuffer(bufferInfo));
 
     std::atomic<bool> slowDone{false};
-    drawFrame(cmd, 0, 500);
+    test::recordDraws(cmd, 0, 500);
     cmd->customCommand([&slowDone](void *) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         slowDone.store(true);
     });
-    drawFrame(cmd, 500, 500);
+    test::recordDraws(cmd, 500, 500);
     agent->flushCommands({cmd});
     for (int i = 0; i < 100; ++i) buffer->update("wxyz", 4);
 
@@ -234,7 +237,7 @@ TEST_F(DeviceAgentTest, ReplaysCommandBuffersInFlushOrderWithActorsAndCopiedArgu
     auto actorId = [](auto *object) { return test::id(actorOf(object)); };
 
     // The second buffer records first; the flush order decides the replay order.
-    drawFrame(second, 100, 2);
+    test::recordDraws(second, 100, 2);
     first->begin();
     Color clear{0.5F, 0, 0, 1};
     first->beginRenderPass(pass, fbo, Rect{0, 0, 4, 4}, &clear, 1.0F, 0);
@@ -336,12 +339,7 @@ TEST_F(DeviceAgentTest, ARunOfDrawsReplaysAsItsCallsOnTheActorOnEachFrameItIsRec
     };
     const auto &j = standIn->journal;
     for (int n = 0; n < 2; ++n) {
-        const size_t from = j.entries.size();
-        cmd->begin();
-        cmd->drawRun(run);
-        cmd->end();
-        submitAndPresent({cmd});
-        sync();
+        const size_t from = replayRun(cmd, run);
         auto start = std::find(j.entries.begin() + static_cast<std::ptrdiff_t>(from), j.entries.end(), "begin " + a);
         ASSERT_NE(start, j.entries.end()) << "frame " << n;
         const auto at = static_cast<size_t>(start - j.entries.begin());
@@ -364,12 +362,7 @@ TEST_F(DeviceAgentTest, ARunEmptiedAndRefilledInPlaceReplaysItsNewDraws) {
     auto actorId = [](auto *object) { return test::id(actorOf(object)); };
     const auto &j = standIn->journal;
     const auto replayed = [&](const DrawRun &run) {
-        const size_t from = j.entries.size();
-        cmd->begin();
-        cmd->drawRun(run);
-        cmd->end();
-        submitAndPresent({cmd});
-        sync();
+        const size_t from = replayRun(cmd, run);
         std::vector<std::string> out;
         for (size_t i = from; i < j.entries.size(); ++i) {
             if (j.entries[i].rfind("bind", 0) == 0 || j.entries[i].rfind("draw ", 0) == 0) out.push_back(j.entries[i]);
@@ -403,7 +396,7 @@ TEST_F(DeviceAgentTest, ARunEmptiedAndRefilledInPlaceReplaysItsNewDraws) {
 
 TEST_F(DeviceAgentTest, StatisticsReportWhatTheRenderThreadHasReplayed) {
     CommandBuffer *cmd = agent->getCommandBuffer();
-    drawFrame(cmd, 0, 3);
+    test::recordDraws(cmd, 0, 3);
     EXPECT_EQ(cmd->getNumDrawCalls(), 0U); // recorded, not yet replayed
     submitAndPresent({cmd});
     sync();

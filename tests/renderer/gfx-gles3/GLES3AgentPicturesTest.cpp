@@ -43,22 +43,9 @@ std::vector<uint8_t> drawScene(Device *device) {
     const uint8_t *sources[] = {pattern.data()};
     device->copyBuffersToTexture(sources, target, &upload, 1);
 
-    RenderPassInfo passInfo;
-    ColorAttachment color;
-    color.format = Format::RGBA8;
-    color.loadOp = LoadOp::LOAD; // draw over the pattern
-    passInfo.colorAttachments.push_back(color);
-    RenderPass *pass = keep(device->createRenderPass(passInfo));
-    FramebufferInfo fbInfo;
-    fbInfo.renderPass = pass;
-    fbInfo.colorTextures = {target};
-    Framebuffer *fb = keep(device->createFramebuffer(fbInfo));
-
-    ShaderInfo shaderInfo;
-    shaderInfo.name = "pictures";
-    shaderInfo.stages.push_back({ShaderStageFlagBit::VERTEX, drawing::kFlatVS});
-    shaderInfo.stages.push_back({ShaderStageFlagBit::FRAGMENT, drawing::kColorFS});
-    Shader *shader = keep(device->createShader(shaderInfo));
+    RenderPass *pass = drawing::colourPass(device, keep, LoadOp::LOAD); // draw over the pattern
+    Framebuffer *fb = drawing::colourFramebuffer(device, keep, pass, target);
+    Shader *shader = drawing::flatColourShader(device, keep, "pictures");
 
     const Vertex first[] = {{-1, -1, {255, 0, 0, 255}}, {0.8F, -1, {0, 255, 0, 255}}, {-1, 0.6F, {0, 0, 255, 255}}};
     const Vertex second[] = {{1, 1, {255, 255, 0, 255}}, {-0.4F, 1, {0, 255, 255, 128}}, {1, -0.7F, {30, 60, 90, 255}}};
@@ -86,15 +73,9 @@ std::vector<uint8_t> drawScene(Device *device) {
     for (int frame = 0; frame < 2; ++frame) {
         cmd->begin();
         if (frame == 1) cmd->updateBuffer(vertices, second, sizeof(second));
-        cmd->beginRenderPass(pass, fb, Rect{0, 0, kSize, kSize}, &clear, 1.0F, 0);
-        cmd->bindPipelineState(pso);
-        cmd->bindInputAssembler(ia);
-        cmd->draw(ia);
-        cmd->endRenderPass();
+        drawing::recordDraw(cmd, pass, fb, kSize, clear, pso, ia);
         cmd->end();
-        device->flushCommands(&cmd, 1);
-        device->getQueue()->submit(&cmd, 1);
-        device->present();
+        drawing::submitAndPresent(device, cmd);
     }
 
     std::vector<uint8_t> pixels = drawing::readTarget(device, target);
@@ -198,58 +179,33 @@ TEST(GLES3AgentPictures, OcclusionQueryResultsArriveAtTheNextFetch) {
         FAIL() << "the GLES3 device did not start";
     }
     {
-        std::vector<IntrusivePtr<RefCounted>> objects;
+        drawing::Kept keep;
         TextureInfo targetInfo;
         targetInfo.format = Format::RGBA8;
         targetInfo.width = targetInfo.height = 8;
         targetInfo.usage = TextureUsageBit::COLOR_ATTACHMENT;
-        Texture *target = device->createTexture(targetInfo);
-        objects.emplace_back(target);
-        RenderPassInfo passInfo;
-        ColorAttachment color;
-        color.format = Format::RGBA8;
-        passInfo.colorAttachments.push_back(color);
-        RenderPass *pass = device->createRenderPass(passInfo);
-        objects.emplace_back(pass);
-        FramebufferInfo fbInfo;
-        fbInfo.renderPass = pass;
-        fbInfo.colorTextures = {target};
-        Framebuffer *fb = device->createFramebuffer(fbInfo);
-        objects.emplace_back(fb);
-        ShaderInfo shaderInfo;
-        shaderInfo.name = "queries";
-        shaderInfo.stages.push_back({ShaderStageFlagBit::VERTEX, drawing::kFlatVS});
-        shaderInfo.stages.push_back({ShaderStageFlagBit::FRAGMENT, drawing::kColorFS});
-        Shader *shader = device->createShader(shaderInfo);
-        objects.emplace_back(shader);
+        Texture *target = keep(device->createTexture(targetInfo));
+        RenderPass *pass = drawing::colourPass(device, keep);
+        Framebuffer *fb = drawing::colourFramebuffer(device, keep, pass, target);
+        Shader *shader = drawing::flatColourShader(device, keep, "queries");
         const Vertex tri[] = {{-1, -1, {255, 0, 0, 255}}, {1, -1, {255, 0, 0, 255}}, {-1, 1, {255, 0, 0, 255}}};
         BufferInfo vbInfo;
         vbInfo.usage = BufferUsageBit::VERTEX;
         vbInfo.memUsage = MemoryUsageBit::DEVICE;
         vbInfo.size = sizeof(tri);
         vbInfo.stride = sizeof(Vertex);
-        Buffer *vb = device->createBuffer(vbInfo);
-        objects.emplace_back(vb);
+        Buffer *vb = keep(device->createBuffer(vbInfo));
         vb->update(tri, sizeof(tri));
         const std::vector<Attribute> attributes = {{"a_position", Format::RG32F, false, 0, false, 0},
                                                    {"a_color", Format::RGBA8, true, 0, false, 1}};
-        InputAssemblerInfo iaInfo;
-        iaInfo.attributes = attributes;
-        iaInfo.vertexBuffers = {vb};
-        InputAssembler *ia = device->createInputAssembler(iaInfo);
-        objects.emplace_back(ia);
-        DrawInfo draw;
-        draw.vertexCount = 3;
-        ia->setDrawInfo(draw);
+        InputAssembler *ia = drawing::vertexInput(device, keep, attributes, vb, 3);
         auto pipeline = [&](CullMode cull) {
             PipelineStateInfo info;
             info.shader = shader;
             info.renderPass = pass;
             info.inputState.attributes = attributes;
             info.rasterizerState.cullMode = cull;
-            PipelineState *pso = device->createPipelineState(info);
-            objects.emplace_back(pso);
-            return pso;
+            return keep(device->createPipelineState(info));
         };
         PipelineState *visible = pipeline(CullMode::NONE);
         PipelineState *culled = pipeline(CullMode::FRONT);
@@ -257,9 +213,7 @@ TEST(GLES3AgentPictures, OcclusionQueryResultsArriveAtTheNextFetch) {
         QueryPool *pool = device->getQueryPool();
         CommandBuffer *cmd = device->getCommandBuffer();
         drawing::recordCountedDraws(cmd, pool, pass, fb, 8, ia, visible, culled);
-        device->flushCommands(&cmd, 1);
-        device->getQueue()->submit(&cmd, 1);
-        device->present();
+        drawing::submitAndPresent(device, cmd);
 
         device->getQueryPoolResults(pool);
         EXPECT_FALSE(pool->hasResult(7)); // the fetch has only been posted
@@ -308,11 +262,7 @@ TEST(GLES3AgentPictures, ABlockRewrittenEveryFrameDrawsTheBytesOfEachFrame) {
     ASSERT_TRUE(ok) << log;
     {
         drawing::Kept keep;
-        RenderPassInfo passInfo;
-        ColorAttachment color;
-        color.format = Format::RGBA8;
-        passInfo.colorAttachments.push_back(color);
-        RenderPass *pass = keep(device->createRenderPass(passInfo));
+        RenderPass *pass = drawing::colourPass(device, keep);
 
         PipelineLayout *layout = nullptr;
         DescriptorSetLayout *setLayout =
@@ -358,10 +308,7 @@ TEST(GLES3AgentPictures, ABlockRewrittenEveryFrameDrawsTheBytesOfEachFrame) {
                 targetInfo.width = targetInfo.height = kSide;
                 targetInfo.usage = TextureUsageBit::COLOR_ATTACHMENT | TextureUsageBit::TRANSFER_SRC;
                 targets.push_back(keep(device->createTexture(targetInfo)));
-                FramebufferInfo fbInfo;
-                fbInfo.renderPass = pass;
-                fbInfo.colorTextures = {targets.back()};
-                Framebuffer *fb = keep(device->createFramebuffer(fbInfo));
+                Framebuffer *fb = drawing::colourFramebuffer(device, keep, pass, targets.back());
 
                 const drawing::Rgba colour = colourOf(frame);
                 float bytes[4];
@@ -379,16 +326,9 @@ TEST(GLES3AgentPictures, ABlockRewrittenEveryFrameDrawsTheBytesOfEachFrame) {
                 CommandBuffer *cmd = device->getCommandBuffer();
                 const Color clear{};
                 cmd->begin();
-                cmd->beginRenderPass(pass, fb, Rect{0, 0, kSide, kSide}, &clear, 1.0F, 0);
-                cmd->bindPipelineState(pso);
-                cmd->bindDescriptorSet(0, set);
-                cmd->bindInputAssembler(ia);
-                cmd->draw(ia);
-                cmd->endRenderPass();
+                drawing::recordDraw(cmd, pass, fb, kSide, clear, pso, ia, set);
                 cmd->end();
-                device->flushCommands(&cmd, 1);
-                device->getQueue()->submit(&cmd, 1);
-                device->present();
+                drawing::submitAndPresent(device, cmd);
             }
             for (int frame = 0; frame < kFrames; ++frame) {
                 const std::vector<uint8_t> pixels = drawing::readTarget(device, targets[frame]);

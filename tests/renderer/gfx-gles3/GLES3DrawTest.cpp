@@ -57,11 +57,7 @@ protected:
     // The triangle drawn over the cleared target, recorded into cmd.
     void record(CommandBuffer *cmd, PipelineState *pso, const Color &clear) {
         cmd->begin();
-        cmd->beginRenderPass(pass, fb, Rect{0, 0, kSize, kSize}, &clear, 1.0F, 0);
-        cmd->bindPipelineState(pso);
-        cmd->bindInputAssembler(ia);
-        cmd->draw(ia);
-        cmd->endRenderPass();
+        drawing::recordDraw(cmd, pass, fb, kSize, clear, pso, ia);
         cmd->end();
     }
 

@@ -83,6 +83,26 @@ inline void recordCountedDraws(CommandBuffer *cmd, QueryPool *pool, RenderPass *
     cmd->end();
 }
 
+// Records into the open `cmd` a render pass over the size x size corner of `fb`, cleared to `clear`, that draws `ia`
+// once with `pso`, and with `set` bound as set 0 where one is given.
+inline void recordDraw(CommandBuffer *cmd, RenderPass *pass, Framebuffer *fb, uint32_t size, const Color &clear,
+                       PipelineState *pso, InputAssembler *ia, DescriptorSet *set = nullptr) {
+    cmd->beginRenderPass(pass, fb, Rect{0, 0, size, size}, &clear, 1.0F, 0);
+    cmd->bindPipelineState(pso);
+    if (set) cmd->bindDescriptorSet(0, set);
+    cmd->bindInputAssembler(ia);
+    cmd->draw(ia);
+    cmd->endRenderPass();
+}
+
+// Ends a frame: the recorded `cmd` flushed to the device (to its render thread where it has one), submitted and
+// presented.
+inline void submitAndPresent(Device *device, CommandBuffer *cmd) {
+    device->flushCommands(&cmd, 1);
+    device->getQueue()->submit(&cmd, 1);
+    device->present();
+}
+
 // The RGBA8 target of kSize x kSize read back; bytes the copy does not write stay 0xCD.
 inline std::vector<uint8_t> readTarget(Device *device, Texture *target) {
     std::vector<uint8_t> pixels(static_cast<size_t>(kSize) * kSize * 4, 0xCD);
@@ -189,6 +209,33 @@ inline InputAssembler *vertexInput(Device *device, Kept &keep, const std::vector
     draw.vertexCount = vertexCount;
     ia->setDrawInfo(draw);
     return ia;
+}
+
+// A render pass over one RGBA8 colour attachment whose contents are loaded with `load`.
+inline RenderPass *colourPass(Device *device, Kept &keep, LoadOp load = LoadOp::CLEAR) {
+    RenderPassInfo passInfo;
+    ColorAttachment color;
+    color.format = Format::RGBA8;
+    color.loadOp = load;
+    passInfo.colorAttachments.push_back(color);
+    return keep(device->createRenderPass(passInfo));
+}
+
+// The framebuffer of `pass` over the one colour texture `target`.
+inline Framebuffer *colourFramebuffer(Device *device, Kept &keep, RenderPass *pass, Texture *target) {
+    FramebufferInfo fbInfo;
+    fbInfo.renderPass = pass;
+    fbInfo.colorTextures = {target};
+    return keep(device->createFramebuffer(fbInfo));
+}
+
+// The shader drawing FlatVertex triangles in their vertex colours.
+inline Shader *flatColourShader(Device *device, Kept &keep, const std::string &name) {
+    ShaderInfo shaderInfo;
+    shaderInfo.name = name;
+    shaderInfo.stages.push_back({ShaderStageFlagBit::VERTEX, kFlatVS});
+    shaderInfo.stages.push_back({ShaderStageFlagBit::FRAGMENT, kColorFS});
+    return keep(device->createShader(shaderInfo));
 }
 
 // A textured picture's set of one fragment texture at binding 0 (the picture's own, or texel()'s) and the
@@ -300,9 +347,7 @@ inline std::vector<uint8_t> draw(Device *device, const Picture &picture) {
     }
     cmd->endRenderPass();
     cmd->end();
-    device->flushCommands(&cmd, 1);
-    device->getQueue()->submit(&cmd, 1);
-    device->present();
+    submitAndPresent(device, cmd);
     return readTarget(device, target);
 }
 
