@@ -53,12 +53,11 @@ void VertexAttachment::computeWorldVertices(Slot &slot, size_t start, size_t cou
     size_t point = 0;
     if (stride == 2) {
         using detail::Floats4;
-        using detail::Ints4;
         const Floats4 ac = {a, c, a, c}, bd = {b, d, b, d}, xy = {x, y, x, y};
         for (; point + 2 <= points; point += 2) {
             const Floats4 two = detail::loadFloats4(local + point * 2);
-            const Floats4 localX = __builtin_shuffle(two, Ints4{0, 0, 2, 2});
-            const Floats4 localY = __builtin_shuffle(two, Ints4{1, 1, 3, 3});
+            const Floats4 localX = __builtin_shufflevector(two, two, 0, 0, 2, 2);
+            const Floats4 localY = __builtin_shufflevector(two, two, 1, 1, 3, 3);
             detail::storeFloats4(world + point * 2, localX * ac + localY * bd + xy);
         }
     }

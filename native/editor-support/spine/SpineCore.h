@@ -388,10 +388,9 @@ inline float wrapDegrees(float r) {
     return r - static_cast<float>((16384 - static_cast<int>(16384.499999999996 - r / 360)) * 360);
 }
 
-// Four floats (and four ints) worked on lane by lane, as the compiler's vector extension does on the machine's
-// vector registers; each lane takes the same steps, and so gives the same bits, as the float it stands for.
+// Four floats worked on lane by lane, as the compiler's vector extension does on the machine's vector registers;
+// each lane takes the same steps, and so gives the same bits, as the float it stands for.
 using Floats4 = float __attribute__((vector_size(16)));
-using Ints4 = int __attribute__((vector_size(16)));
 // Four floats from memory of any alignment, and back.
 inline Floats4 loadFloats4(const float *at) {
     Floats4 v;
