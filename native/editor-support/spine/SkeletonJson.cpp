@@ -37,6 +37,7 @@ private:
     int findBoneIndex(const String &name) { return _boneNames->indexOf(name); }
     SlotData *findSlot(const String &name) { return _slotNames->find(name); }
     int findSlotIndex(const String &name) { return _slotNames->indexOf(name); }
+    EventData *findEvent(const String &name) { return _data->findEvent(name); }
 
     static const Value *member(const Value &map, const char *name) {
         if (!map.IsObject()) return nullptr;
@@ -93,6 +94,23 @@ private:
         if (!v.IsNumber()) reader::fail("array element %zu is not a number", i);
         return static_cast<float>(v.GetDouble());
     }
+    // The index among `names` of the name under `key` (`defaultName` when absent); another name fails as an
+    // unknown `what`.
+    static int named(const Value &map, const char *key, const char *defaultName,
+                     std::initializer_list<const char *> names, const char *what) {
+        String text = str(map, key, defaultName);
+        int index = reader::indexOfName(text, names);
+        if (index < 0) reader::fail("unknown %s: %s", what, text.buffer());
+        return index;
+    }
+    // What `find` gives for the name under `key`; no name, or one it finds nothing for, fails: `what` not found.
+    template <typename Item>
+    Item *found(const Value &map, const char *key, Item *(JsonReader::*find)(const String &), const char *what) {
+        String name = str(map, key);
+        Item *item = name.buffer() ? (this->*find)(name) : nullptr;
+        if (!item) reader::fail("%s not found: %s", what, name.buffer() ? name.buffer() : "");
+        return item;
+    }
     static void color(const Value &map, const char *name, Color &out, bool hasAlpha) {
         String text = str(map, name);
         if (!text.buffer()) return;
@@ -144,6 +162,9 @@ private:
     static void readCurve(const Value &frame, CurveTimeline &timeline, size_t frameIndex);
     template <typename T>
     void boneList(const Value &map, Vector<BoneData *> &bones, const char *what);
+    template <typename Data, typename ReadRest>
+    void readConstraintList(const Value &root, const char *key, const char *what, Vector<Data *> &list,
+                            const ReadRest &readRest);
 };
 
 template <typename T>
@@ -154,6 +175,25 @@ void JsonReader::boneList(const Value &map, Vector<BoneData *> &bones, const cha
         BoneData *bone = findBone(String(list[i].GetString()));
         if (!bone) reader::fail("%s bone not found: %s", what, list[i].GetString());
         bones.add(bone);
+    }
+}
+
+// Each object of the constraint list under `key` starts the same way: its name, order and skin flag, the data
+// listed at once; `readRest(map, data)` reads the rest of it. `what` names the kind in errors.
+template <typename Data, typename ReadRest>
+void JsonReader::readConstraintList(const Value &root, const char *key, const char *what, Vector<Data *> &list,
+                                    const ReadRest &readRest) {
+    const Value *maps = optArray(root, key);
+    if (!maps) return;
+    for (rapidjson::SizeType i = 0; i < maps->Size(); ++i) {
+        const Value &map = (*maps)[i];
+        String name = str(map, "name");
+        if (!name.buffer()) reader::fail("%s %u has no name", what, i);
+        Data *data = new (__FILE__, __LINE__) Data(name);
+        list.add(data);
+        data->setOrder(static_cast<size_t>(reader::nonNegative(integer(map, "order", 0), "order")));
+        data->setSkinRequired(boolean(map, "skin", false));
+        readRest(map, *data);
     }
 }
 
@@ -218,11 +258,10 @@ void JsonReader::readBones(const Value &root) {
         BoneData *data = new (__FILE__, __LINE__) BoneData(static_cast<int>(_data->getBones().size()), name, parent);
         _data->getBones().add(data);
         reader::readFields(*data, reader::kBoneFields, _scale, keyed(boneMap));
-        String transform = str(boneMap, "transform", "normal");
-        int mode = reader::indexOfName(transform, {"normal", "onlyTranslation", "noRotationOrReflection", "noScale",
-                                                   "noScaleOrReflection"});
-        if (mode < 0) reader::fail("unknown transform mode: %s", transform.buffer());
-        data->setTransformMode(static_cast<TransformMode>(mode));
+        data->setTransformMode(static_cast<TransformMode>(
+            named(boneMap, "transform", "normal",
+                  {"normal", "onlyTranslation", "noRotationOrReflection", "noScale", "noScaleOrReflection"},
+                  "transform mode")));
         data->setSkinRequired(boolean(boneMap, "skin", false));
         color(boneMap, "color", data->getColor(), true);
     }
@@ -236,9 +275,7 @@ void JsonReader::readSlots(const Value &root) {
         if (!slotMap.IsObject()) reader::fail("slot %u is not an object", i);
         String name = str(slotMap, "name");
         if (!name.buffer()) reader::fail("slot %u has no name", i);
-        String boneName = str(slotMap, "bone");
-        BoneData *boneData = boneName.buffer() ? findBone(boneName) : nullptr;
-        if (!boneData) reader::fail("slot bone not found: %s", boneName.buffer() ? boneName.buffer() : "");
+        BoneData *boneData = found(slotMap, "bone", &JsonReader::findBone, "slot bone");
         SlotData *data = new (__FILE__, __LINE__) SlotData(static_cast<int>(_data->getSlots().size()), name, *boneData);
         _data->getSlots().add(data);
         color(slotMap, "color", data->getColor(), true);
@@ -250,85 +287,45 @@ void JsonReader::readSlots(const Value &root) {
             data->setHasDarkColor(true);
         }
         data->setAttachmentName(str(slotMap, "attachment"));
-        String blend = str(slotMap, "blend", "normal");
-        int mode = reader::indexOfName(blend, {"normal", "additive", "multiply", "screen"});
-        if (mode < 0) reader::fail("unknown blend mode: %s", blend.buffer());
-        data->setBlendMode(static_cast<BlendMode>(mode));
+        data->setBlendMode(static_cast<BlendMode>(
+            named(slotMap, "blend", "normal", {"normal", "additive", "multiply", "screen"}, "blend mode")));
     }
 }
 
 void JsonReader::readConstraints(const Value &root) {
-    if (const Value *ik = optArray(root, "ik")) {
-        for (rapidjson::SizeType i = 0; i < ik->Size(); ++i) {
-            const Value &map = (*ik)[i];
-            String name = str(map, "name");
-            if (!name.buffer()) reader::fail("IK constraint %u has no name", i);
-            IkConstraintData *data = new (__FILE__, __LINE__) IkConstraintData(name);
-            _data->getIkConstraints().add(data);
-            data->setOrder(static_cast<size_t>(reader::nonNegative(integer(map, "order", 0), "order")));
-            data->setSkinRequired(boolean(map, "skin", false));
-            boneList<IkConstraintData>(map, data->getBones(), "IK");
-            if (data->getBones().size() == 0 || data->getBones().size() > 2)
-                reader::fail("IK constraint %s needs one or two bones", name.buffer());
-            String target = str(map, "target");
-            data->setTarget(target.buffer() ? findBone(target) : nullptr);
-            if (!data->getTarget()) reader::fail("IK target bone not found: %s", target.buffer() ? target.buffer() : "");
-            reader::readFields(*data, reader::kIkFields, _scale, keyed(map));
-            data->setBendDirection(boolean(map, "bendPositive", true) ? 1 : -1);
-            data->setCompress(boolean(map, "compress", false));
-            data->setStretch(boolean(map, "stretch", false));
-            data->setUniform(boolean(map, "uniform", false));
-        }
-    }
-    if (const Value *transform = optArray(root, "transform")) {
-        for (rapidjson::SizeType i = 0; i < transform->Size(); ++i) {
-            const Value &map = (*transform)[i];
-            String name = str(map, "name");
-            if (!name.buffer()) reader::fail("transform constraint %u has no name", i);
-            TransformConstraintData *data = new (__FILE__, __LINE__) TransformConstraintData(name);
-            _data->getTransformConstraints().add(data);
-            data->setOrder(static_cast<size_t>(reader::nonNegative(integer(map, "order", 0), "order")));
-            data->setSkinRequired(boolean(map, "skin", false));
-            boneList<TransformConstraintData>(map, data->getBones(), "transform constraint");
-            String target = str(map, "target");
-            data->setTarget(target.buffer() ? findBone(target) : nullptr);
-            if (!data->getTarget())
-                reader::fail("transform constraint target bone not found: %s", target.buffer() ? target.buffer() : "");
-            data->setLocal(boolean(map, "local", false));
-            data->setRelative(boolean(map, "relative", false));
-            reader::readFields(*data, reader::kTransformFields, _scale, keyed(map));
-        }
-    }
-    if (const Value *path = optArray(root, "path")) {
-        for (rapidjson::SizeType i = 0; i < path->Size(); ++i) {
-            const Value &map = (*path)[i];
-            String name = str(map, "name");
-            if (!name.buffer()) reader::fail("path constraint %u has no name", i);
-            PathConstraintData *data = new (__FILE__, __LINE__) PathConstraintData(name);
-            _data->getPathConstraints().add(data);
-            data->setOrder(static_cast<size_t>(reader::nonNegative(integer(map, "order", 0), "order")));
-            data->setSkinRequired(boolean(map, "skin", false));
-            boneList<PathConstraintData>(map, data->getBones(), "path constraint");
-            String target = str(map, "target");
-            data->setTarget(target.buffer() ? findSlot(target) : nullptr);
-            if (!data->getTarget())
-                reader::fail("path constraint target slot not found: %s", target.buffer() ? target.buffer() : "");
-            String positionMode = str(map, "positionMode", "percent");
-            int mode = reader::indexOfName(positionMode, {"fixed", "percent"});
-            if (mode < 0) reader::fail("unknown position mode: %s", positionMode.buffer());
-            data->setPositionMode(static_cast<PositionMode>(mode));
-            String spacingMode = str(map, "spacingMode", "length");
-            mode = reader::indexOfName(spacingMode, {"length", "fixed", "percent"});
-            if (mode < 0) reader::fail("unknown spacing mode: %s", spacingMode.buffer());
-            data->setSpacingMode(static_cast<SpacingMode>(mode));
-            String rotateMode = str(map, "rotateMode", "tangent");
-            mode = reader::indexOfName(rotateMode, {"tangent", "chain", "chainScale"});
-            if (mode < 0) reader::fail("unknown rotate mode: %s", rotateMode.buffer());
-            data->setRotateMode(static_cast<RotateMode>(mode));
-            reader::readFields(*data, reader::kPathFields, _scale, keyed(map));
-            reader::pathScale(*data, _scale);
-        }
-    }
+    readConstraintList(root, "ik", "IK constraint", _data->getIkConstraints(),
+                       [&](const Value &map, IkConstraintData &data) {
+        boneList<IkConstraintData>(map, data.getBones(), "IK");
+        if (data.getBones().size() == 0 || data.getBones().size() > 2)
+            reader::fail("IK constraint %s needs one or two bones", data.getName().buffer());
+        data.setTarget(found(map, "target", &JsonReader::findBone, "IK target bone"));
+        reader::readFields(data, reader::kIkFields, _scale, keyed(map));
+        data.setBendDirection(boolean(map, "bendPositive", true) ? 1 : -1);
+        data.setCompress(boolean(map, "compress", false));
+        data.setStretch(boolean(map, "stretch", false));
+        data.setUniform(boolean(map, "uniform", false));
+    });
+    readConstraintList(root, "transform", "transform constraint", _data->getTransformConstraints(),
+                       [&](const Value &map, TransformConstraintData &data) {
+        boneList<TransformConstraintData>(map, data.getBones(), "transform constraint");
+        data.setTarget(found(map, "target", &JsonReader::findBone, "transform constraint target bone"));
+        data.setLocal(boolean(map, "local", false));
+        data.setRelative(boolean(map, "relative", false));
+        reader::readFields(data, reader::kTransformFields, _scale, keyed(map));
+    });
+    readConstraintList(root, "path", "path constraint", _data->getPathConstraints(),
+                       [&](const Value &map, PathConstraintData &data) {
+        boneList<PathConstraintData>(map, data.getBones(), "path constraint");
+        data.setTarget(found(map, "target", &JsonReader::findSlot, "path constraint target slot"));
+        data.setPositionMode(
+            static_cast<PositionMode>(named(map, "positionMode", "percent", {"fixed", "percent"}, "position mode")));
+        data.setSpacingMode(static_cast<SpacingMode>(
+            named(map, "spacingMode", "length", {"length", "fixed", "percent"}, "spacing mode")));
+        data.setRotateMode(static_cast<RotateMode>(
+            named(map, "rotateMode", "tangent", {"tangent", "chain", "chainScale"}, "rotate mode")));
+        reader::readFields(data, reader::kPathFields, _scale, keyed(map));
+        reader::pathScale(data, _scale);
+    });
 }
 
 void JsonReader::readSkins(const Value &root) {
@@ -396,9 +393,8 @@ void JsonReader::readSkin(const Value &skinMap, const String &name) {
 Attachment *JsonReader::readAttachment(const Value &map, Skin &skin, size_t slotIndex, const String &entryName) {
     if (!map.IsObject()) reader::fail("attachment %s is not an object", entryName.buffer());
     String name = str(map, "name", entryName.buffer());
-    String type = str(map, "type", "region");
-    int kind = reader::indexOfName(type, {"region", "boundingbox", "mesh", "linkedmesh", "path", "point", "clipping"});
-    if (kind < 0) reader::fail("unknown attachment type: %s", type.buffer());
+    int kind = named(map, "type", "region",
+                     {"region", "boundingbox", "mesh", "linkedmesh", "path", "point", "clipping"}, "attachment type");
     switch (static_cast<AttachmentType>(kind)) {
     case AttachmentType_Region: {
         String path = str(map, "path", name.buffer());
@@ -891,9 +887,7 @@ void JsonReader::readEventTimeline(const Value &map, reader::AnimationTimelines 
     EventTimeline *timeline = out.add(new (__FILE__, __LINE__) EventTimeline(frameCount));
     for (int i = 0; i < frameCount; ++i) {
         const Value &f = frames[i];
-        String eventName = str(f, "name");
-        EventData *eventData = eventName.buffer() ? _data->findEvent(eventName) : nullptr;
-        if (!eventData) reader::fail("event not found: %s", eventName.buffer() ? eventName.buffer() : "");
+        EventData *eventData = found(f, "name", &JsonReader::findEvent, "event");
         Event *event = new (__FILE__, __LINE__) Event(num(f, "time", 0), *eventData);
         timeline->setFrame(static_cast<size_t>(i), event);
         event->setIntValue(integer(f, "int", eventData->getIntValue()));
