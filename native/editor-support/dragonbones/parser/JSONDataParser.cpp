@@ -240,6 +240,10 @@ private:
     TimelineData* timeline(const Value& frames, TimelineType type, unsigned target, unsigned valueCount,
                            bool inFloats, const std::string& owner);
     TimelineData* timelineFromArrays(TimelineType type, unsigned offset, const std::string& owner);
+    template <typename PushValues>
+    TimelineData* framesTimeline(const Value& frames, TimelineType type, unsigned valueCount, bool inFloats,
+                                 const std::string& owner, const PushValues& pushValues);
+    void readOffsetVertices(const Value& frame, float* out, std::size_t count) const;
 
     // What a deform timeline of a weighted mesh needs to take the mesh's offsets into its bones' bind spaces.
     struct WeightedMesh {
@@ -924,6 +928,31 @@ TimelineData* Parse::timeline(const Value& frames, TimelineType type, unsigned t
     return result;
 }
 
+// A timeline of the frames whose values `pushValues(frame)` adds to _frameValues, valueCount a frame.
+template <typename PushValues>
+TimelineData* Parse::framesTimeline(const Value& frames, TimelineType type, unsigned valueCount, bool inFloats,
+                                    const std::string& owner, const PushValues& pushValues) {
+    _frameValues.clear();
+    for (const Value& frame : frames.GetArray()) {
+        pushValues(frame);
+    }
+    return timeline(frames, type, 0, valueCount, inFloats, owner);
+}
+
+// A frame's "vertices" from its "offset" on, scaled, into the `count` values at `out`; those past the end are
+// dropped and the others left as they are.
+void Parse::readOffsetVertices(const Value& frame, float* out, std::size_t count) const {
+    const int offset = std::max(integer(frame, "offset", 0), 0);
+    if (const Value* vertices = arrayMember(frame, "vertices")) {
+        for (rapidjson::SizeType i = 0; i < vertices->Size(); ++i) {
+            const std::size_t at = static_cast<std::size_t>(offset) + i;
+            if (at < count) {
+                out[at] = numberAt(*vertices, i) * _scale;
+            }
+        }
+    }
+}
+
 TimelineData* Parse::timelineFromArrays(TimelineType type, unsigned offset, const std::string& owner) {
     TimelineData probe;
     probe.type = type;
@@ -1102,22 +1131,26 @@ void Parse::boneTimelines(const Value& entry, AnimationData& animation) {
         logError("Animation '" + animation.name + "' names a missing bone '" + name + "'.");
         return;
     }
-    if (const Value* frames = arrayMember(entry, "translateFrame")) {
-        _frameValues.clear();
-        for (const Value& frame : frames->GetArray()) {
-            _frameValues.push_back(number(frame, "x", 0.0f) * _scale);
-            _frameValues.push_back(number(frame, "y", 0.0f) * _scale);
+    // Translation and scale frames are (x, y) pairs; translation in the data's units.
+    const auto pairs = [&](const char* key, TimelineType type, float missing, float scale) {
+        const Value* frames = arrayMember(entry, key);
+        if (frames == nullptr) {
+            return;
         }
-        if (TimelineData* t = timeline(*frames, TimelineType::BoneTranslate, 0, 2, true, name)) {
+        TimelineData* t = framesTimeline(*frames, type, 2, true, name, [&](const Value& frame) {
+            _frameValues.push_back(number(frame, "x", missing) * scale);
+            _frameValues.push_back(number(frame, "y", missing) * scale);
+        });
+        if (t != nullptr) {
             animation.addBoneTimeline(name, t);
         }
-    }
+    };
+    pairs("translateFrame", TimelineType::BoneTranslate, 0.0f, _scale);
     if (const Value* frames = arrayMember(entry, "rotateFrame")) {
-        _frameValues.clear();
         float previous = 0.0f;
         int clockwise = 0;
         bool first = true;
-        for (const Value& frame : frames->GetArray()) {
+        TimelineData* t = framesTimeline(*frames, TimelineType::BoneRotate, 2, true, name, [&](const Value& frame) {
             float rotation = number(frame, "rotate", 0.0f) * Transform::DEG_RAD;
             if (!first) {
                 rotation = accumulateRotation(previous, rotation, clockwise);
@@ -1128,21 +1161,12 @@ void Parse::boneTimelines(const Value& entry, AnimationData& animation) {
             previous = rotation;
             _frameValues.push_back(rotation);
             _frameValues.push_back(number(frame, "skew", 0.0f) * Transform::DEG_RAD);
-        }
-        if (TimelineData* t = timeline(*frames, TimelineType::BoneRotate, 0, 2, true, name)) {
+        });
+        if (t != nullptr) {
             animation.addBoneTimeline(name, t);
         }
     }
-    if (const Value* frames = arrayMember(entry, "scaleFrame")) {
-        _frameValues.clear();
-        for (const Value& frame : frames->GetArray()) {
-            _frameValues.push_back(number(frame, "x", 1.0f));
-            _frameValues.push_back(number(frame, "y", 1.0f));
-        }
-        if (TimelineData* t = timeline(*frames, TimelineType::BoneScale, 0, 2, true, name)) {
-            animation.addBoneTimeline(name, t);
-        }
-    }
+    pairs("scaleFrame", TimelineType::BoneScale, 1.0f, 1.0f);
     if (const Value* frames = arrayMember(entry, "frame")) {
         legacyBoneTimelines(*frames, name, animation);
     }
@@ -1195,24 +1219,22 @@ void Parse::slotTimelines(const Value& entry, AnimationData& animation) {
         return;
     }
     if (const Value* frames = arrayMember(entry, "displayFrame")) {
-        _frameValues.clear();
-        for (const Value& frame : frames->GetArray()) {
+        TimelineData* t = framesTimeline(*frames, TimelineType::SlotDisplay, 1, false, name, [&](const Value& frame) {
             _frameValues.push_back(static_cast<float>(integer(frame, "value", integer(frame, "displayIndex", 0))));
-        }
-        if (TimelineData* t = timeline(*frames, TimelineType::SlotDisplay, 0, 1, false, name)) {
+        });
+        if (t != nullptr) {
             animation.addSlotTimeline(name, t);
         }
     }
     if (const Value* frames = arrayMember(entry, "colorFrame")) {
-        _frameValues.clear();
-        for (const Value& frame : frames->GetArray()) {
+        TimelineData* t = framesTimeline(*frames, TimelineType::SlotColor, 8, false, name, [&](const Value& frame) {
             ColorTransform color;
             if (const Value* value = member(frame, "value")) {
                 readColor(*value, color);
             }
             pushColorValues(color);
-        }
-        if (TimelineData* t = timeline(*frames, TimelineType::SlotColor, 0, 8, false, name)) {
+        });
+        if (t != nullptr) {
             animation.addSlotTimeline(name, t);
         }
     }
@@ -1223,12 +1245,11 @@ void Parse::slotTimelines(const Value& entry, AnimationData& animation) {
 
 // The earlier 5.x form: display index and colour in one frame list.
 void Parse::legacySlotTimelines(const Value& frames, const std::string& name, AnimationData& animation) {
-    _frameValues.clear();
-    for (const Value& frame : frames.GetArray()) {
+    TimelineData* display = framesTimeline(frames, TimelineType::SlotDisplay, 1, false, name, [&](const Value& frame) {
         _frameValues.push_back(static_cast<float>(integer(frame, "displayIndex", 0)));
-    }
-    if (TimelineData* t = timeline(frames, TimelineType::SlotDisplay, 0, 1, false, name)) {
-        animation.addSlotTimeline(name, t);
+    });
+    if (display != nullptr) {
+        animation.addSlotTimeline(name, display);
     }
     _frameValues.clear();
     bool coloured = false;
@@ -1334,21 +1355,13 @@ void Parse::surfaceTimelines(const Value& raw, AnimationData& animation) {
                      "' in more values than a timeline holds; timeline skipped.");
             continue;
         }
-        _frameValues.clear();
-        for (const Value& frame : frames->GetArray()) {
+        TimelineData* t = framesTimeline(*frames, TimelineType::Surface, static_cast<unsigned>(count), true, name,
+                                         [&](const Value& frame) {
             const std::size_t first = _frameValues.size();
             _frameValues.resize(first + count, 0.0f);
-            const int offset = std::max(integer(frame, "offset", 0), 0);
-            if (const Value* vertices = arrayMember(frame, "vertices")) {
-                for (rapidjson::SizeType i = 0; i < vertices->Size(); ++i) {
-                    const std::size_t at = static_cast<std::size_t>(offset) + i;
-                    if (at < count) {
-                        _frameValues[first + at] = numberAt(*vertices, i) * _scale;
-                    }
-                }
-            }
-        }
-        if (TimelineData* t = timeline(*frames, TimelineType::Surface, 0, static_cast<unsigned>(count), true, name)) {
+            readOffsetVertices(frame, _frameValues.data() + first, count);
+        });
+        if (t != nullptr) {
             animation.addBoneTimeline(name, t);
         }
     }
@@ -1374,12 +1387,12 @@ void Parse::stateTimelines(const Value& raw, AnimationData& animation) {
             continue;
         }
         const bool isTime = type == 40;
-        _frameValues.clear();
-        for (const Value& frame : frames->GetArray()) {
+        TimelineData* t = framesTimeline(*frames, static_cast<TimelineType>(type), 1, true, name,
+                                         [&](const Value& frame) {
             const float value = number(frame, "value", isTime ? 0.0f : 1.0f);
             _frameValues.push_back(std::isfinite(value) ? value : 0.0f);
-        }
-        if (TimelineData* t = timeline(*frames, static_cast<TimelineType>(type), 0, 1, true, name)) {
+        });
+        if (t != nullptr) {
             animation.addAnimationTimeline(name, t);
         }
     }
@@ -1409,15 +1422,7 @@ void Parse::deformTimeline(const Value& entry, AnimationData& animation) {
     _frameValues.clear();
     for (const Value& frame : frames->GetArray()) {
         offsets.assign(static_cast<std::size_t>(vertexCount) * 2, 0.0f);
-        const int offset = std::max(integer(frame, "offset", 0), 0);
-        if (const Value* vertices = arrayMember(frame, "vertices")) {
-            for (rapidjson::SizeType i = 0; i < vertices->Size(); ++i) {
-                const std::size_t at = static_cast<std::size_t>(offset) + i;
-                if (at < offsets.size()) {
-                    offsets[at] = numberAt(*vertices, i) * _scale;
-                }
-            }
-        }
+        readOffsetVertices(frame, offsets.data(), offsets.size());
         if (w == nullptr) {
             _frameValues.insert(_frameValues.end(), offsets.begin(), offsets.end());
         } else {
