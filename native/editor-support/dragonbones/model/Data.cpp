@@ -40,6 +40,13 @@ bool enterByName(std::map<std::string, T*>& byName, T* value, const char* kind) 
     return true;
 }
 
+// The object entered under `name`, or null.
+template <class T>
+T* foundByName(const std::map<std::string, T*>& byName, const std::string& name) {
+    const auto it = byName.find(name);
+    return it != byName.end() ? it->second : nullptr;
+}
+
 template <class K, class T>
 void returnAll(std::map<K, T*>& objects) {
     for (auto& entry : objects) {
@@ -320,21 +327,18 @@ void ArmatureData::addAction(ActionData* value, bool isDefault) {
 }
 
 BoneData* ArmatureData::getBone(const std::string& boneName) const {
-    const auto it = bones.find(boneName);
-    return it != bones.end() ? it->second : nullptr;
+    return foundByName(bones, boneName);
 }
 
 SlotData* ArmatureData::getSlot(const std::string& slotName) const {
-    const auto it = slots.find(slotName);
-    return it != slots.end() ? it->second : nullptr;
+    return foundByName(slots, slotName);
 }
 
 SkinData* ArmatureData::getSkin(const std::string& skinName) const {
     if (skinName.empty()) {
         return defaultSkin;
     }
-    const auto it = skins.find(skinName);
-    return it != skins.end() ? it->second : nullptr;
+    return foundByName(skins, skinName);
 }
 
 MeshDisplayData* ArmatureData::getMesh(const std::string& skinName, const std::string& slotName,
@@ -348,8 +352,7 @@ MeshDisplayData* ArmatureData::getMesh(const std::string& skinName, const std::s
 }
 
 AnimationData* ArmatureData::getAnimation(const std::string& animationName) const {
-    const auto it = animations.find(animationName);
-    return it != animations.end() ? it->second : nullptr;
+    return foundByName(animations, animationName);
 }
 
 int ArmatureData::getBoneIndex(const BoneData* bone) const {
@@ -468,8 +471,7 @@ void DragonBonesData::addArmature(ArmatureData* value) {
 }
 
 ArmatureData* DragonBonesData::getArmature(const std::string& armatureName) const {
-    const auto it = armatures.find(armatureName);
-    return it != armatures.end() ? it->second : nullptr;
+    return foundByName(armatures, armatureName);
 }
 
 void TextureData::_onClear() {
@@ -502,8 +504,7 @@ void TextureAtlasData::addTexture(TextureData* value) {
 }
 
 TextureData* TextureAtlasData::getTexture(const std::string& textureName) const {
-    const auto it = textures.find(textureName);
-    return it != textures.end() ? it->second : nullptr;
+    return foundByName(textures, textureName);
 }
 
 }  // namespace dragonBones
