@@ -53,12 +53,7 @@ SkeletonAnimation::SkeletonAnimation() {
 }
 
 SkeletonAnimation::~SkeletonAnimation() {
-    _startListener = nullptr;
-    _interruptListener = nullptr;
-    _endListener = nullptr;
-    _disposeListener = nullptr;
-    _completeListener = nullptr;
-    _eventListener = nullptr;
+    _listeners = TrackEntryListenerSet();
     // The dispose notifications of the state's deletion only free the entries' listener sets.
     _destroying = true;
     deleteState();
@@ -124,56 +119,38 @@ void SkeletonAnimation::dispatchEvents() {
     for (const CacheEventInfo &info : trackEvents) onTrackEntryEvent(info.entry, info.type, info.event);
 }
 
-void SkeletonAnimation::onAnimationStateEvent(spine::TrackEntry *entry, int type, spine::Event *event) {
+void TrackEntryListenerSet::notify(int type, spine::TrackEntry *entry, spine::Event *event) const {
     switch (type) {
         case spine::EventType_Start:
-            if (_startListener) _startListener(entry);
+            if (startListener) startListener(entry);
             break;
         case spine::EventType_Interrupt:
-            if (_interruptListener) _interruptListener(entry);
+            if (interruptListener) interruptListener(entry);
             break;
         case spine::EventType_End:
-            if (_endListener) _endListener(entry);
+            if (endListener) endListener(entry);
             break;
         case spine::EventType_Complete:
-            if (_completeListener) _completeListener(entry);
+            if (completeListener) completeListener(entry);
             break;
         case spine::EventType_Dispose:
-            if (_disposeListener) _disposeListener(entry);
+            if (disposeListener) disposeListener(entry);
             break;
         case spine::EventType_Event:
-            if (_eventListener) _eventListener(entry, event);
+            if (eventListener) eventListener(entry, event);
             break;
         default: break;
     }
 }
 
+void SkeletonAnimation::onAnimationStateEvent(spine::TrackEntry *entry, int type, spine::Event *event) {
+    _listeners.notify(type, entry, event);
+}
+
 void SkeletonAnimation::onTrackEntryEvent(spine::TrackEntry *entry, int type, spine::Event *event) {
     auto *set = entry ? static_cast<TrackEntryListenerSet *>(entry->getRendererObject()) : nullptr;
     if (set == nullptr) return;
-    if (!_destroying) {
-        switch (type) {
-            case spine::EventType_Start:
-                if (set->startListener) set->startListener(entry);
-                break;
-            case spine::EventType_Interrupt:
-                if (set->interruptListener) set->interruptListener(entry);
-                break;
-            case spine::EventType_End:
-                if (set->endListener) set->endListener(entry);
-                break;
-            case spine::EventType_Complete:
-                if (set->completeListener) set->completeListener(entry);
-                break;
-            case spine::EventType_Dispose:
-                if (set->disposeListener) set->disposeListener(entry);
-                break;
-            case spine::EventType_Event:
-                if (set->eventListener) set->eventListener(entry, event);
-                break;
-            default: break;
-        }
-    }
+    if (!_destroying) set->notify(type, entry, event);
     // The entry goes: its set with it (the entry's release function deletes it).
     if (type == spine::EventType_Dispose) entry->setRendererObject(nullptr);
 }

@@ -37,6 +37,9 @@ struct TrackEntryListenerSet {
     DisposeListener disposeListener;
     CompleteListener completeListener;
     EventListener eventListener;
+
+    // Calls the listener of the event's type (a spine::EventType), where there is one.
+    void notify(int type, spine::TrackEntry *entry, spine::Event *event) const;
 };
 
 class SkeletonAnimation : public SkeletonRenderer {
@@ -71,13 +74,13 @@ public:
     spine::AnimationState *getState() const { return _state; }
     void setAnimationStateData(spine::AnimationStateData *stateData);
 
-    void setStartListener(const StartListener &listener) { _startListener = listener; }
-    void setInterruptListener(const InterruptListener &listener) { _interruptListener = listener; }
-    void setEndListener(const EndListener &listener) { _endListener = listener; }
-    void setDisposeListener(const DisposeListener &listener) { _disposeListener = listener; }
-    void setCompleteListener(const CompleteListener &listener) { _completeListener = listener; }
-    void setCompleteListenerNative(const CompleteListener &listener) { _completeListener = listener; }
-    void setEventListener(const EventListener &listener) { _eventListener = listener; }
+    void setStartListener(const StartListener &listener) { _listeners.startListener = listener; }
+    void setInterruptListener(const InterruptListener &listener) { _listeners.interruptListener = listener; }
+    void setEndListener(const EndListener &listener) { _listeners.endListener = listener; }
+    void setDisposeListener(const DisposeListener &listener) { _listeners.disposeListener = listener; }
+    void setCompleteListener(const CompleteListener &listener) { _listeners.completeListener = listener; }
+    void setCompleteListenerNative(const CompleteListener &listener) { _listeners.completeListener = listener; }
+    void setEventListener(const EventListener &listener) { _listeners.eventListener = listener; }
 
     void setTrackStartListener(spine::TrackEntry *entry, const StartListener &listener);
     void setTrackInterruptListener(spine::TrackEntry *entry, const InterruptListener &listener);
@@ -103,12 +106,7 @@ protected:
     spine::AnimationState *_state{nullptr};
     bool _ownsAnimationStateData{false};
     bool _destroying{false};
-    StartListener _startListener;
-    InterruptListener _interruptListener;
-    EndListener _endListener;
-    DisposeListener _disposeListener;
-    CompleteListener _completeListener;
-    EventListener _eventListener;
+    TrackEntryListenerSet _listeners; // the state's own, told of every entry's events
     std::vector<CacheEventInfo> _animationStateEvents;
     std::vector<CacheEventInfo> _trackEntryEvents;
 
