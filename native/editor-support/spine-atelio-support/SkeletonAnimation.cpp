@@ -1,5 +1,7 @@
 #include "editor-support/spine-atelio-support/SkeletonAnimation.h"
 
+#include <utility>
+
 #include "base/Log.h"
 #include "editor-support/spine-atelio-support/SpineGlue.h"
 #include "editor-support/spine/AnimationState.h"
@@ -120,26 +122,20 @@ void SkeletonAnimation::dispatchEvents() {
 }
 
 void TrackEntryListenerSet::notify(int type, spine::TrackEntry *entry, spine::Event *event) const {
-    switch (type) {
-        case spine::EventType_Start:
-            if (startListener) startListener(entry);
-            break;
-        case spine::EventType_Interrupt:
-            if (interruptListener) interruptListener(entry);
-            break;
-        case spine::EventType_End:
-            if (endListener) endListener(entry);
-            break;
-        case spine::EventType_Complete:
-            if (completeListener) completeListener(entry);
-            break;
-        case spine::EventType_Dispose:
-            if (disposeListener) disposeListener(entry);
-            break;
-        case spine::EventType_Event:
-            if (eventListener) eventListener(entry, event);
-            break;
-        default: break;
+    if (type == spine::EventType_Event) {
+        if (eventListener) eventListener(entry, event);
+        return;
+    }
+    // The listeners told of the entry alone, by the type they hear.
+    static const std::pair<int, StartListener TrackEntryListenerSet::*> entryListeners[] = {
+        {spine::EventType_Start, &TrackEntryListenerSet::startListener},
+        {spine::EventType_Interrupt, &TrackEntryListenerSet::interruptListener},
+        {spine::EventType_End, &TrackEntryListenerSet::endListener},
+        {spine::EventType_Complete, &TrackEntryListenerSet::completeListener},
+        {spine::EventType_Dispose, &TrackEntryListenerSet::disposeListener},
+    };
+    for (const auto &[listenerType, listener] : entryListeners) {
+        if (listenerType == type && this->*listener) (this->*listener)(entry);
     }
 }
 
@@ -185,25 +181,24 @@ void SkeletonAnimation::setTrackEventListener(spine::TrackEntry *entry, const Ev
     if (auto *set = listenersOf(entry)) set->eventListener = listener;
 }
 
-spine::TrackEntry *SkeletonAnimation::setAnimation(int32_t trackIndex, const std::string &name, bool loop) {
+spine::Animation *SkeletonAnimation::animationToPlay(const std::string &name) const {
     if (_skeleton == nullptr || _state == nullptr) return nullptr;
     spine::Animation *animation = _skeleton->getData()->findAnimation(spine::String(name.c_str()));
-    if (animation == nullptr) {
-        QZ_LOGW("Spine: Animation not found: %s", name.c_str());
-        return nullptr;
-    }
+    if (animation == nullptr) QZ_LOGW("Spine: Animation not found: %s", name.c_str());
+    return animation;
+}
+
+spine::TrackEntry *SkeletonAnimation::setAnimation(int32_t trackIndex, const std::string &name, bool loop) {
+    spine::Animation *animation = animationToPlay(name);
+    if (animation == nullptr) return nullptr;
     spine::TrackEntry *entry = _state->setAnimation(static_cast<size_t>(trackIndex), animation, loop);
     _state->apply(*_skeleton);
     return entry;
 }
 
 spine::TrackEntry *SkeletonAnimation::addAnimation(int32_t trackIndex, const std::string &name, bool loop, float delay) {
-    if (_skeleton == nullptr || _state == nullptr) return nullptr;
-    spine::Animation *animation = _skeleton->getData()->findAnimation(spine::String(name.c_str()));
-    if (animation == nullptr) {
-        QZ_LOGW("Spine: Animation not found: %s", name.c_str());
-        return nullptr;
-    }
+    spine::Animation *animation = animationToPlay(name);
+    if (animation == nullptr) return nullptr;
     return _state->addAnimation(static_cast<size_t>(trackIndex), animation, loop, delay);
 }
 

@@ -100,6 +100,8 @@ protected:
     // Moves both queues out, then delivers what they held.
     void dispatchEvents();
     TrackEntryListenerSet *listenersOf(spine::TrackEntry *entry);
+    // The named animation of the skeleton, for a track of the state; null (a missing one logged) when there is none.
+    spine::Animation *animationToPlay(const std::string &name) const;
     void makeState(spine::AnimationStateData *data, bool ownsData);
     void deleteState();
 
