@@ -153,17 +153,6 @@ void ArmatureCache::traverseArmature(Armature *armature, float parentOpacity) {
         });
 }
 
-ArmatureCacheMgr *ArmatureCacheMgr::getInstance() {
-    if (s_instance == nullptr) s_instance = new ArmatureCacheMgr();
-    return s_instance;
-}
-
-void ArmatureCacheMgr::destroyInstance() {
-    ArmatureCacheMgr *manager = s_instance;
-    s_instance = nullptr;
-    delete manager;
-}
-
 ArmatureCache *ArmatureCacheMgr::buildArmatureCache(const std::string &armatureName, const std::string &dragonBonesName,
                                                     const std::string &textureAtlasName) {
     if (ArmatureCache *found = _caches.at(dragonBonesName)) return found;

@@ -14,6 +14,7 @@
 #include "base/RefCounted.h"
 #include "base/RetainingMap.h"
 #include "editor-support/middleware/CacheRecords.h"
+#include "editor-support/middleware/SharedInstance.h"
 
 namespace dragonBones {
 
@@ -59,11 +60,8 @@ private:
 };
 
 // Caches shared by displays under a key (the DragonBones data's name).
-class ArmatureCacheMgr {
+class ArmatureCacheMgr : public qz::middleware::SharedInstance<ArmatureCacheMgr> {
 public:
-    static ArmatureCacheMgr *getInstance();
-    static void destroyInstance();
-
     ArmatureCache *buildArmatureCache(const std::string &armatureName, const std::string &dragonBonesName,
                                       const std::string &textureAtlasName);
     // Every cache whose key contains the argument goes (all of them for an empty argument).
@@ -72,7 +70,6 @@ public:
 
 private:
     qz::RetainingMap<std::string, ArmatureCache> _caches;
-    static inline ArmatureCacheMgr *s_instance = nullptr;
 };
 
 } // namespace dragonBones

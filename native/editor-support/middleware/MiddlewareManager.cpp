@@ -8,11 +8,6 @@
 
 namespace qz::middleware {
 
-MiddlewareManager *MiddlewareManager::getInstance() {
-    if (s_instance == nullptr) s_instance = new MiddlewareManager();
-    return s_instance;
-}
-
 void MiddlewareManager::destroyInstance() {
     MiddlewareManager *manager = s_instance;
     s_instance = nullptr;

@@ -16,6 +16,7 @@
 
 #include "editor-support/middleware/MeshBuffer.h"
 #include "editor-support/middleware/SharedBufferManager.h"
+#include "editor-support/middleware/SharedInstance.h"
 
 namespace qz::middleware {
 
@@ -27,14 +28,14 @@ public:
     virtual void render(float dt) = 0;
 };
 
-class MiddlewareManager {
+// The global manager is the shared instance (getInstance).
+class MiddlewareManager : public SharedInstance<MiddlewareManager> {
 public:
     static constexpr uint16_t kTwoColorAccessorId = 0xFFFF;
     static constexpr uint16_t kSingleColorAccessorId = 0xFFFE;
 
-    // The global manager, made on first request.
-    static MiddlewareManager *getInstance();
-    // Destroys the global manager when there is one; the next getInstance makes a new one.
+    // Destroys the global manager when there is one, telling the forget callback first; the next getInstance makes
+    // a new one.
     static void destroyInstance();
     // 1 on the first call of the process, then 2 ... 255, 0, 1 ...
     static uint8_t generateModuleID();
@@ -90,7 +91,6 @@ private:
     std::unique_ptr<SharedBufferManager> _renderInfo;
     std::unique_ptr<SharedBufferManager> _attachInfo;
 
-    static inline MiddlewareManager *s_instance = nullptr;
     static inline uint8_t s_moduleId = 0;
     static inline ForgetCallback s_forget = nullptr;
 };

@@ -298,17 +298,6 @@ void SkeletonCache::commitBaked(BakePass &pass, std::size_t vertexCount, std::si
     segment->indexCount += static_cast<int32_t>(indexCount);
 }
 
-SkeletonCacheMgr *SkeletonCacheMgr::getInstance() {
-    if (s_instance == nullptr) s_instance = new SkeletonCacheMgr();
-    return s_instance;
-}
-
-void SkeletonCacheMgr::destroyInstance() {
-    SkeletonCacheMgr *manager = s_instance;
-    s_instance = nullptr;
-    delete manager;
-}
-
 SkeletonCache *SkeletonCacheMgr::buildSkeletonCache(const std::string &uuid) {
     if (SkeletonCache *found = _caches.at(uuid)) return found;
     auto *cache = new SkeletonCache();

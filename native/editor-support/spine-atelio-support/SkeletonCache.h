@@ -14,6 +14,7 @@
 
 #include "base/RetainingMap.h"
 #include "editor-support/middleware/CacheRecords.h"
+#include "editor-support/middleware/SharedInstance.h"
 #include "editor-support/spine-atelio-support/SkeletonAnimation.h"
 
 namespace qz {
@@ -59,13 +60,8 @@ private:
 };
 
 // One cache per skeleton-data uuid, shared by the players that ask for a shared cache.
-class SkeletonCacheMgr {
+class SkeletonCacheMgr : public middleware::SharedInstance<SkeletonCacheMgr> {
 public:
-    static SkeletonCacheMgr *getInstance();
-    static void destroyInstance();
-    // The shared instance, or null when none was made since the last destroyInstance.
-    static SkeletonCacheMgr *existingInstance() { return s_instance; }
-
     SkeletonCacheMgr() = default;
     ~SkeletonCacheMgr() = default;
 
@@ -75,7 +71,6 @@ public:
 
 private:
     RetainingMap<std::string, SkeletonCache> _caches;
-    static inline SkeletonCacheMgr *s_instance = nullptr;
 };
 
 } // namespace qz
