@@ -53,22 +53,19 @@ ArmatureCache::AnimationData *ArmatureCache::getAnimationData(const std::string 
 }
 
 void ArmatureCache::updateToFrame(const std::string &animationName, int toFrameIndex) {
-    AnimationData *data = _animationCaches.toBake(animationName, toFrameIndex);
-    if (data == nullptr) return;
-    if (_curAnimationName != animationName) {
-        updateToFrame(_curAnimationName, -1);
-        _curAnimationName = animationName;
-    }
     Armature *armature = _armatureDisplay ? _armatureDisplay->armature() : nullptr;
-    if (armature == nullptr) return;
-    Animation *animation = armature->getAnimation();
-    if (data->getFrameCount() == 0) animation->play(animationName, 1);
-    do {
+    Animation *animation = armature ? armature->getAnimation() : nullptr;
+    const auto start = [animation](const std::string &name, const AnimationData &data) {
+        if (animation == nullptr) return false;
+        if (data.getFrameCount() == 0) animation->play(name, 1);
+        return true;
+    };
+    _animationCaches.bake(animationName, toFrameIndex, start, [&](AnimationData &data) {
         armature->advanceTime(qz::middleware::kCacheFrameTime);
-        renderAnimationFrame(data);
-        data->addTime(qz::middleware::kCacheFrameTime);
-        if (animation->isCompleted()) data->setComplete();
-    } while (data->needUpdate(toFrameIndex));
+        renderAnimationFrame(&data);
+        data.addTime(qz::middleware::kCacheFrameTime);
+        if (animation->isCompleted()) data.setComplete();
+    });
 }
 
 void ArmatureCache::resetAllAnimationData() { _animationCaches.resetAll(); }

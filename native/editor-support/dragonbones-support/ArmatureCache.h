@@ -37,7 +37,7 @@ public:
     void resetAllAnimationData();
     void resetAnimationData(const std::string &animationName);
     QZArmatureDisplay *getArmatureDisplay() const { return _armatureDisplay.get(); }
-    const std::string &getCurrentAnimationName() const { return _curAnimationName; }
+    const std::string &getCurrentAnimationName() const { return _animationCaches.baking(); }
 
 private:
     void renderAnimationFrame(AnimationData *animationData);
@@ -45,7 +45,6 @@ private:
     void closeSegment();
 
     qz::IntrusivePtr<QZArmatureDisplay> _armatureDisplay;
-    std::string _curAnimationName;
     qz::middleware::AnimationDataSet _animationCaches;
 
     // The state of the frame being appended.

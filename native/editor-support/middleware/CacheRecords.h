@@ -139,6 +139,24 @@ public:
         AnimationData *data = find(name);
         return data != nullptr && data->needUpdate(toFrameIndex) ? data : nullptr;
     }
+    // Bakes the named animation's frames up to `toFrameIndex` (-1: to its end). One animation is baked at a time:
+    // the one baked last is finished first when another is asked for. `start(name, data)` readies the player for
+    // the animation (false: nothing can be baked), `step(data)` bakes one more frame.
+    template <typename Start, typename Step>
+    void bake(const std::string &name, int toFrameIndex, const Start &start, const Step &step) {
+        AnimationData *data = toBake(name, toFrameIndex);
+        if (data == nullptr) return;
+        if (_baking != name) {
+            bake(_baking, -1, start, step);
+            _baking = name;
+        }
+        if (!start(name, *data)) return;
+        do {
+            step(*data);
+        } while (data->needUpdate(toFrameIndex));
+    }
+    // The animation baked last.
+    const std::string &baking() const { return _baking; }
     // The named animation's data, made empty on first request.
     AnimationData *add(const std::string &name) {
         std::unique_ptr<AnimationData> &data = _byName[name];
@@ -155,6 +173,7 @@ public:
 
 private:
     std::map<std::string, std::unique_ptr<AnimationData>> _byName;
+    std::string _baking;
 };
 
 } // namespace qz::middleware

@@ -49,18 +49,15 @@ SkeletonCache::AnimationData *SkeletonCache::getAnimationData(const std::string 
 }
 
 void SkeletonCache::updateToFrame(const std::string &animationName, int toFrameIndex) {
-    AnimationData *data = _animationCaches.toBake(animationName, toFrameIndex);
-    if (data == nullptr) return;
-    if (_curAnimationName != animationName) {
-        updateToFrame(_curAnimationName, -1);
-        _curAnimationName = animationName;
-    }
-    if (data->getFrameCount() == 0) setAnimation(0, animationName, false);
-    do {
+    const auto start = [this](const std::string &name, const AnimationData &data) {
+        if (data.getFrameCount() == 0) setAnimation(0, name, false);
+        return true;
+    };
+    _animationCaches.bake(animationName, toFrameIndex, start, [this](AnimationData &data) {
         update(middleware::kCacheFrameTime);
-        renderAnimationFrame(data);
-        data->addTime(middleware::kCacheFrameTime);
-    } while (data->needUpdate(toFrameIndex));
+        renderAnimationFrame(&data);
+        data.addTime(middleware::kCacheFrameTime);
+    });
 }
 
 void SkeletonCache::resetAllAnimationData() { _animationCaches.resetAll(); }
@@ -80,8 +77,9 @@ void SkeletonCache::onAnimationStateEvent(spine::TrackEntry *entry, int type, sp
     SkeletonAnimation::onAnimationStateEvent(entry, type, event);
     if (type != spine::EventType_Complete || entry == nullptr || entry->getAnimation() == nullptr) return;
     const spine::String &name = entry->getAnimation()->getName();
-    if (_curAnimationName != (name.buffer() ? name.buffer() : "")) return;
-    if (AnimationData *data = getAnimationData(_curAnimationName)) data->setComplete();
+    const std::string &baking = _animationCaches.baking();
+    if (baking != (name.buffer() ? name.buffer() : "")) return;
+    if (AnimationData *data = getAnimationData(baking)) data->setComplete();
 }
 
 // What baking one frame carries from slot to slot: the frame filled, the clipping, and the colour run and segment

@@ -38,7 +38,7 @@ public:
     void updateToFrame(const std::string &animationName, int toFrameIndex = -1);
     void resetAllAnimationData();
     void resetAnimationData(const std::string &animationName);
-    const std::string &getCurrentAnimationName() const { return _curAnimationName; }
+    const std::string &getCurrentAnimationName() const { return _animationCaches.baking(); }
 
 private:
     void renderAnimationFrame(AnimationData *animationData);
@@ -55,7 +55,6 @@ private:
     void bakeSegment(BakePass &pass, AttachmentVertices &vertices, spine::Slot &slot);
     void commitBaked(BakePass &pass, std::size_t vertexCount, std::size_t indexCount);
 
-    std::string _curAnimationName;
     middleware::AnimationDataSet _animationCaches;
 };
 
