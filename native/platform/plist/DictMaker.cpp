@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "base/Log.h"
@@ -83,41 +84,38 @@ ValueVector DictMaker::arrayWithDataOfFile(const char *filedata, int32_t filesiz
     return std::move(_rootArray);
 }
 
+// The dictionary or array an opening element starts: at the top level the root, when it is of the kind asked for;
+// inside another container a new empty one, put at the end of the enclosing array or under the current key of the
+// enclosing dictionary. Null, with the content marked stray, where it has nowhere to go.
+template <typename Container>
+Container *DictMaker::openContainer(ResultKind kind, Container &root) {
+    Container *opened = nullptr;
+    if (_stateStack.empty()) {
+        opened = _resultKind == kind ? &root : nullptr;
+    } else {
+        Value *slot = nullptr;
+        if (_stateStack.top() == ElementKind::Array) {
+            if (_curArray) slot = &_curArray->emplace_back();
+        } else if (_curDict) {
+            slot = &(*_curDict)[_curKey];
+        }
+        if (slot) {
+            *slot = Value(Container());
+            if constexpr (std::is_same_v<Container, ValueMap>) {
+                opened = &slot->asValueMap();
+            } else {
+                opened = &slot->asValueVector();
+            }
+        }
+    }
+    if (!opened) _strayContent = true;
+    return opened;
+}
+
 void DictMaker::startElement(void * /*parser*/, const char *name, const char ** /*attributes*/) {
     if (strcmp(name, "dict") == 0) {
-        if (_stateStack.empty()) {
-            // At the top level only the root dictionary may take content; anything else stands outside it.
-            if (_resultKind != ResultKind::Dictionary) {
-                _strayContent = true;
-                _curDict = nullptr;
-            } else {
-                _curDict = &_rootDict;
-            }
-        } else if (_resultKind == ResultKind::Dictionary && _rootDict.empty()) {
-            _curDict = &_rootDict;
-        }
         _state = ElementKind::Dictionary;
-        if (!_stateStack.empty()) {
-            if (_stateStack.top() == ElementKind::Array) {
-                if (_curArray) {
-                    _curArray->push_back(Value(ValueMap()));
-                    _curDict = &_curArray->back().asValueMap();
-                } else {
-                    _strayContent = true;
-                    _curDict = nullptr;
-                }
-            } else {
-                ValueMap *parent = _dictStack.top();
-                if (parent) {
-                    Value &slot = (*parent)[_curKey];
-                    slot = Value(ValueMap());
-                    _curDict = &slot.asValueMap();
-                } else {
-                    _strayContent = true;
-                    _curDict = nullptr;
-                }
-            }
-        }
+        _curDict = openContainer(ResultKind::Dictionary, _rootDict);
         _stateStack.push(ElementKind::Dictionary);
         _dictStack.push(_curDict);
     } else if (strcmp(name, "key") == 0) {
@@ -130,34 +128,7 @@ void DictMaker::startElement(void * /*parser*/, const char *name, const char ** 
         _state = ElementKind::String;
     } else if (strcmp(name, "array") == 0) {
         _state = ElementKind::Array;
-        if (_stateStack.empty()) {
-            if (_resultKind != ResultKind::Array) {
-                _strayContent = true;
-                _curArray = nullptr;
-            } else {
-                _curArray = &_rootArray;
-            }
-        } else if (_resultKind == ResultKind::Array && _rootArray.empty()) {
-            _curArray = &_rootArray;
-        }
-        if (!_stateStack.empty()) {
-            if (_stateStack.top() == ElementKind::Dictionary) {
-                if (_curDict) {
-                    Value &slot = (*_curDict)[_curKey];
-                    slot = Value(ValueVector());
-                    _curArray = &slot.asValueVector();
-                } else {
-                    _strayContent = true;
-                    _curArray = nullptr;
-                }
-            } else if (_curArray) {
-                _curArray->push_back(Value(ValueVector()));
-                _curArray = &_curArray->back().asValueVector();
-            } else {
-                _strayContent = true;
-                _curArray = nullptr;
-            }
-        }
+        _curArray = openContainer(ResultKind::Array, _rootArray);
         _stateStack.push(ElementKind::Array);
         _arrayStack.push(_curArray);
     } else {

@@ -37,6 +37,8 @@ private:
     void parseFile(ResultKind kind, const std::string &fullPath);
     void parseData(ResultKind kind, const char *filedata, int32_t filesize);
     void store(ElementKind parent, Value &&value);
+    template <typename Container>
+    Container *openContainer(ResultKind kind, Container &root);
 
     ResultKind _resultKind{ResultKind::Dictionary};
     ValueMap _rootDict;
