@@ -1131,7 +1131,7 @@ void Parse::boneTimelines(const Value& entry, AnimationData& animation) {
         logError("Animation '" + animation.name + "' names a missing bone '" + name + "'.");
         return;
     }
-    // Translation and scale frames are (x, y) pairs; translation in the data's units.
+    // Translation and scale frames are (x, y) pairs; translation is scaled with the data, scale is not.
     const auto pairs = [&](const char* key, TimelineType type, float missing, float scale) {
         const Value* frames = arrayMember(entry, key);
         if (frames == nullptr) {
