@@ -155,10 +155,8 @@ void QZArmatureCacheDisplay::render(float /*dt*/) {
 
     writer.writeSegments(*meshBuffer, [this](std::size_t index, const SegmentRecord &segment) {
         qz::RenderDrawInfo *drawInfo = _drawInfos.addTo(*_entity, index);
-        qz::gfx::BlendFactor source{};
-        qz::gfx::BlendFactor destination{};
-        dragonBonesBlendFactors(segment.blendMode, _premultipliedAlpha, &source, &destination);
-        drawInfo->setMaterial(_materials.request(source, destination, {false, std::nullopt}));
+        drawInfo->setMaterial(
+            _materials.request(dragonBonesBlendFactors, segment.blendMode, _premultipliedAlpha, {false, std::nullopt}));
         return drawInfo;
     });
 

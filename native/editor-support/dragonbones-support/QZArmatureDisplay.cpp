@@ -265,10 +265,8 @@ void QZArmatureDisplay::traverseArmature(Armature *armature, float parentOpacity
             if (_curTexture != _preTexture || blendMode != _preBlendMode || isFull) {
                 if (_curDrawInfo != nullptr) _curDrawInfo->setIbCount(_curIndexCount);
                 _curDrawInfo = _drawInfos.addTo(*_entity, _drawCount);
-                qz::gfx::BlendFactor source{};
-                qz::gfx::BlendFactor destination{};
-                dragonBonesBlendFactors(blendMode, _premultipliedAlpha, &source, &destination);
-                _curDrawInfo->setMaterial(_materials.request(source, destination, {false, std::nullopt}));
+                _curDrawInfo->setMaterial(
+                    _materials.request(dragonBonesBlendFactors, blendMode, _premultipliedAlpha, {false, std::nullopt}));
                 qz::TextureBase *real = _curTexture->getRealTexture();
                 _curDrawInfo->setTexture(real != nullptr ? real->getGFXTexture() : nullptr);
                 _curDrawInfo->setSampler(real != nullptr ? real->getGFXSampler() : nullptr);

@@ -41,6 +41,16 @@ public:
     // The cached instance of the pair, made on first request with these defines (a change of defines is a change
     // of the player's settings, which marks the set dirty). Null without a template.
     MaterialInstance *request(gfx::BlendFactor source, gfx::BlendFactor destination, const Defines &defines);
+    // A skeletal format's two blend factors for one of its blend modes, with or without premultiplied alpha.
+    using FactorsOf = void (*)(int blendMode, bool premultipliedAlpha, gfx::BlendFactor *source,
+                               gfx::BlendFactor *destination);
+    // The instance for the pair `factorsOf` gives the blend mode.
+    MaterialInstance *request(FactorsOf factorsOf, int blendMode, bool premultipliedAlpha, const Defines &defines) {
+        gfx::BlendFactor source{};
+        gfx::BlendFactor destination{};
+        factorsOf(blendMode, premultipliedAlpha, &source, &destination);
+        return request(source, destination, defines);
+    }
     std::size_t size() const { return _instances.size(); }
 
 private:

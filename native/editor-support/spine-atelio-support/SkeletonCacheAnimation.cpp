@@ -135,10 +135,8 @@ void SkeletonCacheAnimation::render(float /*dt*/) {
 
     writer.writeSegments(*meshBuffer, [this](std::size_t index, const SegmentRecord &segment) {
         RenderDrawInfo *drawInfo = _drawInfos.addTo(*_entity, index);
-        gfx::BlendFactor source{};
-        gfx::BlendFactor destination{};
-        spineBlendFactors(segment.blendMode, _premultipliedAlpha, &source, &destination);
-        drawInfo->setMaterial(_materials.request(source, destination, {!_batch, _useTint}));
+        drawInfo->setMaterial(
+            _materials.request(spineBlendFactors, segment.blendMode, _premultipliedAlpha, {!_batch, _useTint}));
         return drawInfo;
     });
 

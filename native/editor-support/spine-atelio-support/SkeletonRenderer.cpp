@@ -440,10 +440,8 @@ void SkeletonRenderer::cutDraw(RenderPass &pass, AttachmentVertices &vertices, s
     pass.isFull = false;
     if (pass.curDrawInfo) pass.curDrawInfo->setIbCount(pass.curIndexCount);
     pass.curDrawInfo = _drawInfos.addTo(*_entity, pass.drawIndex);
-    gfx::BlendFactor source{};
-    gfx::BlendFactor destination{};
-    spineBlendFactors(blendMode, _premultipliedAlpha, &source, &destination);
-    pass.curDrawInfo->setMaterial(_materials.request(source, destination, {!_batch, _useTint}));
+    pass.curDrawInfo->setMaterial(
+        _materials.request(spineBlendFactors, blendMode, _premultipliedAlpha, {!_batch, _useTint}));
     pass.curDrawInfo->setTexture(texture ? texture->getGFXTexture() : nullptr);
     pass.curDrawInfo->setSampler(texture ? texture->getGFXSampler() : nullptr);
     pass.curDrawInfo->setMeshBuffer(pass.meshBuffer->getUIMeshBuffer());
