@@ -40,6 +40,16 @@ bool enterByName(std::map<std::string, T*>& byName, T* value, const char* kind) 
     return true;
 }
 
+// Enters `value` as above, as one of `parent`'s.
+template <class T, class P>
+bool enterByName(std::map<std::string, T*>& byName, T* value, const char* kind, P* parent) {
+    if (!enterByName(byName, value, kind)) {
+        return false;
+    }
+    value->parent = parent;
+    return true;
+}
+
 // The object entered under `name`, or null.
 template <class T>
 T* foundByName(const std::map<std::string, T*>& byName, const std::string& name) {
@@ -294,10 +304,9 @@ void ArmatureData::addSlot(SlotData* value) {
 }
 
 void ArmatureData::addSkin(SkinData* value) {
-    if (!enterByName(skins, value, "skin")) {
+    if (!enterByName(skins, value, "skin", this)) {
         return;
     }
-    value->parent = this;
     if (defaultSkin == nullptr) {
         defaultSkin = value;
     }
@@ -307,10 +316,9 @@ void ArmatureData::addSkin(SkinData* value) {
 }
 
 void ArmatureData::addAnimation(AnimationData* value) {
-    if (!enterByName(animations, value, "animation")) {
+    if (!enterByName(animations, value, "animation", this)) {
         return;
     }
-    value->parent = this;
     animationNames.push_back(value->name);
     if (defaultAnimation == nullptr) {
         defaultAnimation = value;
@@ -460,13 +468,10 @@ void DragonBonesData::_onClear() {
 }
 
 void DragonBonesData::addArmature(ArmatureData* value) {
-    if (value == nullptr) {
+    // A null armature is passed over quietly.
+    if (value == nullptr || !enterByName(armatures, value, "armature", this)) {
         return;
     }
-    if (!enterByName(armatures, value, "armature")) {
-        return;
-    }
-    value->parent = this;
     armatureNames.push_back(value->name);
 }
 
@@ -494,13 +499,10 @@ void TextureAtlasData::_onClear() {
 }
 
 void TextureAtlasData::addTexture(TextureData* value) {
-    if (value == nullptr) {
-        return;
+    // A null texture is passed over quietly.
+    if (value != nullptr) {
+        enterByName(textures, value, "texture", this);
     }
-    if (!enterByName(textures, value, "texture")) {
-        return;
-    }
-    value->parent = this;
 }
 
 TextureData* TextureAtlasData::getTexture(const std::string& textureName) const {
