@@ -109,12 +109,11 @@ static float *frameAt(Vector<float> &frames, I frameIndex, size_t entries) {
     return &frames[index * entries];
 }
 
-// The list's element at an index of any sign, or null when it lies outside the list.
+// The list's element at an index of any sign, or null when it lies outside the list. A negative index (of no more
+// bits than a size) turns into one past any list's size, so that one compare refuses both.
 template <typename T, typename I>
 static T *elementAt(Vector<T *> &list, I index) {
-    if constexpr (std::is_signed_v<I>) {
-        if (index < 0) return nullptr;
-    }
+    static_assert(sizeof(I) <= sizeof(size_t), "a negative index turns into a size past any list's");
     return static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)] : nullptr;
 }
 
