@@ -520,10 +520,9 @@ int ScaleTimeline::getPropertyId() { return keyedId(TimelineType_Scale, _targetI
 
 // One axis of a keyed scale (the keyed factor times the setup scale) mixed into the bone's. Mixing out keeps the
 // sign of the scale mixed from, mixing in takes the keyed sign, so that a flip is not interpolated through zero.
-static float mixScaleAxis(float current, float setup, float keyed, float alpha, MixBlend blend,
-                          MixDirection direction) {
-    float x = keyed * setup;
-    if (alpha == 1) return blend == MixBlend_Add ? current + x - setup : x;
+// At full weight (as most are posed) the keyed scale is taken or added, inline; a part of it, x, is mixed apart.
+static float mixScaleAxisPartly(float current, float setup, float x, float alpha, MixBlend blend,
+                                MixDirection direction) {
     float b;
     if (direction == MixDirection_Out) {
         switch (blend) {
@@ -550,6 +549,13 @@ static float mixScaleAxis(float current, float setup, float keyed, float alpha, 
         }
     }
     return current;
+}
+
+[[gnu::always_inline]] inline static float mixScaleAxis(float current, float setup, float keyed, float alpha,
+                                                        MixBlend blend, MixDirection direction) {
+    const float x = keyed * setup;
+    if (alpha == 1) return blend == MixBlend_Add ? current + x - setup : x;
+    return mixScaleAxisPartly(current, setup, x, alpha, blend, direction);
 }
 
 void ScaleTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha, MixBlend blend,
