@@ -1591,7 +1591,9 @@ void Skeleton::getBounds(float &outX, float &outY, float &outWidth, float &outHe
 // The lists, then the bones and slots, lie in one block, in the order the timelines, the update order and the
 // drawing mostly visit them. A list that grew past its room in the block is brought from its own buffer.
 void Skeleton::prefetchPose() const {
+    // Several lines a step: the loop's count and compare would otherwise be as many instructions as the prefetches.
     const auto lines = [](const void *start, size_t bytes) {
+#pragma GCC unroll 8
         for (size_t offset = 0; offset < bytes; offset += 64)
             __builtin_prefetch(static_cast<const char *>(start) + offset, 1);
     };
