@@ -110,7 +110,7 @@ inline void Bone::inheritWhole(const Bone &parent, float la, float lb, float lc,
 // The skeleton's update: the local values become the applied ones. A bone under a parent whose whole transform it
 // inherits (most bones) is worked out here from its fields, which leaves the skeleton's scale unread and nothing
 // to pass along; the root and the other modes go through the update from given values.
-void Bone::updateWorldTransform() {
+[[gnu::always_inline]] inline void Bone::updateFromLocal() {
     Bone *parent = _parent;
     if (!parent || _data.getTransformMode() != TransformMode_Normal) {
         updateWorldTransform(_x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY);
@@ -121,6 +121,8 @@ void Bone::updateWorldTransform() {
     localAxes(_arotation, _ascaleX, _ascaleY, _ashearX, _ashearY, la, lb, lc, ld);
     inheritWhole(*parent, la, lb, lc, ld);
 }
+
+void Bone::updateWorldTransform() { updateFromLocal(); }
 
 // The world axes of a bone that inherits only part of its parent's transform (the world position is set).
 void Bone::inheritByMode(TransformMode mode, float rotation, float scaleX, float scaleY, float shearX, float shearY,
@@ -1434,7 +1436,7 @@ void Skeleton::updateWorldTransform() {
         Updatable *updatable = _updateCache[i];
         const uintptr_t at = reinterpret_cast<uintptr_t>(updatable);
         if (at >= bones && at < bonesEnd)
-            static_cast<Bone *>(updatable)->updateWorldTransform();
+            static_cast<Bone *>(updatable)->updateFromLocal();
         else
             updatable->update();
     }

@@ -79,6 +79,9 @@ private:
     friend class PathConstraint;
     friend class VertexAttachment;
     static bool yDown;
+    // The world transform from the local values (which become the applied ones), as updateWorldTransform() works
+    // it out; inlined into the skeleton's update.
+    void updateFromLocal();
     // Stores the applied values and marks them valid.
     void setApplied(float x, float y, float rotation, float scaleX, float scaleY, float shearX, float shearY) {
         _ax = x;
