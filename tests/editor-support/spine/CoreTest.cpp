@@ -370,6 +370,15 @@ TEST(SpineMath, RemainderIsTheLibrarysToTheBit) {
 // A bone's world axes are its x axis turned by rotation + shearX and its y axis by rotation + 90 + shearY, scaled
 // by scaleX and scaleY, then turned by a parent's rotation: equal shears (none, or both alike) and unequal ones,
 // at the root and below a parent turned by 40 degrees. The expected axes come from the angles themselves.
+// Sets a bone's local rotation, shears and scales.
+void setAxes(Bone &bone, float rotation, float shearX, float shearY, float scaleX, float scaleY) {
+    bone.setRotation(rotation);
+    bone.setShearX(shearX);
+    bone.setShearY(shearY);
+    bone.setScaleX(scaleX);
+    bone.setScaleY(scaleY);
+}
+
 TEST(SpineBone, WorldAxesFollowRotationShearAndScale) {
     struct Case {
         float rotation, shearX, shearY, scaleX, scaleY;
@@ -391,16 +400,11 @@ TEST(SpineBone, WorldAxesFollowRotationShearAndScale) {
     for (const Case &c : cases) {
         for (Bone *bone : {&root, &child}) {
             const double parentTurn = bone == &child ? 40 : 0;
-            root.setRotation(bone == &child ? 40 : c.rotation);
-            root.setShearX(bone == &child ? 0 : c.shearX);
-            root.setShearY(bone == &child ? 0 : c.shearY);
-            root.setScaleX(bone == &child ? 1 : c.scaleX);
-            root.setScaleY(bone == &child ? 1 : c.scaleY);
-            child.setRotation(c.rotation);
-            child.setShearX(c.shearX);
-            child.setShearY(c.shearY);
-            child.setScaleX(c.scaleX);
-            child.setScaleY(c.scaleY);
+            if (bone == &child)
+                setAxes(root, 40, 0, 0, 1, 1);
+            else
+                setAxes(root, c.rotation, c.shearX, c.shearY, c.scaleX, c.scaleY);
+            setAxes(child, c.rotation, c.shearX, c.shearY, c.scaleX, c.scaleY);
             skeleton.updateWorldTransform();
             const double xAxis = (parentTurn + c.rotation + c.shearX) * kRad;
             const double yAxis = (parentTurn + c.rotation + 90 + c.shearY) * kRad;
@@ -439,11 +443,7 @@ TEST(SpineBone, ChainWorldIsTheParentsTransformTimesTheLocalOne) {
         const Local &l = chain[i];
         bone.setX(l.x);
         bone.setY(l.y);
-        bone.setRotation(l.rotation);
-        bone.setScaleX(l.scaleX);
-        bone.setScaleY(l.scaleY);
-        bone.setShearX(l.shearX);
-        bone.setShearY(l.shearY);
+        setAxes(bone, l.rotation, l.shearX, l.shearY, l.scaleX, l.scaleY);
     }
     skeleton.updateWorldTransform();
     constexpr double kRad = 3.14159265358979323846 / 180;
