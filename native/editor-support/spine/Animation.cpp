@@ -109,12 +109,11 @@ static float *frameAt(Vector<float> &frames, I frameIndex, size_t entries) {
     return &frames[index * entries];
 }
 
-// The list's element at an index of any sign, or null when it lies outside the list.
+// The list's element at an index of any sign, or null when it lies outside the list. A negative index (of no more
+// bits than a size) turns into one past any list's size, so that one compare refuses both.
 template <typename T, typename I>
 static T *elementAt(Vector<T *> &list, I index) {
-    if constexpr (std::is_signed_v<I>) {
-        if (index < 0) return nullptr;
-    }
+    static_assert(sizeof(I) <= sizeof(size_t), "a negative index turns into a size past any list's");
     return static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)] : nullptr;
 }
 
@@ -134,6 +133,7 @@ const int CurveTimeline::BEZIER_SIZE = 10 * 2 - 1;
 const int CurveTimeline::BEZIER_SEGMENTS = 10;
 const int CurveTimeline::SEGMENT_ENDS = 12;
 const int CurveTimeline::SEGMENT_TABLE = 12 + 3 * 10;
+const int CurveTimeline::COUNTED_FRAMES = 8;
 
 CurveTimeline::CurveTimeline(int frameCount) {
     if (frameCount < 1) frameCount = 1;
@@ -202,15 +202,12 @@ void CurveTimeline::setCurve(size_t frameIndex, float cx1, float cy1, float cx2,
     }
 }
 
-// The eased percent of the curve after a frame: along the sampled bezier's first segment whose end lies at or past
-// percent (inlined into the timelines, which look one up for every key they pose).
+// The eased percent of the curve after a frame (one of the timeline's curves): along the sampled bezier's first
+// segment whose end lies at or past percent (inlined into the timelines, which look one up for every key they pose).
 [[gnu::always_inline]] inline static float curvePercent(const CurveTimeline &timeline, size_t frameIndex,
                                                         float percent) {
     percent = MathUtil::clamp(percent, 0, 1);
-    const Vector<float> &curves = timeline.getCurves();
-    if (!hasCurve(curves, frameIndex, CurveTimeline::BEZIER_SIZE)) return percent;
-    const float *curve = curves.buffer() + frameIndex * CurveTimeline::BEZIER_SIZE;
-    const float type = curve[0];
+    const float type = timeline.getCurves().buffer()[frameIndex * CurveTimeline::BEZIER_SIZE];
     if (type == CurveTimeline::LINEAR) return percent;
     if (type == CurveTimeline::STEPPED) return 0;
     constexpr int segments = CurveTimeline::BEZIER_SEGMENTS;
@@ -219,22 +216,18 @@ void CurveTimeline::setCurve(size_t frameIndex, float cx1, float cy1, float cx2,
     // compares at a time rather than a loop that stops (the segment moves with the time, which no branch predictor
     // follows). A true lane of a compare is -1.
     static_assert(CurveTimeline::SEGMENT_ENDS == 3 * 4, "the ends are compared in three groups of four");
-    using Floats = float __attribute__((vector_size(16)));
     using Ints = int __attribute__((vector_size(16)));
-    Floats first, second, third;
-    std::memcpy(&first, table, sizeof(first));
-    std::memcpy(&second, table + 4, sizeof(second));
-    std::memcpy(&third, table + 8, sizeof(third));
-    const Floats at = {percent, percent, percent, percent};
-    Ints shorter = (first < at) + (second < at) + (third < at);
+    const Floats4 at = {percent, percent, percent, percent};
+    Ints shorter = (loadFloats4(table) < at) + (loadFloats4(table + 4) < at) + (loadFloats4(table + 8) < at);
     // The four lanes summed in two halvings.
     shorter += Ints{shorter[2], shorter[3], 0, 0};
-    const int k = -(shorter[0] + shorter[1]);
-    const float *start = table + CurveTimeline::SEGMENT_ENDS;
-    return start[segments + k] + start[2 * segments + k] * (percent - start[k]);
+    // The segment's start x, then (a row of segments further each) its start y and its slope.
+    const float *segment = table + CurveTimeline::SEGMENT_ENDS - (shorter[0] + shorter[1]);
+    return segment[segments] + segment[2 * segments] * (percent - segment[0]);
 }
 
 float CurveTimeline::getCurvePercent(size_t frameIndex, float percent) {
+    if (!hasCurve(_curves, frameIndex, BEZIER_SIZE)) return MathUtil::clamp(percent, 0, 1);
     return curvePercent(*this, frameIndex, percent);
 }
 
@@ -246,6 +239,10 @@ CurveTimeline::CurveTimeline(int frameCount, size_t entries) : CurveTimeline(fra
     if (frameCount < 1) return;
     _frames.setSize(static_cast<size_t>(frameCount) * entries, 0);
     _spans.setSize(static_cast<size_t>(frameCount - 1), 0);
+    if (frameCount <= COUNTED_FRAMES) {
+        _times.setSize(COUNTED_FRAMES, std::numeric_limits<float>::infinity());
+        for (int i = 0; i < frameCount; ++i) _times[static_cast<size_t>(i)] = 0;
+    }
     for (size_t i = 0; i < _spans.size(); i += 2) setFrameTime(i + 1, entries, 0);
 }
 
@@ -259,6 +256,7 @@ void CurveTimeline::setFrameTime(size_t frameIndex, size_t entries, float time) 
     };
     for (size_t i = first; i < end; ++i) _unorderedFrames -= unordered(i);
     _frames[frameIndex * entries] = time;
+    if (frameIndex < _times.size()) _times[frameIndex] = time;
     for (size_t i = first; i < end; ++i) {
         _unorderedFrames += unordered(i);
         _spans[i] = 1 / (_frames[i * entries] - _frames[(i + 1) * entries]);
@@ -284,24 +282,41 @@ void CurveTimeline::storeFrame(I frameIndex, size_t entries, V... values) {
 // The id of a kind keying one target: the kind above the target's index.
 static int keyedId(TimelineType type, int targetIndex) { return (static_cast<int>(type) << 24) + targetIndex; }
 
-// The first frame (its index times Entries, counted from the second) whose time is after time, for a time at or
-// after the first frame's and before the last one's. A few frames in order are counted, each compare apart,
-// rather than halved in steps that wait on each other; halving finds the same frame in them.
+// The first frame (counted from the second) whose time is after time, for a time at or after the first frame's and
+// before the last one's. The times of a short timeline in order are compared with time all at once, in two vector
+// compares (the first frame's is at or before time, the last one's and the padding after it are not): their count
+// of true lanes is the frame; halving finds the same frame in them.
 template <int Entries>
-[[gnu::always_inline]] inline static int frameAfter(const CurveTimeline &timeline, const Vector<float> &frames,
-                                                    float time) {
-    constexpr int counted = 8;
-    const int size = static_cast<int>(frames.size());
-    if (size > counted * Entries || !timeline.framesInOrder()) return searchFrames(frames.buffer(), size, time, Entries);
-    int after = 1;
-    for (int j = Entries; j < size - Entries; j += Entries) after += frames.buffer()[j] <= time;
-    return after * Entries;
+[[gnu::always_inline]] inline static size_t frameAfter(const CurveTimeline &timeline, const Vector<float> &frames,
+                                                       float time) {
+    const Vector<float> &times = timeline.getFrameTimes();
+    if (times.size() == 0 || !timeline.framesInOrder())
+        return static_cast<size_t>(searchFrames(frames.buffer(), static_cast<int>(frames.size()), time, Entries) /
+                                   Entries);
+    static_assert(CurveTimeline::COUNTED_FRAMES == 2 * 4, "the times are compared in two groups of four");
+    using Ints = int __attribute__((vector_size(16)));
+    const Floats4 at = {time, time, time, time};
+    // A true lane of a compare is -1.
+    Ints before = (loadFloats4(times.buffer()) <= at) + (loadFloats4(times.buffer() + 4) <= at);
+    before += Ints{before[2], before[3], 0, 0};
+    return static_cast<size_t>(-(before[0] + before[1]));
 }
 
-// The eased percent of the way from frame `before` to the next one, at nextTime (time lies between their times).
-[[gnu::always_inline]] inline static float framePercent(const CurveTimeline &timeline, size_t before, float nextTime,
-                                                        float time) {
-    return curvePercent(timeline, before, 1 - (time - nextTime) * timeline.getFrameSpans()[before]);
+// Where time lies between two frames of a keyed timeline: the later frame's entry (its time first) and the eased
+// percent of the way to it from the one before. The frame before is followed by another, and so has a span and a
+// curve (a timeline of n frames has n - 1 of each).
+struct KeyedSpan {
+    const float *next;
+    float percent;
+};
+
+template <int Entries>
+[[gnu::always_inline]] inline static KeyedSpan keyedSpan(const CurveTimeline &timeline, const Vector<float> &frames,
+                                                         float time) {
+    const size_t after = frameAfter<Entries>(timeline, frames, time), before = after - 1;
+    const float *next = frames.buffer() + after * Entries;
+    const float share = 1 - (time - next[0]) * timeline.getFrameSpans().buffer()[before];
+    return {next, curvePercent(timeline, before, share)};
 }
 
 // Interpolates Count values after the time of each frame entry (Entries floats each). Both are constants of
@@ -314,11 +329,10 @@ template <int Entries, int Count>
         for (int v = 0; v < Count; ++v) out[v] = frames[i + 1 + v];
         return;
     }
-    int frame = frameAfter<Entries>(timeline, frames, time);
-    float percent = framePercent(timeline, static_cast<size_t>(frame / Entries - 1), frames[frame], time);
+    const KeyedSpan span = keyedSpan<Entries>(timeline, frames, time);
     for (int v = 0; v < Count; ++v) {
-        float prev = frames[frame - Entries + 1 + v];
-        out[v] = prev + (frames[frame + 1 + v] - prev) * percent;
+        float prev = span.next[1 - Entries + v];
+        out[v] = prev + (span.next[1 + v] - prev) * span.percent;
     }
 }
 
@@ -467,11 +481,10 @@ void RotateTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *
         return;
     }
 
-    int frame = frameAfter<ENTRIES>(*this, frames, time);
-    float prevRotation = frames[frame + PREV_ROTATION];
-    float percent = framePercent(*this, static_cast<size_t>((frame >> 1) - 1), frames[frame], time);
-    float r = frames[frame + ROTATION] - prevRotation;
-    r = prevRotation + wrapDegrees(r) * percent;
+    const KeyedSpan span = keyedSpan<ENTRIES>(*this, frames, time);
+    float prevRotation = span.next[PREV_ROTATION];
+    float r = span.next[ROTATION] - prevRotation;
+    r = prevRotation + wrapDegrees(r) * span.percent;
     switch (blend) {
     case MixBlend_Setup:
         bone->setRotation(bone->getData().getRotation() + wrapDegrees(r) * alpha);
@@ -507,10 +520,9 @@ int ScaleTimeline::getPropertyId() { return keyedId(TimelineType_Scale, _targetI
 
 // One axis of a keyed scale (the keyed factor times the setup scale) mixed into the bone's. Mixing out keeps the
 // sign of the scale mixed from, mixing in takes the keyed sign, so that a flip is not interpolated through zero.
-static float mixScaleAxis(float current, float setup, float keyed, float alpha, MixBlend blend,
-                          MixDirection direction) {
-    float x = keyed * setup;
-    if (alpha == 1) return blend == MixBlend_Add ? current + x - setup : x;
+// At full weight (as most are posed) the keyed scale is taken or added, inline; a part of it, x, is mixed apart.
+static float mixScaleAxisPartly(float current, float setup, float x, float alpha, MixBlend blend,
+                                MixDirection direction) {
     float b;
     if (direction == MixDirection_Out) {
         switch (blend) {
@@ -537,6 +549,13 @@ static float mixScaleAxis(float current, float setup, float keyed, float alpha, 
         }
     }
     return current;
+}
+
+[[gnu::always_inline]] inline static float mixScaleAxis(float current, float setup, float keyed, float alpha,
+                                                        MixBlend blend, MixDirection direction) {
+    const float x = keyed * setup;
+    if (alpha == 1) return blend == MixBlend_Add ? current + x - setup : x;
+    return mixScaleAxisPartly(current, setup, x, alpha, blend, direction);
 }
 
 void ScaleTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha, MixBlend blend,
@@ -577,10 +596,9 @@ template <int Entries>
                                                               float time) {
     if (atLastFrame(frames, static_cast<size_t>(Entries), time))
         return loadFloats4(frames.buffer() + frames.size() - Entries + 1);
-    const int frame = frameAfter<Entries>(timeline, frames, time);
-    const float percent = framePercent(timeline, static_cast<size_t>(frame / Entries - 1), frames[frame], time);
-    const Floats4 prev = loadFloats4(frames.buffer() + frame - Entries + 1), next = loadFloats4(frames.buffer() + frame + 1);
-    return prev + (next - prev) * percent;
+    const KeyedSpan span = keyedSpan<Entries>(timeline, frames, time);
+    const Floats4 prev = loadFloats4(span.next + 1 - Entries), next = loadFloats4(span.next + 1);
+    return prev + (next - prev) * span.percent;
 }
 
 // Sets the colour to the channels each clamped to [0, 1], as Color::set clamps them.

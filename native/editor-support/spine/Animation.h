@@ -79,6 +79,9 @@ public:
     const Vector<float> &getFrameSpans() const { return _spans; }
     // Whether each frame's time is at or before the next frame's.
     bool framesInOrder() const { return _unorderedFrames == 0; }
+    // For a timeline of at most COUNTED_FRAMES frames, their times side by side, padded to COUNTED_FRAMES with
+    // infinity (kept in step by setFrame); empty for a longer timeline.
+    const Vector<float> &getFrameTimes() const { return _times; }
 
     static const float LINEAR;
     static const float STEPPED;
@@ -87,6 +90,7 @@ public:
     static const int BEZIER_SEGMENTS; // from (0, 0) through the sampled points to (1, 1)
     static const int SEGMENT_ENDS;
     static const int SEGMENT_TABLE;
+    static const int COUNTED_FRAMES;
 
 protected:
 
@@ -106,6 +110,7 @@ private:
     Vector<float> _curves;
     Vector<float> _segments;
     Vector<float> _spans;
+    Vector<float> _times;
     int _unorderedFrames = 0; // frames whose time is not at or before the next frame's
 };
 

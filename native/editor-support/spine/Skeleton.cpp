@@ -35,9 +35,7 @@ Vector<Bone *> &Bone::getChildren() {
     return _children;
 }
 
-void Bone::update() { updateWorldTransform(_x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY); }
-
-void Bone::updateWorldTransform() { updateWorldTransform(_x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY); }
+void Bone::update() { updateWorldTransform(); }
 
 // The bone's local axes: x turned by rotation + shearX and scaled by scaleX, y turned by rotation + 90 + shearY
 // and scaled by scaleY. Equal shears (most bones have none) keep the axes a right angle apart, so that one sine and
@@ -60,20 +58,18 @@ static inline void localAxes(float rotation, float scaleX, float scaleY, float s
 
 void Bone::updateWorldTransform(float x, float y, float rotation, float scaleX, float scaleY, float shearX,
                                 float shearY) {
-    _ax = x;
-    _ay = y;
-    _arotation = rotation;
-    _ascaleX = scaleX;
-    _ascaleY = scaleY;
-    _ashearX = shearX;
-    _ashearY = shearY;
-    setAppliedValid(true);
+    setApplied(x, y, rotation, scaleX, scaleY, shearX, shearY);
 
     Bone *parent = _parent;
     const Skeleton &skeleton = *_skeleton.get();
-    float sx = skeleton.getScaleX();
-    float sy = skeleton.getScaleY() * (yDown ? -1.0f : 1.0f);
+    // The skeleton's scale, y turned over when y points down: what the root and the partly inheriting modes apply.
+    const auto scale = [&skeleton](float &sx, float &sy) {
+        sx = skeleton.getScaleX();
+        sy = skeleton.getScaleY() * (yDown ? -1.0f : 1.0f);
+    };
+    float sx, sy;
     if (!parent) {
+        scale(sx, sy);
         float la, lb, lc, ld;
         localAxes(rotation, scaleX, scaleY, shearX, shearY, la, lb, lc, ld);
         _a = la * sx;
@@ -85,22 +81,48 @@ void Bone::updateWorldTransform(float x, float y, float rotation, float scaleX, 
         return;
     }
 
-    float pa = parent->_a, pb = parent->_b, pc = parent->_c, pd = parent->_d;
-    _worldX = pa * x + pb * y + parent->_worldX;
-    _worldY = pc * x + pd * y + parent->_worldY;
     // Most bones inherit their parent's whole transform; the other modes are worked out apart.
     const TransformMode mode = _data.getTransformMode();
     if (mode != TransformMode_Normal) {
+        float pa = parent->_a, pb = parent->_b, pc = parent->_c, pd = parent->_d;
+        _worldX = pa * x + pb * y + parent->_worldX;
+        _worldY = pc * x + pd * y + parent->_worldY;
+        scale(sx, sy);
         inheritByMode(mode, rotation, scaleX, scaleY, shearX, shearY, sx, sy);
         return;
     }
     float la, lb, lc, ld;
     localAxes(rotation, scaleX, scaleY, shearX, shearY, la, lb, lc, ld);
+    inheritWhole(*parent, la, lb, lc, ld);
+}
+
+// The world transform under the parent's whole one, from the applied position and the local axes.
+inline void Bone::inheritWhole(const Bone &parent, float la, float lb, float lc, float ld) {
+    const float pa = parent._a, pb = parent._b, pc = parent._c, pd = parent._d;
+    _worldX = pa * _ax + pb * _ay + parent._worldX;
+    _worldY = pc * _ax + pd * _ay + parent._worldY;
     _a = pa * la + pb * lc;
     _b = pa * lb + pb * ld;
     _c = pc * la + pd * lc;
     _d = pc * lb + pd * ld;
 }
+
+// The skeleton's update: the local values become the applied ones. A bone under a parent whose whole transform it
+// inherits (most bones) is worked out here from its fields, which leaves the skeleton's scale unread and nothing
+// to pass along; the root and the other modes go through the update from given values.
+[[gnu::always_inline]] inline void Bone::updateFromLocal() {
+    Bone *parent = _parent;
+    if (!parent || _data.getTransformMode() != TransformMode_Normal) {
+        updateWorldTransform(_x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY);
+        return;
+    }
+    setApplied(_x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY);
+    float la, lb, lc, ld;
+    localAxes(_arotation, _ascaleX, _ascaleY, _ashearX, _ashearY, la, lb, lc, ld);
+    inheritWhole(*parent, la, lb, lc, ld);
+}
+
+void Bone::updateWorldTransform() { updateFromLocal(); }
 
 // The world axes of a bone that inherits only part of its parent's transform (the world position is set).
 void Bone::inheritByMode(TransformMode mode, float rotation, float scaleX, float scaleY, float shearX, float shearY,
@@ -1403,15 +1425,8 @@ void Skeleton::sortReset(Vector<Bone *> &bones) {
 
 void Skeleton::updateWorldTransform() {
     for (size_t i = 0; i < _updateCacheReset.size(); ++i) {
-        Bone *bone = _updateCacheReset[i];
-        bone->_ax = bone->_x;
-        bone->_ay = bone->_y;
-        bone->_arotation = bone->_rotation;
-        bone->_ascaleX = bone->_scaleX;
-        bone->_ascaleY = bone->_scaleY;
-        bone->_ashearX = bone->_shearX;
-        bone->_ashearY = bone->_shearY;
-        bone->setAppliedValid(true);
+        Bone &bone = *_updateCacheReset[i];
+        bone.setApplied(bone._x, bone._y, bone._rotation, bone._scaleX, bone._scaleY, bone._shearX, bone._shearY);
     }
     // The bones the skeleton made lie in its block: those are updated by a direct call, the rest (constraints,
     // bones made apart) through their update.
@@ -1421,7 +1436,7 @@ void Skeleton::updateWorldTransform() {
         Updatable *updatable = _updateCache[i];
         const uintptr_t at = reinterpret_cast<uintptr_t>(updatable);
         if (at >= bones && at < bonesEnd)
-            static_cast<Bone *>(updatable)->updateWorldTransform();
+            static_cast<Bone *>(updatable)->updateFromLocal();
         else
             updatable->update();
     }
@@ -1578,7 +1593,9 @@ void Skeleton::getBounds(float &outX, float &outY, float &outWidth, float &outHe
 // The lists, then the bones and slots, lie in one block, in the order the timelines, the update order and the
 // drawing mostly visit them. A list that grew past its room in the block is brought from its own buffer.
 void Skeleton::prefetchPose() const {
+    // Several lines a step: the loop's count and compare would otherwise be as many instructions as the prefetches.
     const auto lines = [](const void *start, size_t bytes) {
+#pragma GCC unroll 8
         for (size_t offset = 0; offset < bytes; offset += 64)
             __builtin_prefetch(static_cast<const char *>(start) + offset, 1);
     };

@@ -79,6 +79,21 @@ private:
     friend class PathConstraint;
     friend class VertexAttachment;
     static bool yDown;
+    // The world transform from the local values (which become the applied ones), as updateWorldTransform() works
+    // it out; inlined into the skeleton's update.
+    void updateFromLocal();
+    // Stores the applied values and marks them valid.
+    void setApplied(float x, float y, float rotation, float scaleX, float scaleY, float shearX, float shearY) {
+        _ax = x;
+        _ay = y;
+        _arotation = rotation;
+        _ascaleX = scaleX;
+        _ascaleY = scaleY;
+        _ashearX = shearX;
+        _ashearY = shearY;
+        setAppliedValid(true);
+    }
+    void inheritWhole(const Bone &parent, float la, float lb, float lc, float ld);
     void inheritByMode(TransformMode mode, float rotation, float scaleX, float scaleY, float shearX, float shearY,
                        float sx, float sy);
 

@@ -370,6 +370,15 @@ TEST(SpineMath, RemainderIsTheLibrarysToTheBit) {
 // A bone's world axes are its x axis turned by rotation + shearX and its y axis by rotation + 90 + shearY, scaled
 // by scaleX and scaleY, then turned by a parent's rotation: equal shears (none, or both alike) and unequal ones,
 // at the root and below a parent turned by 40 degrees. The expected axes come from the angles themselves.
+// Sets a bone's local rotation, shears and scales.
+void setAxes(Bone &bone, float rotation, float shearX, float shearY, float scaleX, float scaleY) {
+    bone.setRotation(rotation);
+    bone.setShearX(shearX);
+    bone.setShearY(shearY);
+    bone.setScaleX(scaleX);
+    bone.setScaleY(scaleY);
+}
+
 TEST(SpineBone, WorldAxesFollowRotationShearAndScale) {
     struct Case {
         float rotation, shearX, shearY, scaleX, scaleY;
@@ -391,16 +400,11 @@ TEST(SpineBone, WorldAxesFollowRotationShearAndScale) {
     for (const Case &c : cases) {
         for (Bone *bone : {&root, &child}) {
             const double parentTurn = bone == &child ? 40 : 0;
-            root.setRotation(bone == &child ? 40 : c.rotation);
-            root.setShearX(bone == &child ? 0 : c.shearX);
-            root.setShearY(bone == &child ? 0 : c.shearY);
-            root.setScaleX(bone == &child ? 1 : c.scaleX);
-            root.setScaleY(bone == &child ? 1 : c.scaleY);
-            child.setRotation(c.rotation);
-            child.setShearX(c.shearX);
-            child.setShearY(c.shearY);
-            child.setScaleX(c.scaleX);
-            child.setScaleY(c.scaleY);
+            if (bone == &child)
+                setAxes(root, 40, 0, 0, 1, 1);
+            else
+                setAxes(root, c.rotation, c.shearX, c.shearY, c.scaleX, c.scaleY);
+            setAxes(child, c.rotation, c.shearX, c.shearY, c.scaleX, c.scaleY);
             skeleton.updateWorldTransform();
             const double xAxis = (parentTurn + c.rotation + c.shearX) * kRad;
             const double yAxis = (parentTurn + c.rotation + 90 + c.shearY) * kRad;
@@ -416,6 +420,64 @@ TEST(SpineBone, WorldAxesFollowRotationShearAndScale) {
     // Below the turned root, the child's origin is its offset turned by 40 degrees.
     EXPECT_NEAR(child.getWorldX(), 3 * std::cos(40 * kRad) - 4 * std::sin(40 * kRad), 1e-5);
     EXPECT_NEAR(child.getWorldY(), 3 * std::sin(40 * kRad) + 4 * std::cos(40 * kRad), 1e-5);
+}
+
+// A chain of bones that inherit their parent's whole transform: each world transform is the parent's times the
+// bone's local one (turned by rotation + shear, scaled, moved by its offset), the applied values are the local
+// ones, and updating a bone by itself (as constraints do) gives the bits the skeleton's update gave.
+TEST(SpineBone, ChainWorldIsTheParentsTransformTimesTheLocalOne) {
+    struct Local {
+        float x, y, rotation, scaleX, scaleY, shearX, shearY;
+    };
+    const Local chain[] = {
+        {1, 2, 25, 1.5f, 0.5f, 10, -5}, {3, -1, -60, 0.8f, 1.25f, 0, 0}, {-2, 4, 170, -1, 2, 30, 30},
+        {0.5f, 0.25f, 90, 1, -1, -45, 20},
+    };
+    std::unique_ptr<Loaded> loaded = loadJson(R"({"bones": [{"name": "root"}, {"name": "a", "parent": "root"},
+        {"name": "b", "parent": "a"}, {"name": "c", "parent": "b"}]})");
+    ASSERT_TRUE(loaded->data) << loaded->error;
+    Skeleton skeleton(loaded->data.get());
+    ASSERT_EQ(skeleton.getBones().size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        Bone &bone = *skeleton.getBones()[i];
+        const Local &l = chain[i];
+        bone.setX(l.x);
+        bone.setY(l.y);
+        setAxes(bone, l.rotation, l.shearX, l.shearY, l.scaleX, l.scaleY);
+    }
+    skeleton.updateWorldTransform();
+    constexpr double kRad = 3.14159265358979323846 / 180;
+    double pa = 1, pb = 0, pc = 0, pd = 1, px = 0, py = 0; // above the root: the skeleton at the origin, unscaled
+    for (size_t i = 0; i < 4; ++i) {
+        Bone &bone = *skeleton.getBones()[i];
+        const Local &l = chain[i];
+        SCOPED_TRACE(testing::Message() << "bone " << i);
+        const double xAxis = (l.rotation + l.shearX) * kRad, yAxis = (l.rotation + 90 + l.shearY) * kRad;
+        const double la = std::cos(xAxis) * l.scaleX, lb = std::cos(yAxis) * l.scaleY;
+        const double lc = std::sin(xAxis) * l.scaleX, ld = std::sin(yAxis) * l.scaleY;
+        const double wx = pa * l.x + pb * l.y + px, wy = pc * l.x + pd * l.y + py;
+        const double a = pa * la + pb * lc, b = pa * lb + pb * ld, c = pc * la + pd * lc, d = pc * lb + pd * ld;
+        EXPECT_NEAR(bone.getWorldX(), wx, 1e-4);
+        EXPECT_NEAR(bone.getWorldY(), wy, 1e-4);
+        EXPECT_NEAR(bone.getA(), a, 1e-5);
+        EXPECT_NEAR(bone.getB(), b, 1e-5);
+        EXPECT_NEAR(bone.getC(), c, 1e-5);
+        EXPECT_NEAR(bone.getD(), d, 1e-5);
+        const float applied[] = {bone.getAX(), bone.getAY(), bone.getAppliedRotation(), bone.getAScaleX(),
+                                 bone.getAScaleY(), bone.getAShearX(), bone.getAShearY()};
+        const float local[] = {l.x, l.y, l.rotation, l.scaleX, l.scaleY, l.shearX, l.shearY};
+        for (size_t k = 0; k < 7; ++k) EXPECT_EQ(applied[k], local[k]) << "applied value " << k;
+        EXPECT_TRUE(bone.isAppliedValid());
+        const float world[] = {bone.getA(), bone.getB(), bone.getC(), bone.getD(), bone.getWorldX(),
+                               bone.getWorldY()};
+        bone.setAppliedValid(false);
+        bone.update();
+        const float again[] = {bone.getA(), bone.getB(), bone.getC(), bone.getD(), bone.getWorldX(),
+                               bone.getWorldY()};
+        for (size_t k = 0; k < 6; ++k) EXPECT_EQ(again[k], world[k]) << "world value " << k << " by itself";
+        EXPECT_TRUE(bone.isAppliedValid());
+        pa = a, pb = b, pc = c, pd = d, px = wx, py = wy;
+    }
 }
 
 TEST(SpineSkeleton, SkinSwitchAttachmentsAndBounds) {

@@ -233,6 +233,44 @@ TEST_F(SpineTimeline, PercentIsTheShareOfTheFramesOwnLength) {
     check(2, 20);
 }
 
+// Every frame of a timeline is found, however many it has: at each frame's time the value is the frame's own, and
+// between two frames the straight way between theirs (frame i at 0.5 i seconds keys 4 i, so that a quarter into a
+// frame adds exactly 1). The counts lie about the longest timeline whose frames are all compared at once. Frames
+// set from the last to the first (each time first out of order with the others set) find the same values.
+TEST_F(SpineTimeline, EveryFrameIsFoundWhateverTheFrameCount) {
+    Skeleton &skeleton = *posed;
+    Bone &bone = *skeleton.getBones()[1];
+    Slot &slot = *skeleton.getSlots()[1];
+    for (const int count : {2, 3, 7, 8, 9, 12}) {
+        for (const bool backwards : {false, true}) {
+            RotateTimeline rotate(count);
+            TranslateTimeline translate(count);
+            ColorTimeline color(count);
+            rotate.setBoneIndex(1);
+            translate.setBoneIndex(1);
+            color.setSlotIndex(1);
+            for (int n = 0; n < count; ++n) {
+                const int i = backwards ? count - 1 - n : n;
+                const float time = 0.5f * static_cast<float>(i), value = 4 * static_cast<float>(i);
+                rotate.setFrame(i, time, value);
+                translate.setFrame(i, time, value, -value);
+                color.setFrame(i, time, value / 64, 1, 1, 1);
+            }
+            for (int quarter = 0; quarter <= 4 * (count - 1); ++quarter) {
+                const float time = 0.125f * static_cast<float>(quarter), expected = static_cast<float>(quarter);
+                for (Timeline *timeline : std::initializer_list<Timeline *>{&rotate, &translate, &color})
+                    timeline->apply(skeleton, 0, time, nullptr, 1, MixBlend_Setup, MixDirection_In);
+                SCOPED_TRACE(testing::Message() << count << " frames" << (backwards ? " set backwards" : "")
+                                                << ", at " << time);
+                EXPECT_NEAR(bone.getRotation(), expected, 1e-5 * 64);
+                EXPECT_NEAR(bone.getX(), expected, 1e-5 * 64);
+                EXPECT_NEAR(bone.getY(), -expected, 1e-5 * 64);
+                EXPECT_NEAR(slot.getColor().r, expected / 64, 1e-5);
+            }
+        }
+    }
+}
+
 // A keyed colour is each channel's straight way between the frames, then clamped to [0, 1] on its own: a quarter of
 // the way from (-1, 0.25, 2, 0.5) to (1, 0.75, 0, 0.5) is (-0.5, 0.375, 1.5, 0.5), which shows as (0, 0.375, 1, 0.5);
 // past the last frame its channels are clamped the same way, and a channel that is no number stays none. Halves
