@@ -97,10 +97,4 @@ constinit Unit g_unit{kUnit, "jsb", "qz_network", kClasses};
 } // namespace
 } // namespace jsb::kit
 
-namespace jsb {
-kit::Unit &networkUnit() { return kit::g_unit; }
-} // namespace jsb
-
-bool register_all_network(se::Object *global) {
-    return jsb::networkUnit().registerForThisBoot(global);
-}
+JSB_UNIT_ENTRY(networkUnit, register_all_network)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "network/XMLHttpRequest.h"
 
 namespace jsb::kit {
@@ -330,10 +331,4 @@ constinit Unit g_unit{kUnit, "jsb", "XMLHttpRequest", kClasses};
 } // namespace
 } // namespace jsb::kit
 
-namespace jsb {
-kit::Unit &xmlHttpRequestUnit() { return kit::g_unit; }
-} // namespace jsb
-
-bool register_all_xmlhttprequest(se::Object *global) {
-    return jsb::xmlHttpRequestUnit().registerForThisBoot(global);
-}
+JSB_UNIT_ENTRY(xmlHttpRequestUnit, register_all_xmlhttprequest)
