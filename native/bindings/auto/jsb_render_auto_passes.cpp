@@ -4,6 +4,7 @@
 #include "bindings/auto/jsb_render_unit.h"
 
 #include "bindings/auto/jsb_gfx_records_resources.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "renderer/gfx-device/Gfx.h"
 
 namespace jsb::kit {
@@ -75,6 +76,15 @@ void updateStorageTextureKeep(Pipeline *p, std::string name, uint32_t width, uin
 }
 
 // ---- the classes ------------------------------------------------------------------------------------------------
+
+// The storage resources that every pass and subpass builder but the basic ones adds, on each builder's class.
+template <typename B>
+constexpr Row kStorageRows[] = {
+    /// Adds a named storage buffer with an access type, bound to a shader slot.
+    JSB_METHOD(addStorageBuffer, &B::addStorageBuffer),
+    /// Adds a named storage image with an access type, bound to a shader slot.
+    JSB_METHOD(addStorageImage, &B::addStorageImage),
+};
 
 using BRP = BasicRenderPassBuilder;
 constexpr Row kPassTargetForms[] = {
@@ -156,13 +166,11 @@ constexpr Row kSubpassQueueForms[] = {
     JSB_FORM_ON_WITH(2, FrameBuilder, Args<>, &queue1<RSB>),
     JSB_FORM_ON_WITH(3, FrameBuilder, Args<>, &queue2<RSB>),
 };
-constexpr Row kSubpassRows[] = {
+constexpr Row kSubpassShowRows[] = {
     /// Whether the subpass's statistics are shown on screen.
     JSB_PROPERTY(showStatistics, &RSB::getShowStatistics, &RSB::setShowStatistics),
-    /// Adds a named storage buffer with an access type, bound to a shader slot.
-    JSB_METHOD(addStorageBuffer, &RSB::addStorageBuffer),
-    /// Adds a named storage image with an access type, bound to a shader slot.
-    JSB_METHOD(addStorageImage, &RSB::addStorageImage),
+};
+constexpr Row kSubpassOwnRows[] = {
     /// Sets the viewport the subpass renders to.
     JSB_METHOD(setViewport, &RSB::setViewport),
     /// Sets the shader stages that see the named resource of the subpass.
@@ -176,6 +184,7 @@ constexpr Row kSubpassRows[] = {
     /// Adds a queue with a hint (0), layout phase name ("default") and pass name if given; gives its builder.
     JSB_OVERLOADS(addQueue, kSubpassQueueForms),
 };
+constexpr auto kSubpassRows = concatRows(kSubpassShowRows, kStorageRows<RSB>, kSubpassOwnRows);
 
 using MSB = MultisampleRenderSubpassBuilder;
 constexpr Row kSubpassResolveForms[] = {
@@ -201,13 +210,11 @@ constexpr Row kComputeSubpassQueueForms[] = {
     JSB_FORM_ON_WITH(1, FrameBuilder, Args<>, &computeQueue0<CSB>),
     JSB_FORM_ON_WITH(2, FrameBuilder, Args<>, &computeQueue1<CSB>),
 };
-constexpr Row kComputeSubpassRows[] = {
+constexpr Row kComputeSubpassTargetRows[] = {
     /// Adds a named render target bound to a shader slot of the compute subpass.
     JSB_METHOD(addRenderTarget, &CSB::addRenderTarget),
-    /// Adds a named storage buffer with an access type, bound to a shader slot.
-    JSB_METHOD(addStorageBuffer, &CSB::addStorageBuffer),
-    /// Adds a named storage image with an access type, bound to a shader slot.
-    JSB_METHOD(addStorageImage, &CSB::addStorageImage),
+};
+constexpr Row kComputeSubpassOwnRows[] = {
     /// Sets the shader stages that see the named resource of the subpass.
     JSB_METHOD(setCustomShaderStages, &CSB::setCustomShaderStages),
     /// Binds a named resource to a shader slot for the compute subpass, with a sampler and plane (0) if given.
@@ -215,6 +222,8 @@ constexpr Row kComputeSubpassRows[] = {
     /// Adds a compute queue with a layout phase name ("default") and pass name if given; gives its builder.
     JSB_OVERLOADS(addQueue, kComputeSubpassQueueForms),
 };
+constexpr auto kComputeSubpassRows =
+    concatRows(kComputeSubpassTargetRows, kStorageRows<CSB>, kComputeSubpassOwnRows);
 
 using RPB = RenderPassBuilder;
 constexpr Row kMaterialTextureForms[] = {
@@ -225,11 +234,7 @@ constexpr Row kComputeSubpassForms[] = {
     JSB_FORM_WITH(0, FrameBuilder, Args<>, &RPB::addComputeSubpass),
     JSB_FORM_ON_WITH(1, FrameBuilder, Args<>, &computeSubpass0),
 };
-constexpr Row kRenderPassRows[] = {
-    /// Adds a named storage buffer with an access type, bound to a shader slot.
-    JSB_METHOD(addStorageBuffer, &RPB::addStorageBuffer),
-    /// Adds a named storage image with an access type, bound to a shader slot.
-    JSB_METHOD(addStorageImage, &RPB::addStorageImage),
+constexpr Row kRenderPassOwnRows[] = {
     /// Adds a raster subpass for a layout subpass name; gives its builder.
     JSB_METHOD_AS(addRenderSubpass, FrameBuilder, &RPB::addRenderSubpass),
     /// Adds a multisampled raster subpass of a sample count and quality, for a layout subpass name; gives its builder.
@@ -241,13 +246,8 @@ constexpr Row kRenderPassRows[] = {
     /// Adds a compute subpass, for a layout subpass name if given; gives its builder.
     JSB_OVERLOADS(addComputeSubpass, kComputeSubpassForms),
 };
-
-constexpr Row kMultisamplePassRows[] = {
-    /// Adds a named storage buffer with an access type, bound to a shader slot.
-    JSB_METHOD(addStorageBuffer, &MultisampleRenderPassBuilder::addStorageBuffer),
-    /// Adds a named storage image with an access type, bound to a shader slot.
-    JSB_METHOD(addStorageImage, &MultisampleRenderPassBuilder::addStorageImage),
-};
+constexpr auto kRenderPassRows = concatRows(kStorageRows<RPB>, kRenderPassOwnRows);
+constexpr auto kMultisamplePassRows = concatRows(kStorageRows<MultisampleRenderPassBuilder>);
 
 using CPB = ComputePassBuilder;
 constexpr Row kComputeTextureForms[] = {
@@ -264,11 +264,7 @@ constexpr Row kComputeQueueForms[] = {
     JSB_FORM_ON_WITH(1, FrameBuilder, Args<>, &computeQueue0<CPB>),
     JSB_FORM_ON_WITH(2, FrameBuilder, Args<>, &computeQueue1<CPB>),
 };
-constexpr Row kComputePassRows[] = {
-    /// Adds a named storage buffer with an access type, bound to a shader slot.
-    JSB_METHOD(addStorageBuffer, &CPB::addStorageBuffer),
-    /// Adds a named storage image with an access type, bound to a shader slot.
-    JSB_METHOD(addStorageImage, &CPB::addStorageImage),
+constexpr Row kComputePassOwnRows[] = {
     /// Sets the shader stages that see the named resource of the pass.
     JSB_METHOD(setCustomShaderStages, &CPB::setCustomShaderStages),
     /// Binds a named resource to a shader slot for the compute pass, with a sampler and plane (0) if given.
@@ -278,6 +274,7 @@ constexpr Row kComputePassRows[] = {
     /// Adds a compute queue with a layout phase name ("default") and pass name if given; gives its builder.
     JSB_OVERLOADS(addQueue, kComputeQueueForms),
 };
+constexpr auto kComputePassRows = concatRows(kStorageRows<CPB>, kComputePassOwnRows);
 
 constexpr Row kStorageBufferForms[] = {
     JSB_FORM(0, &Pipeline::addStorageBuffer),
