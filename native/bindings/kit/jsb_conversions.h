@@ -542,13 +542,18 @@ struct Conv<As<T>> {
     }
 };
 
-template <>
-struct Conv<View> {
+// What the converter of a tag declares when its reading may fail and its script form is that of the native type it
+// converts.
+struct NativeTypeForm {
     static constexpr bool fallible = true;
     template <typename N>
     static void script(ScriptForm &f) {
         scriptFormOf<N>(f);
     }
+};
+
+template <>
+struct Conv<View> : NativeTypeForm {
     template <typename N>
     static bool from(const se::Value &v, N &out) {
         return Conv<N>::from(v, out);
@@ -785,13 +790,7 @@ struct Conv<CallbackSlot> {
     static void script(ScriptForm &f) { f.text(f.isResult() ? "(cannot be read)" : "function, undefined or null"); }
     template <typename R, typename... A>
     static bool from(const se::Value &v, std::function<R(A...)> &out, se::Object *owner = nullptr) {
-        if (v.isNullOrUndefined()) {
-            out = nullptr;
-            return true;
-        }
-        if (!v.isObject() || !v.asObject()->isCallable()) return false;
-        out = ScriptFunction<R, A...>{std::make_shared<ScriptCallable>(v.asObject(), owner)};
-        return true;
+        return Conv<std::function<R(A...)>>::from(v, out, owner);
     }
     template <typename F>
     static bool to(const F &, se::Value &out) {
