@@ -471,6 +471,49 @@ struct Conv<std::vector<unsigned char>> {
     }
 };
 
+// A list of 32-bit values that also takes a typed array, its bytes read as consecutive values (a trailing partial
+// one dropped); any other value reads as the list does.
+struct Words {};
+template <>
+struct Conv<Words> {
+    static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        scriptFormOf<std::vector<uint32_t>>(f);
+        if (!f.isResult()) f.text(", or a typed array (its bytes as consecutive 32-bit values)");
+    }
+    static bool from(const se::Value &v, std::vector<uint32_t> &out) {
+        uint8_t *bytes = nullptr;
+        size_t length = 0;
+        if (v.isObject() && v.asObject()->typedArrayData(&bytes, &length)) {
+            out.resize(length / sizeof(uint32_t));
+            if (!out.empty()) std::memcpy(out.data(), bytes, out.size() * sizeof(uint32_t));
+            return true;
+        }
+        return Conv<std::vector<uint32_t>>::from(v, out);
+    }
+    static bool to(const std::vector<uint32_t> &value, se::Value &out) {
+        return Conv<std::vector<uint32_t>>::to(value, out);
+    }
+};
+
+// JSON text to script: the value it parses to as an object, or null for text that does not parse; never fails.
+struct JsonText {};
+template <>
+struct Conv<JsonText> {
+    static constexpr bool fallible = false;
+    static void script(ScriptForm &f) { f.text("object parsed from JSON text, or null"); }
+    static bool to(const std::string &text, se::Value &out) {
+        se::Object *parsed = se::Object::parseJson(text);
+        if (parsed) {
+            out.assignObject(parsed);
+            se::dropReference(parsed);
+        } else {
+            out.assignNull();
+        }
+        return true;
+    }
+};
+
 template <>
 struct ElementName<std::string> {
     static const char *get() { return "std::string"; }

@@ -204,16 +204,7 @@ bool response(se::CallState &s, const Row &r) {
         return true;
     }
     switch (type) {
-        case Xhr::ResponseType::JSON: {
-            se::Object *parsed = se::Object::parseJson(xhr->getResponseText());
-            if (parsed) {
-                s.rval().assignObject(parsed);
-                se::dropReference(parsed);
-            } else {
-                s.rval().assignNull();
-            }
-            return true;
-        }
+        case Xhr::ResponseType::JSON: return Conv<JsonText>::to(xhr->getResponseText(), s.rval());
         case Xhr::ResponseType::ARRAY_BUFFER: return Conv<qz::Data>::to(xhr->getResponseData(), s.rval());
         case Xhr::ResponseType::BLOB: reportAt(r, Half::Main, "Don't support blob response type"); return false;
         default: reportAt(r, Half::Main, "Invalid response type"); return false;
