@@ -471,8 +471,21 @@ struct Conv<std::vector<unsigned char>> {
     }
 };
 
-// A list of 32-bit values that also takes a typed array, its bytes read as consecutive values (a trailing partial
-// one dropped); any other value reads as the list does.
+// A list of plain values from a typed array, its bytes read as consecutive elements (a trailing partial one
+// dropped); from any other value as the list's own conversion reads it.
+template <typename E>
+bool listFromBytes(const se::Value &v, std::vector<E> &out) {
+    uint8_t *bytes = nullptr;
+    size_t length = 0;
+    if (v.isObject() && v.asObject()->typedArrayData(&bytes, &length)) {
+        out.resize(length / sizeof(E));
+        if (!out.empty()) std::memcpy(out.data(), bytes, out.size() * sizeof(E));
+        return true;
+    }
+    return Conv<std::vector<E>>::from(v, out);
+}
+
+// A list of 32-bit values that also takes a typed array, its bytes read as consecutive values (listFromBytes).
 struct Words {};
 template <>
 struct Conv<Words> {
@@ -481,16 +494,7 @@ struct Conv<Words> {
         scriptFormOf<std::vector<uint32_t>>(f);
         if (!f.isResult()) f.text(", or a typed array (its bytes as consecutive 32-bit values)");
     }
-    static bool from(const se::Value &v, std::vector<uint32_t> &out) {
-        uint8_t *bytes = nullptr;
-        size_t length = 0;
-        if (v.isObject() && v.asObject()->typedArrayData(&bytes, &length)) {
-            out.resize(length / sizeof(uint32_t));
-            if (!out.empty()) std::memcpy(out.data(), bytes, out.size() * sizeof(uint32_t));
-            return true;
-        }
-        return Conv<std::vector<uint32_t>>::from(v, out);
-    }
+    static bool from(const se::Value &v, std::vector<uint32_t> &out) { return listFromBytes(v, out); }
     static bool to(const std::vector<uint32_t> &value, se::Value &out) {
         return Conv<std::vector<uint32_t>>::to(value, out);
     }
