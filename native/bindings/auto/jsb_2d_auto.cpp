@@ -415,10 +415,4 @@ constinit Unit g_unit{kUnit, "n2d", "qz", kClasses};
 } // namespace
 } // namespace jsb::kit
 
-namespace jsb {
-kit::Unit &twoDUnit() { return kit::g_unit; }
-} // namespace jsb
-
-bool register_all_2d(se::Object *global) {
-    return jsb::twoDUnit().registerForThisBoot(global);
-}
+JSB_UNIT_ENTRY(twoDUnit, register_all_2d)

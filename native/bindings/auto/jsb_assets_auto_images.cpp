@@ -13,26 +13,7 @@ namespace jsb::kit {
 
 // Level sizes: an array element by element, a typed array as consecutive 32-bit values (a trailing partial one
 // dropped), undefined and null as an empty list; anything else warns and fails with the list unchanged.
-struct LevelSizes {};
-template <>
-struct Conv<LevelSizes> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) {
-        scriptFormOf<std::vector<uint32_t>>(f);
-        if (!f.isResult()) f.text(", or a typed array (its bytes as consecutive 32-bit values)");
-    }
-    static bool from(const se::Value &v, std::vector<uint32_t> &out) {
-        uint8_t *bytes = nullptr;
-        size_t length = 0;
-        if (v.isObject() && v.asObject()->typedArrayData(&bytes, &length)) {
-            out.resize(length / sizeof(uint32_t));
-            if (!out.empty()) std::memcpy(out.data(), bytes, out.size() * sizeof(uint32_t));
-            return true;
-        }
-        return Conv<std::vector<uint32_t>>::from(v, out);
-    }
-    static bool to(const std::vector<uint32_t> &value, se::Value &out) { return Conv<std::vector<uint32_t>>::to(value, out); }
-};
+using LevelSizes = Words;
 
 template <>
 struct Record<qz::IMemoryImageSource> : RecordTraits<qz::IMemoryImageSource> {

@@ -283,12 +283,7 @@ void detachWhatGoes(T &to, const T &from) {
 }
 
 template <>
-struct Conv<Fresh> {
-    static constexpr bool fallible = true;
-    template <typename N>
-    static void script(ScriptForm &f) {
-        scriptFormOf<N>(f);
-    }
+struct Conv<Fresh> : NativeTypeForm {
     template <typename T>
     static bool from(const se::Value &v, std::optional<T> &out) {
         if (v.isNullOrUndefined()) {

@@ -39,14 +39,7 @@ struct Conv<NumberList> {
     }
     template <typename E>
     static bool from(const se::Value &v, std::vector<E> &out) {
-        uint8_t *bytes = nullptr;
-        size_t length = 0;
-        if (v.isObject() && v.asObject()->typedArrayData(&bytes, &length)) {
-            out.resize(length / sizeof(E));
-            if (!out.empty()) std::memcpy(out.data(), bytes, out.size() * sizeof(E));
-            return true;
-        }
-        return Conv<std::vector<E>>::from(v, out);
+        return listFromBytes(v, out);
     }
     template <typename E>
     static bool from(const se::Value &v, std::optional<std::vector<E>> &out) {

@@ -160,7 +160,6 @@ void addBoneMask2(AnimationState *s, std::string name, bool recursive) { s->addB
 void addBoneMask1(AnimationState *s, std::string name) { s->addBoneMask(name, true); }
 void removeBoneMask2(AnimationState *s, std::string name, bool recursive) { s->removeBoneMask(name, recursive); }
 void removeBoneMask1(AnimationState *s, std::string name) { s->removeBoneMask(name, true); }
-std::string stateName(AnimationState *s) { return s->getName(); }
 
 constexpr Row kFadeOutForms[] = {JSB_FORM_ON(0, &fadeOut2), JSB_FORM_ON(1, &fadeOut1)};
 constexpr Row kAddBoneMaskForms[] = {JSB_FORM_ON(0, &addBoneMask2), JSB_FORM_ON(1, &addBoneMask1)};
@@ -242,7 +241,7 @@ constexpr Row kAnimationStateRows[] = {
     /// Moves the playhead to the given seconds from the animation's start, clamped to its length, in the current loop.
     JSB_METHOD(setCurrentTime, &AnimationState::setCurrentTime),
     /// The name of the animation this state plays.
-    JSB_METHOD_ON(getName, &stateName),
+    JSB_METHOD_ON(getName, &nameOf<AnimationState>),
     /// The animation data this state plays, or null.
     JSB_METHOD(getAnimationData, &AnimationState::getAnimationData),
 };

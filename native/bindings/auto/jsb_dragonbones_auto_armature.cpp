@@ -25,7 +25,6 @@ void addSlot(Armature *a, Slot *slot) {
 void invalidUpdate2(Armature *a, std::string name, bool slots) { a->invalidUpdate(name, slots); }
 void invalidUpdate1(Armature *a, std::string name) { a->invalidUpdate(name, false); }
 void invalidUpdate0(Armature *a) { a->invalidUpdate("", false); }
-std::string armatureName(Armature *a) { return a->getName(); }
 // The proxy is a base part of the engine's display: script sees the whole display, under its own class.
 QZArmatureDisplay *armatureProxy(Armature *a) { return dynamic_cast<QZArmatureDisplay *>(a->getProxy()); }
 
@@ -80,7 +79,7 @@ constexpr Row kArmatureRows[] = {
     /// Caches the animations' poses at the given frame rate (0 stops caching), trading memory for time.
     JSB_METHOD(setCacheFrameRate, &Armature::setCacheFrameRate),
     /// The name of the armature, from its data.
-    JSB_METHOD_ON(getName, &armatureName),
+    JSB_METHOD_ON(getName, &nameOf<Armature>),
     /// The data the armature was built from.
     JSB_METHOD(getArmatureData, &Armature::getArmatureData),
     /// The animation controller that plays the armature's animations.
@@ -145,7 +144,6 @@ constexpr Row kArmatureDataRows[] = {
 
 // Strictly below: a bone does not contain itself.
 bool boneContains(Bone *bone, Bone *other) { return other != nullptr && other != bone && bone->contains(other); }
-std::string boneName(Bone *bone) { return bone->getName(); }
 
 constexpr Row kBoneRows[] = {
     /// How the animation's pose combines with the bone's own: 0 none, 1 added (default), 2 replacing it.
@@ -179,7 +177,7 @@ constexpr Row kBoneRows[] = {
     /// Shows or hides every slot the bone holds.
     JSB_METHOD(setVisible, &Bone::setVisible),
     /// The bone's name, from its data.
-    JSB_METHOD_ON(getName, &boneName),
+    JSB_METHOD_ON(getName, &nameOf<Bone>),
     /// The parent bone, or null for a root bone.
     JSB_METHOD(getParent, &Bone::getParent),
     /// How the animation's pose combines with the bone's own: 0 none, 1 added, 2 replacing it.
@@ -205,7 +203,6 @@ constexpr Row kBoneDataRows[] = {
 
 // ---- slots ----------------------------------------------------------------------------------------------------
 
-std::string slotName(Slot *slot) { return slot->getName(); }
 std::vector<DisplayData *> rawDisplayDatas(Slot *slot) { return slot->getRawDisplayDatas(); }
 const void *boundingBoxOf(Slot *slot) { return slot->getBoundingBoxData(); }
 void updateSlotColor(Slot *slot) { slot->_updateColor(); }
@@ -236,7 +233,7 @@ constexpr Row kSlotRows[] = {
     /// Shows the display of the given index among the slot's displays; -1 shows none.
     JSB_METHOD(setDisplayIndex, &Slot::setDisplayIndex),
     /// The slot's name, from its data.
-    JSB_METHOD_ON(getName, &slotName),
+    JSB_METHOD_ON(getName, &nameOf<Slot>),
     /// The display data of the slot's skin, one per display index.
     JSB_METHOD_ON_AS(getRawDisplayDatas, Unclassed, &rawDisplayDatas),
     /// The data the slot was made from.

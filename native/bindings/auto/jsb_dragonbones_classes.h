@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -160,5 +161,11 @@ DRAGONBONES_CLASSES(DRAGONBONES_DECLARE)
 #define DRAGONBONES_RECORD_CLASS(T, ctor) extern constinit const kit::ClassDef kDef##T = JSB_RECORD_CLASS(T, ctor)
 
 inline constexpr const char *kUnitPath = "bindings/auto/jsb_dragonbones_auto";
+
+// A copy of the name of a runtime object whose getName gives a reference to it (an armature, bone, slot or state).
+template <typename T>
+std::string nameOf(T *object) {
+    return object->getName();
+}
 
 } // namespace jsb::dragonbones_unit

@@ -200,10 +200,4 @@ constinit Unit g_unit{kUnit, "jsb", "qz_extension", kClasses};
 } // namespace
 } // namespace jsb::kit
 
-namespace jsb {
-kit::Unit &extensionUnit() { return kit::g_unit; }
-} // namespace jsb
-
-bool register_all_extension(se::Object *global) {
-    return jsb::extensionUnit().registerForThisBoot(global);
-}
+JSB_UNIT_ENTRY(extensionUnit, register_all_extension)

@@ -363,10 +363,4 @@ constinit Unit g_unit{kUnit, "ns", "qz_geometry", kClasses};
 } // namespace
 } // namespace jsb::kit
 
-namespace jsb {
-kit::Unit &geometryUnit() { return kit::g_unit; }
-} // namespace jsb
-
-bool register_all_geometry(se::Object *global) {
-    return jsb::geometryUnit().registerForThisBoot(global);
-}
+JSB_UNIT_ENTRY(geometryUnit, register_all_geometry)

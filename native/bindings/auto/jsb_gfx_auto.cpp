@@ -216,12 +216,15 @@ gfx::Buffer *getBufferAt0(gfx::DescriptorSet *set, uint32_t binding) { return se
 gfx::Texture *getTextureAt0(gfx::DescriptorSet *set, uint32_t binding) { return set->getTexture(binding, 0); }
 gfx::Sampler *getSamplerAt0(gfx::DescriptorSet *set, uint32_t binding) { return set->getSampler(binding, 0); }
 
-const gfx::GeneralBarrierInfo &generalInfo(gfx::GeneralBarrier *b) { return b->getInfo(); }
-const gfx::TextureBarrierInfo &textureInfo(gfx::TextureBarrier *b) { return b->getInfo(); }
-const gfx::BufferBarrierInfo &bufferInfo(gfx::BufferBarrier *b) { return b->getInfo(); }
-uint32_t generalHash(gfx::GeneralBarrier *b) { return b->getHash(); }
-uint32_t textureHash(gfx::TextureBarrier *b) { return b->getHash(); }
-uint32_t bufferHash(gfx::BufferBarrier *b) { return b->getHash(); }
+// A barrier's description and hash, members of the barriers' common base, on the barrier's own class.
+template <typename B>
+const auto &barrierInfo(B *b) {
+    return b->getInfo();
+}
+template <typename B>
+uint32_t barrierHash(B *b) {
+    return b->getHash();
+}
 
 
 // ---- command-buffer members with several forms or checks of their own -----------------------------------------
@@ -757,9 +760,9 @@ using BB = gfx::BufferBarrier;
 constexpr Row kGeneralBarrierNew = JSB_NEW_EXACT(GB, gfx::GeneralBarrierInfo);
 constexpr Row kGeneralBarrierRows[] = {
     /// A hash of the barrier's description.
-    getterOn("hash", __LINE__, &constant<&generalHash>),
+    getterOn("hash", __LINE__, &constant<&barrierHash<GB>>),
     /// The description the barrier was made from, as a view that keeps the barrier alive.
-    JSB_VIEW_ON(info, &generalInfo),
+    JSB_VIEW_ON(info, &barrierInfo<GB>),
     /// A hash of a general barrier description, equal for equal descriptions.
     JSB_STATIC(computeHash, &GB::computeHash),
 };
@@ -767,17 +770,17 @@ constexpr Row kGeneralBarrierRows[] = {
 constexpr Row kTextureBarrierNew = JSB_NEW_EXACT(TB, gfx::TextureBarrierInfo);
 constexpr Row kTextureBarrierRows[] = {
     /// A hash of the barrier's description.
-    getterOn("hash", __LINE__, &constant<&textureHash>),
+    getterOn("hash", __LINE__, &constant<&barrierHash<TB>>),
     /// The description the barrier was made from, as a view that keeps the barrier alive.
-    JSB_VIEW_ON(info, &textureInfo),
+    JSB_VIEW_ON(info, &barrierInfo<TB>),
     /// A hash of a texture barrier description, equal for equal descriptions.
     JSB_STATIC(computeHash, &TB::computeHash),
 };
 constexpr Row kBufferBarrierRows[] = {
     /// The description the barrier was made from, as a view that keeps the barrier alive.
-    JSB_VIEW_METHOD_ON(getInfo, &bufferInfo),
+    JSB_VIEW_METHOD_ON(getInfo, &barrierInfo<BB>),
     /// A hash of the barrier's description.
-    methodOn("getHash", __LINE__, &constant<&bufferHash>),
+    methodOn("getHash", __LINE__, &constant<&barrierHash<BB>>),
     /// A hash of a buffer barrier description, equal for equal descriptions.
     JSB_STATIC(computeHash, &BB::computeHash),
 };

@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "bindings/auto/jsb_nerova_auto.h"
@@ -43,9 +42,10 @@ struct Conv<InPlace> {
     static constexpr bool fallible = true;
     template <typename N>
     static void script(ScriptForm &f) {
-        scriptFormOf<N>(f);
         if constexpr (std::is_same_v<N, std::vector<uint32_t>>) {
-            if (!f.isResult()) f.text(", or a typed array (its bytes as consecutive 32-bit values)");
+            Conv<Words>::script(f);
+        } else {
+            scriptFormOf<N>(f);
         }
     }
     // The list reading of every vector (Conv<std::vector<E>>), with one shortcut: a list of 32-bit values takes a
@@ -53,15 +53,10 @@ struct Conv<InPlace> {
     template <typename E>
     static bool from(const se::Value &v, std::vector<E> &out) {
         if constexpr (std::is_same_v<E, uint32_t>) {
-            uint8_t *bytes = nullptr;
-            size_t length = 0;
-            if (v.isObject() && v.asObject()->typedArrayData(&bytes, &length)) {
-                out.resize(length / sizeof(uint32_t));
-                if (!out.empty()) std::memcpy(out.data(), bytes, out.size() * sizeof(uint32_t));
-                return true;
-            }
+            return Conv<Words>::from(v, out);
+        } else {
+            return Conv<std::vector<E>>::from(v, out);
         }
-        return Conv<std::vector<E>>::from(v, out);
     }
     template <typename E>
     static bool to(const std::vector<E> &value, se::Value &out) {

@@ -287,10 +287,4 @@ constinit Unit g_unit{kUnit, "jsb", "qz_gi", kClasses};
 } // namespace
 } // namespace jsb::kit
 
-namespace jsb {
-kit::Unit &giUnit() { return kit::g_unit; }
-} // namespace jsb
-
-bool register_all_gi(se::Object *global) {
-    return jsb::giUnit().registerForThisBoot(global);
-}
+JSB_UNIT_ENTRY(giUnit, register_all_gi)

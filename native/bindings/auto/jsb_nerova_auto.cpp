@@ -527,10 +527,4 @@ constinit Unit g_unit{kUnit, "jsb", "qz", kClasses};
 } // namespace
 } // namespace jsb::kit
 
-namespace jsb {
-kit::Unit &nerovaUnit() { return kit::g_unit; }
-} // namespace jsb
-
-bool register_all_nerova(se::Object *global) {
-    return jsb::nerovaUnit().registerForThisBoot(global);
-}
+JSB_UNIT_ENTRY(nerovaUnit, register_all_nerova)

@@ -41,20 +41,12 @@ using qz::network::Downloader;
 using qz::network::DownloaderHints;
 using qz::network::DownloadTask;
 
-template <size_t N, size_t M>
-constexpr std::array<Row, N + M> joined(const std::array<Row, N> &first, const Row (&second)[M]) {
-    std::array<Row, N + M> rows{};
-    for (size_t i = 0; i < N; ++i) rows[i] = first[i];
-    for (size_t i = 0; i < M; ++i) rows[N + i] = second[i];
-    return rows;
-}
-
 // A task's three texts come from its record; the header travels with it and merges what script assigns.
 constexpr Row kTaskHeaderRows[] = {
     /// Header names and values kept with the task as a plain object; assigning merges the given entries in.
     JSB_ACCESSOR_AS(header, HeaderMap, &DownloadTask::header),
 };
-constexpr auto kTaskRows = joined(recordRows<DownloadTask>, kTaskHeaderRows);
+constexpr auto kTaskRows = joinRows(recordRows<DownloadTask>, kTaskHeaderRows);
 /// Makes an empty task record, with empty identifier, URL and storage path.
 constexpr Row kTaskNew = JSB_NEW_ANY(DownloadTask);
 
@@ -97,10 +89,4 @@ constinit Unit g_unit{kUnit, "jsb", "qz_network", kClasses};
 } // namespace
 } // namespace jsb::kit
 
-namespace jsb {
-kit::Unit &networkUnit() { return kit::g_unit; }
-} // namespace jsb
-
-bool register_all_network(se::Object *global) {
-    return jsb::networkUnit().registerForThisBoot(global);
-}
+JSB_UNIT_ENTRY(networkUnit, register_all_network)

@@ -31,12 +31,7 @@ struct Held {};
 } // namespace
 
 template <>
-struct Conv<Held> {
-    static constexpr bool fallible = true;
-    template <typename N>
-    static void script(ScriptForm &f) {
-        scriptFormOf<N>(f);
-    }
+struct Conv<Held> : NativeTypeForm {
     template <typename T>
     static bool from(const se::Value &v, qz::IntrusivePtr<T> &out) {
         T *native = nullptr;

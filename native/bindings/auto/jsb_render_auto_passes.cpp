@@ -4,6 +4,7 @@
 #include "bindings/auto/jsb_render_unit.h"
 
 #include "bindings/auto/jsb_gfx_records_resources.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "renderer/gfx-device/Gfx.h"
 
 namespace jsb::kit {
@@ -76,6 +77,42 @@ void updateStorageTextureKeep(Pipeline *p, std::string name, uint32_t width, uin
 
 // ---- the classes ------------------------------------------------------------------------------------------------
 
+// The storage resources that every pass and subpass builder but the basic ones adds, on each builder's class.
+template <typename B>
+constexpr Row kStorageRows[] = {
+    /// Adds a named storage buffer with an access type, bound to a shader slot.
+    JSB_METHOD(addStorageBuffer, &B::addStorageBuffer),
+    /// Adds a named storage image with an access type, bound to a shader slot.
+    JSB_METHOD(addStorageImage, &B::addStorageImage),
+};
+
+// The forms of the members that builders of several kinds share; the shorter ones fill in the defaults.
+template <typename B>
+constexpr Row kTextureForms[] = {
+    JSB_FORM(0, &B::addTexture),
+    JSB_FORM_ON(1, &texture2<B>),
+    JSB_FORM_ON(2, &texture3<B>),
+};
+template <typename B>
+constexpr Row kQueueForms[] = {
+    JSB_FORM_WITH(0, FrameBuilder, Args<>, &B::addQueue),
+    JSB_FORM_ON_WITH(1, FrameBuilder, Args<>, &queue0<B>),
+    JSB_FORM_ON_WITH(2, FrameBuilder, Args<>, &queue1<B>),
+    JSB_FORM_ON_WITH(3, FrameBuilder, Args<>, &queue2<B>),
+};
+template <typename B>
+constexpr Row kComputeQueueForms[] = {
+    JSB_FORM_WITH(0, FrameBuilder, Args<>, &B::addQueue),
+    JSB_FORM_ON_WITH(1, FrameBuilder, Args<>, &computeQueue0<B>),
+    JSB_FORM_ON_WITH(2, FrameBuilder, Args<>, &computeQueue1<B>),
+};
+template <typename B>
+constexpr Row kResolveForms[] = {
+    JSB_FORM(0, &B::resolveDepthStencil),
+    JSB_FORM_ON(1, &resolveDepthStencil2<B>),
+    JSB_FORM_ON(2, &resolveDepthStencil3<B>),
+};
+
 using BRP = BasicRenderPassBuilder;
 constexpr Row kPassTargetForms[] = {
     JSB_FORM(0, &BRP::addRenderTarget),
@@ -91,17 +128,6 @@ constexpr Row kPassDepthStencilForms[] = {
     JSB_FORM_ON(4, &depthStencil4<BRP>),
     JSB_FORM_ON(5, &depthStencil5<BRP>),
 };
-constexpr Row kPassTextureForms[] = {
-    JSB_FORM(0, &BRP::addTexture),
-    JSB_FORM_ON(1, &texture2<BRP>),
-    JSB_FORM_ON(2, &texture3<BRP>),
-};
-constexpr Row kPassQueueForms[] = {
-    JSB_FORM_WITH(0, FrameBuilder, Args<>, &BRP::addQueue),
-    JSB_FORM_ON_WITH(1, FrameBuilder, Args<>, &queue0<BRP>),
-    JSB_FORM_ON_WITH(2, FrameBuilder, Args<>, &queue1<BRP>),
-    JSB_FORM_ON_WITH(3, FrameBuilder, Args<>, &queue2<BRP>),
-};
 constexpr Row kBasicPassRows[] = {
     /// Whether the pass's statistics are shown on screen.
     JSB_PROPERTY(showStatistics, &BRP::getShowStatistics, &BRP::setShowStatistics),
@@ -114,22 +140,17 @@ constexpr Row kBasicPassRows[] = {
     /// Adds a named depth-stencil target, with load and store ops, clear depth (1), stencil (0) and flags if given.
     JSB_OVERLOADS(addDepthStencil, kPassDepthStencilForms),
     /// Binds a named resource to a shader slot for the pass, with a sampler and plane (0) if given.
-    JSB_OVERLOADS(addTexture, kPassTextureForms),
+    JSB_OVERLOADS(addTexture, kTextureForms<BRP>),
     /// Adds a queue with a hint (0), layout phase name ("default") and pass name if given; gives its builder.
-    JSB_OVERLOADS(addQueue, kPassQueueForms),
+    JSB_OVERLOADS(addQueue, kQueueForms<BRP>),
 };
 
 using BMP = BasicMultisampleRenderPassBuilder;
-constexpr Row kPassResolveForms[] = {
-    JSB_FORM(0, &BMP::resolveDepthStencil),
-    JSB_FORM_ON(1, &resolveDepthStencil2<BMP>),
-    JSB_FORM_ON(2, &resolveDepthStencil3<BMP>),
-};
 constexpr Row kBasicMultisamplePassRows[] = {
     /// Resolves the named multisampled colour target into the named single-sampled one.
     JSB_METHOD(resolveRenderTarget, &BMP::resolveRenderTarget),
     /// Resolves a depth-stencil target into another, with depth and stencil modes (sample zero if left out).
-    JSB_OVERLOADS(resolveDepthStencil, kPassResolveForms),
+    JSB_OVERLOADS(resolveDepthStencil, kResolveForms<BMP>),
 };
 
 using RSB = RenderSubpassBuilder;
@@ -145,24 +166,11 @@ constexpr Row kSubpassDepthStencilForms[] = {
     JSB_FORM_ON(3, &subpassDS4),        JSB_FORM_ON(4, &subpassDS5), JSB_FORM_ON(5, &subpassDS6),
     JSB_FORM_ON(6, &subpassDS7),        JSB_FORM_ON(7, &subpassDS8),
 };
-constexpr Row kSubpassTextureForms[] = {
-    JSB_FORM(0, &RSB::addTexture),
-    JSB_FORM_ON(1, &texture2<RSB>),
-    JSB_FORM_ON(2, &texture3<RSB>),
-};
-constexpr Row kSubpassQueueForms[] = {
-    JSB_FORM_WITH(0, FrameBuilder, Args<>, &RSB::addQueue),
-    JSB_FORM_ON_WITH(1, FrameBuilder, Args<>, &queue0<RSB>),
-    JSB_FORM_ON_WITH(2, FrameBuilder, Args<>, &queue1<RSB>),
-    JSB_FORM_ON_WITH(3, FrameBuilder, Args<>, &queue2<RSB>),
-};
-constexpr Row kSubpassRows[] = {
+constexpr Row kSubpassShowRows[] = {
     /// Whether the subpass's statistics are shown on screen.
     JSB_PROPERTY(showStatistics, &RSB::getShowStatistics, &RSB::setShowStatistics),
-    /// Adds a named storage buffer with an access type, bound to a shader slot.
-    JSB_METHOD(addStorageBuffer, &RSB::addStorageBuffer),
-    /// Adds a named storage image with an access type, bound to a shader slot.
-    JSB_METHOD(addStorageImage, &RSB::addStorageImage),
+};
+constexpr Row kSubpassOwnRows[] = {
     /// Sets the viewport the subpass renders to.
     JSB_METHOD(setViewport, &RSB::setViewport),
     /// Sets the shader stages that see the named resource of the subpass.
@@ -172,49 +180,35 @@ constexpr Row kSubpassRows[] = {
     /// Adds a named depth-stencil target with an access type, and slots, ops, clear depth, stencil and flags if given.
     JSB_OVERLOADS(addDepthStencil, kSubpassDepthStencilForms),
     /// Binds a named resource to a shader slot for the subpass, with a sampler and plane (0) if given.
-    JSB_OVERLOADS(addTexture, kSubpassTextureForms),
+    JSB_OVERLOADS(addTexture, kTextureForms<RSB>),
     /// Adds a queue with a hint (0), layout phase name ("default") and pass name if given; gives its builder.
-    JSB_OVERLOADS(addQueue, kSubpassQueueForms),
+    JSB_OVERLOADS(addQueue, kQueueForms<RSB>),
 };
+constexpr auto kSubpassRows = concatRows(kSubpassShowRows, kStorageRows<RSB>, kSubpassOwnRows);
 
 using MSB = MultisampleRenderSubpassBuilder;
-constexpr Row kSubpassResolveForms[] = {
-    JSB_FORM(0, &MSB::resolveDepthStencil),
-    JSB_FORM_ON(1, &resolveDepthStencil2<MSB>),
-    JSB_FORM_ON(2, &resolveDepthStencil3<MSB>),
-};
 constexpr Row kMultisampleSubpassRows[] = {
     /// Resolves the named multisampled colour target into the named single-sampled one.
     JSB_METHOD(resolveRenderTarget, &MSB::resolveRenderTarget),
     /// Resolves a depth-stencil target into another, with depth and stencil modes (sample zero if left out).
-    JSB_OVERLOADS(resolveDepthStencil, kSubpassResolveForms),
+    JSB_OVERLOADS(resolveDepthStencil, kResolveForms<MSB>),
 };
 
 using CSB = ComputeSubpassBuilder;
-constexpr Row kComputeSubpassTextureForms[] = {
-    JSB_FORM(0, &CSB::addTexture),
-    JSB_FORM_ON(1, &texture2<CSB>),
-    JSB_FORM_ON(2, &texture3<CSB>),
-};
-constexpr Row kComputeSubpassQueueForms[] = {
-    JSB_FORM_WITH(0, FrameBuilder, Args<>, &CSB::addQueue),
-    JSB_FORM_ON_WITH(1, FrameBuilder, Args<>, &computeQueue0<CSB>),
-    JSB_FORM_ON_WITH(2, FrameBuilder, Args<>, &computeQueue1<CSB>),
-};
-constexpr Row kComputeSubpassRows[] = {
+constexpr Row kComputeSubpassTargetRows[] = {
     /// Adds a named render target bound to a shader slot of the compute subpass.
     JSB_METHOD(addRenderTarget, &CSB::addRenderTarget),
-    /// Adds a named storage buffer with an access type, bound to a shader slot.
-    JSB_METHOD(addStorageBuffer, &CSB::addStorageBuffer),
-    /// Adds a named storage image with an access type, bound to a shader slot.
-    JSB_METHOD(addStorageImage, &CSB::addStorageImage),
+};
+constexpr Row kComputeSubpassOwnRows[] = {
     /// Sets the shader stages that see the named resource of the subpass.
     JSB_METHOD(setCustomShaderStages, &CSB::setCustomShaderStages),
     /// Binds a named resource to a shader slot for the compute subpass, with a sampler and plane (0) if given.
-    JSB_OVERLOADS(addTexture, kComputeSubpassTextureForms),
+    JSB_OVERLOADS(addTexture, kTextureForms<CSB>),
     /// Adds a compute queue with a layout phase name ("default") and pass name if given; gives its builder.
-    JSB_OVERLOADS(addQueue, kComputeSubpassQueueForms),
+    JSB_OVERLOADS(addQueue, kComputeQueueForms<CSB>),
 };
+constexpr auto kComputeSubpassRows =
+    concatRows(kComputeSubpassTargetRows, kStorageRows<CSB>, kComputeSubpassOwnRows);
 
 using RPB = RenderPassBuilder;
 constexpr Row kMaterialTextureForms[] = {
@@ -225,11 +219,7 @@ constexpr Row kComputeSubpassForms[] = {
     JSB_FORM_WITH(0, FrameBuilder, Args<>, &RPB::addComputeSubpass),
     JSB_FORM_ON_WITH(1, FrameBuilder, Args<>, &computeSubpass0),
 };
-constexpr Row kRenderPassRows[] = {
-    /// Adds a named storage buffer with an access type, bound to a shader slot.
-    JSB_METHOD(addStorageBuffer, &RPB::addStorageBuffer),
-    /// Adds a named storage image with an access type, bound to a shader slot.
-    JSB_METHOD(addStorageImage, &RPB::addStorageImage),
+constexpr Row kRenderPassOwnRows[] = {
     /// Adds a raster subpass for a layout subpass name; gives its builder.
     JSB_METHOD_AS(addRenderSubpass, FrameBuilder, &RPB::addRenderSubpass),
     /// Adds a multisampled raster subpass of a sample count and quality, for a layout subpass name; gives its builder.
@@ -241,43 +231,25 @@ constexpr Row kRenderPassRows[] = {
     /// Adds a compute subpass, for a layout subpass name if given; gives its builder.
     JSB_OVERLOADS(addComputeSubpass, kComputeSubpassForms),
 };
-
-constexpr Row kMultisamplePassRows[] = {
-    /// Adds a named storage buffer with an access type, bound to a shader slot.
-    JSB_METHOD(addStorageBuffer, &MultisampleRenderPassBuilder::addStorageBuffer),
-    /// Adds a named storage image with an access type, bound to a shader slot.
-    JSB_METHOD(addStorageImage, &MultisampleRenderPassBuilder::addStorageImage),
-};
+constexpr auto kRenderPassRows = concatRows(kStorageRows<RPB>, kRenderPassOwnRows);
+constexpr auto kMultisamplePassRows = concatRows(kStorageRows<MultisampleRenderPassBuilder>);
 
 using CPB = ComputePassBuilder;
-constexpr Row kComputeTextureForms[] = {
-    JSB_FORM(0, &CPB::addTexture),
-    JSB_FORM_ON(1, &texture2<CPB>),
-    JSB_FORM_ON(2, &texture3<CPB>),
-};
 constexpr Row kComputeMaterialForms[] = {
     JSB_FORM(0, &CPB::addMaterialTexture),
     JSB_FORM_ON(1, &materialTextureCompute),
 };
-constexpr Row kComputeQueueForms[] = {
-    JSB_FORM_WITH(0, FrameBuilder, Args<>, &CPB::addQueue),
-    JSB_FORM_ON_WITH(1, FrameBuilder, Args<>, &computeQueue0<CPB>),
-    JSB_FORM_ON_WITH(2, FrameBuilder, Args<>, &computeQueue1<CPB>),
-};
-constexpr Row kComputePassRows[] = {
-    /// Adds a named storage buffer with an access type, bound to a shader slot.
-    JSB_METHOD(addStorageBuffer, &CPB::addStorageBuffer),
-    /// Adds a named storage image with an access type, bound to a shader slot.
-    JSB_METHOD(addStorageImage, &CPB::addStorageImage),
+constexpr Row kComputePassOwnRows[] = {
     /// Sets the shader stages that see the named resource of the pass.
     JSB_METHOD(setCustomShaderStages, &CPB::setCustomShaderStages),
     /// Binds a named resource to a shader slot for the compute pass, with a sampler and plane (0) if given.
-    JSB_OVERLOADS(addTexture, kComputeTextureForms),
+    JSB_OVERLOADS(addTexture, kTextureForms<CPB>),
     /// Adds a named resource as a material texture of the pass, for the given shader stages (compute if left out).
     JSB_OVERLOADS(addMaterialTexture, kComputeMaterialForms),
     /// Adds a compute queue with a layout phase name ("default") and pass name if given; gives its builder.
-    JSB_OVERLOADS(addQueue, kComputeQueueForms),
+    JSB_OVERLOADS(addQueue, kComputeQueueForms<CPB>),
 };
+constexpr auto kComputePassRows = concatRows(kStorageRows<CPB>, kComputePassOwnRows);
 
 constexpr Row kStorageBufferForms[] = {
     JSB_FORM(0, &Pipeline::addStorageBuffer),

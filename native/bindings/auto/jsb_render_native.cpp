@@ -10,28 +10,11 @@ namespace jsb::render_native {
 
 std::type_index typeOf(Native native) {
     switch (native) {
-        case Native::SceneBuilder:
-            return typeid(qz::render::NativeSceneBuilder);
-        case Native::RenderQueueBuilder:
-            return typeid(qz::render::NativeRenderQueueBuilder);
-        case Native::RenderSubpassBuilder:
-            return typeid(qz::render::NativeRenderSubpassBuilder);
-        case Native::MultisampleRenderSubpassBuilder:
-            return typeid(qz::render::NativeMultisampleRenderSubpassBuilder);
-        case Native::ComputeQueueBuilder:
-            return typeid(qz::render::NativeComputeQueueBuilder);
-        case Native::ComputeSubpassBuilder:
-            return typeid(qz::render::NativeComputeSubpassBuilder);
-        case Native::RenderPassBuilder:
-            return typeid(qz::render::NativeRenderPassBuilder);
-        case Native::MultisampleRenderPassBuilder:
-            return typeid(qz::render::NativeMultisampleRenderPassBuilder);
-        case Native::ComputePassBuilder:
-            return typeid(qz::render::NativeComputePassBuilder);
-        case Native::Pipeline:
-            return typeid(qz::render::NativePipeline);
-        case Native::RenderingModule:
-            return typeid(qz::render::NativeRenderingModule);
+#define JSB_RENDER_NATIVE_TYPE_(Name) \
+    case Native::Name:                \
+        return typeid(qz::render::Native##Name);
+        JSB_RENDER_NATIVES(JSB_RENDER_NATIVE_TYPE_)
+#undef JSB_RENDER_NATIVE_TYPE_
     }
     return typeid(void);
 }

@@ -12,18 +12,17 @@ class RenderNode;
 
 namespace jsb::render_native {
 
+// The native classes, each qz::render::Native<Name> behind the interface <Name>, in one list for the enumeration
+// and for the types it stands for.
+#define JSB_RENDER_NATIVES(X)                                                                                  \
+    X(SceneBuilder) X(RenderQueueBuilder) X(RenderSubpassBuilder) X(MultisampleRenderSubpassBuilder)           \
+    X(ComputeQueueBuilder) X(ComputeSubpassBuilder) X(RenderPassBuilder) X(MultisampleRenderPassBuilder)       \
+    X(ComputePassBuilder) X(Pipeline) X(RenderingModule)
+
 enum class Native {
-    SceneBuilder,
-    RenderQueueBuilder,
-    RenderSubpassBuilder,
-    MultisampleRenderSubpassBuilder,
-    ComputeQueueBuilder,
-    ComputeSubpassBuilder,
-    RenderPassBuilder,
-    MultisampleRenderPassBuilder,
-    ComputePassBuilder,
-    Pipeline,
-    RenderingModule,
+#define JSB_RENDER_NATIVE_ENTRY_(Name) Name,
+    JSB_RENDER_NATIVES(JSB_RENDER_NATIVE_ENTRY_)
+#undef JSB_RENDER_NATIVE_ENTRY_
 };
 
 // The type each native class is known by, to enter it with its interface's script class.

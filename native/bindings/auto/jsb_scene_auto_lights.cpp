@@ -116,20 +116,28 @@ constexpr Row kDirectionalLightRows[] = {
     JSB_METHOD(activate, &DirectionalLight::activate),
 };
 
+// How far a spot, sphere or point light reaches and how bright it is: the members of light class L, bound on
+// Self where script does not see that class as an L (void: on L itself).
+template <typename L, typename Self = void>
+constexpr Row kReachRows[] = {
+    /// How far the light reaches, in world units.
+    JSB_PROPERTY_OF(Self, range, &L::getRange, &L::setRange),
+    /// The luminance in nits of the mode in use: the HDR value in HDR rendering, else the LDR one.
+    JSB_PROPERTY_OF(Self, luminance, &L::getLuminance, &L::setLuminance),
+    /// The luminance in nits used in HDR rendering.
+    JSB_PROPERTY_OF(Self, luminanceHDR, &L::getLuminanceHDR, &L::setLuminanceHDR),
+    /// The luminance used in LDR rendering.
+    JSB_PROPERTY_OF(Self, luminanceLDR, &L::getLuminanceLDR, &L::setLuminanceLDR),
+};
+
 using sc::SpotLight;
 /// Makes a spot light; `initialize` gives it a size of 0.15 and the default direction; arguments are ignored.
 constexpr Row kSpotLightNew = JSB_NEW_ANY(SpotLight);
-constexpr Row kSpotLightRows[] = {
+constexpr Row kSpotLightPlaceRows[] = {
     /// The light's world position, from its node after `update`.
     SCENE_VIEW_GETTER(position, &SpotLight::getPosition),
-    /// How far the light reaches, in world units.
-    JSB_PROPERTY(range, &SpotLight::getRange, &SpotLight::setRange),
-    /// The luminance in nits of the mode in use: the HDR value in HDR rendering, else the LDR one.
-    JSB_PROPERTY(luminance, &SpotLight::getLuminance, &SpotLight::setLuminance),
-    /// The luminance in nits used in HDR rendering.
-    JSB_PROPERTY(luminanceHDR, &SpotLight::getLuminanceHDR, &SpotLight::setLuminanceHDR),
-    /// The luminance used in LDR rendering.
-    JSB_PROPERTY(luminanceLDR, &SpotLight::getLuminanceLDR, &SpotLight::setLuminanceLDR),
+};
+constexpr Row kSpotLightOwnRows[] = {
     /// The direction the light shines in world space, from its node's rotation after `update`.
     SCENE_VIEW_GETTER(direction, &SpotLight::getDirection),
     /// Set with the full cone angle in radians; reads back the cosine of half that angle.
@@ -154,45 +162,37 @@ constexpr Row kSpotLightRows[] = {
     JSB_PROPERTY(angleAttenuationStrength, &SpotLight::getAngleAttenuationStrength,
                  &SpotLight::setAngleAttenuationStrength),
 };
+constexpr auto kSpotLightRows = concatRows(kSpotLightPlaceRows, kReachRows<SpotLight>, kSpotLightOwnRows);
 
 using sc::PointLight;
 using sc::SphereLight;
 // The sphere light is a point light natively but not in script: the point light's members, bound on it.
 /// Makes a sphere light; `initialize` gives it a size of 0.15 and a range of 1; arguments are ignored.
 constexpr Row kSphereLightNew = JSB_NEW_ANY(SphereLight);
-constexpr Row kSphereLightRows[] = {
+constexpr Row kSphereLightPlaceRows[] = {
     /// The light's world position, from its node after `update`.
     JSB_VIEW_PROPERTY_OF(SphereLight, position, V3, &PointLight::getPosition, &PointLight::setPosition),
     /// The radius of the light's emitting sphere, in world units.
     JSB_PROPERTY(size, &SphereLight::getSize, &SphereLight::setSize),
-    /// How far the light reaches, in world units.
-    JSB_PROPERTY_OF(SphereLight, range, &PointLight::getRange, &PointLight::setRange),
-    /// The luminance in nits of the mode in use: the HDR value in HDR rendering, else the LDR one.
-    JSB_PROPERTY_OF(SphereLight, luminance, &PointLight::getLuminance, &PointLight::setLuminance),
-    /// The luminance in nits used in HDR rendering.
-    JSB_PROPERTY_OF(SphereLight, luminanceHDR, &PointLight::getLuminanceHDR, &PointLight::setLuminanceHDR),
-    /// The luminance used in LDR rendering.
-    JSB_PROPERTY_OF(SphereLight, luminanceLDR, &PointLight::getLuminanceLDR, &PointLight::setLuminanceLDR),
+};
+constexpr Row kSphereLightBoxRows[] = {
     /// A copy of the world-space box around the light's reach.
     JSB_DECLARE(JSB_CUSTOM_ACCESSOR("aabb", &lightBox<SphereLight>, nullptr), hand::Object<qz::geometry::AABB>),
 };
+constexpr auto kSphereLightRows =
+    concatRows(kSphereLightPlaceRows, kReachRows<PointLight, SphereLight>, kSphereLightBoxRows);
 
 /// Makes a point light with no range until `initialize`; arguments are ignored.
 constexpr Row kPointLightNew = JSB_NEW_ANY(PointLight);
-constexpr Row kPointLightRows[] = {
+constexpr Row kPointLightPlaceRows[] = {
     /// The light's world position, from its node after `update`.
     SCENE_VIEW_PROPERTY(position, V3, &PointLight::getPosition, &PointLight::setPosition),
-    /// How far the light reaches, in world units.
-    JSB_PROPERTY(range, &PointLight::getRange, &PointLight::setRange),
-    /// The luminance in nits of the mode in use: the HDR value in HDR rendering, else the LDR one.
-    JSB_PROPERTY(luminance, &PointLight::getLuminance, &PointLight::setLuminance),
-    /// The luminance in nits used in HDR rendering.
-    JSB_PROPERTY(luminanceHDR, &PointLight::getLuminanceHDR, &PointLight::setLuminanceHDR),
-    /// The luminance used in LDR rendering.
-    JSB_PROPERTY(luminanceLDR, &PointLight::getLuminanceLDR, &PointLight::setLuminanceLDR),
+};
+constexpr Row kPointLightBoxRows[] = {
     /// A copy of the world-space box around the light's reach.
     JSB_DECLARE(JSB_CUSTOM_ACCESSOR("aabb", &lightBox<PointLight>, nullptr), hand::Object<qz::geometry::AABB>),
 };
+constexpr auto kPointLightRows = concatRows(kPointLightPlaceRows, kReachRows<PointLight>, kPointLightBoxRows);
 
 using sc::RangedDirectionalLight;
 /// Makes a ranged directional light shining along -z; arguments are ignored.

@@ -68,18 +68,19 @@ void updateWorldTransformWith(spine::Bone *bone, float x, float y, float rotatio
                               float shearX, float shearY) {
     bone->updateWorldTransform(x, y, rotation, scaleX, scaleY, shearX, shearY);
 }
-spine::Bone *ikTarget(spine::IkConstraint *c) { return c->getTarget(); }
-spine::SlotData *pathDataTarget(spine::PathConstraintData *d) { return d->getTarget(); }
-spine::Slot *pathTarget(spine::PathConstraint *c) { return c->getTarget(); }
-spine::Bone *transformTarget(spine::TransformConstraint *c) { return c->getTarget(); }
-bool boneActive(spine::Bone *bone) { return bone->isActive(); }
-void setBoneActive(spine::Bone *bone, bool active) { bone->setActive(active); }
-bool ikActive(spine::IkConstraint *c) { return c->isActive(); }
-void setIkActive(spine::IkConstraint *c, bool active) { c->setActive(active); }
-bool pathActive(spine::PathConstraint *c) { return c->isActive(); }
-void setPathActive(spine::PathConstraint *c, bool active) { c->setActive(active); }
-bool transformActive(spine::TransformConstraint *c) { return c->isActive(); }
-void setTransformActive(spine::TransformConstraint *c, bool active) { c->setActive(active); }
+// The target of a constraint or its data, and the active flag of a bone or a constraint.
+template <typename T>
+auto targetOf(T *owner) {
+    return owner->getTarget();
+}
+template <typename T>
+bool activeOf(T *owner) {
+    return owner->isActive();
+}
+template <typename T>
+void setActiveOf(T *owner, bool active) {
+    owner->setActive(active);
+}
 spine::Skin *skeletonSkin(spine::Skeleton *skeleton) { return skeleton->getSkin(); }
 void setSkeletonSkin(spine::Skeleton *skeleton, spine::Skin *skin) { skeleton->setSkin(skin); }
 void setSkinByName(spine::Skeleton *skeleton, spine::String name) { skeleton->setSkin(name); }
@@ -265,7 +266,7 @@ constexpr Row kBoneRows[] = {
     /// The bone's y position in skeleton space.
     JSB_PROPERTY(worldY, &spine::Bone::getWorldY, &spine::Bone::setWorldY),
     /// Whether the bone is updated: false for a skin-required bone the skin shown does not list.
-    JSB_PROPERTY_ON(active, &boneActive, &setBoneActive),
+    JSB_PROPERTY_ON(active, &activeOf<spine::Bone>, &setActiveOf<spine::Bone>),
     /// Computes the bone's world transform from its local values and its parent's world transform.
     JSB_METHOD(update, &spine::Bone::update),
     /// Computes the bone's world transform from its local values and its parent's world transform.
@@ -590,7 +591,7 @@ constexpr Row kIkRows[] = {
     /// A new array of the one or two bones the constraint bends.
     JSB_GETTER(bones, &Ik::getBones),
     /// The bone the constraint reaches for, or null; one script owns is kept alive while it is the target.
-    JSB_PROPERTY_ON(target, &ikTarget, (&setHeldTarget<Ik, spine::Bone, &Ik::setTarget>)),
+    JSB_PROPERTY_ON(target, &targetOf<Ik>, (&setHeldTarget<Ik, spine::Bone, &Ik::setTarget>)),
     /// Which way a two-bone chain bends: 1 or -1.
     JSB_PROPERTY(bendDirection, &Ik::getBendDirection, &Ik::setBendDirection),
     /// When true, a one-bone chain shrinks along its length to reach a near target.
@@ -602,7 +603,7 @@ constexpr Row kIkRows[] = {
     /// For a two-bone chain, the distance short of full reach at which its straightening starts to slow.
     JSB_PROPERTY(softness, &Ik::getSoftness, &Ik::setSoftness),
     /// Whether the constraint is applied: false for a skin-required one the skin shown does not list.
-    JSB_PROPERTY_ON(active, &ikActive, &setIkActive),
+    JSB_PROPERTY_ON(active, &activeOf<Ik>, &setActiveOf<Ik>),
     /// Bends the bones toward the target now, as update does.
     JSB_METHOD(apply, static_cast<void (Ik::*)()>(&Ik::apply)),
     /// Bends the bones toward the target by mix; without a target it does nothing.
@@ -622,7 +623,7 @@ constexpr Row kPathDataRows[] = {
     /// A new array of the data of the bones the constraint moves along the path.
     JSB_GETTER(bones, &PathData::getBones),
     /// The data of the slot whose path attachment the bones follow, or null; one script owns is kept alive.
-    JSB_PROPERTY_ON(target, &pathDataTarget, (&setHeldTarget<PathData, spine::SlotData, &PathData::setTarget>)),
+    JSB_PROPERTY_ON(target, &targetOf<PathData>, (&setHeldTarget<PathData, spine::SlotData, &PathData::setTarget>)),
     /// How position is measured: 0 fixed, in skeleton units, 1 percent, as a fraction of the path's length.
     JSB_PROPERTY(positionMode, &PathData::getPositionMode, &PathData::setPositionMode),
     /// How spacing is measured: 0 length, by the bones' lengths, 1 fixed, 2 percent of the path's length.
@@ -649,7 +650,7 @@ constexpr Row kPathRows[] = {
     /// A new array of the bones the constraint moves along the path.
     JSB_GETTER(bones, &Path::getBones),
     /// The slot whose path attachment the bones follow, or null; one script owns is kept alive while it is the target.
-    JSB_PROPERTY_ON(target, &pathTarget, (&setHeldTarget<Path, spine::Slot, &Path::setTarget>)),
+    JSB_PROPERTY_ON(target, &targetOf<Path>, (&setHeldTarget<Path, spine::Slot, &Path::setTarget>)),
     /// Where along the path the first bone is, by the position mode.
     JSB_PROPERTY(position, &Path::getPosition, &Path::setPosition),
     /// The spacing between the bones along the path, by the spacing mode.
@@ -659,7 +660,7 @@ constexpr Row kPathRows[] = {
     /// How much, 0 to 1, the path's positions replace the bones'.
     JSB_PROPERTY(translateMix, &Path::getTranslateMix, &Path::setTranslateMix),
     /// Whether the constraint is applied: false for a skin-required one the skin shown does not list.
-    JSB_PROPERTY_ON(active, &pathActive, &setPathActive),
+    JSB_PROPERTY_ON(active, &activeOf<Path>, &setActiveOf<Path>),
     /// Moves the bones along the path now, as update does.
     JSB_METHOD(apply, &Path::apply),
     /// Moves the bones along the target slot's path; without a target showing a path it does nothing.
@@ -710,7 +711,7 @@ constexpr Row kTransformRows[] = {
     /// A new array of the bones the constraint moves.
     JSB_GETTER(bones, &Transform::getBones),
     /// The bone whose transform the constraint copies, or null; one script owns is kept alive while it is the target.
-    JSB_PROPERTY_ON(target, &transformTarget, (&setHeldTarget<Transform, spine::Bone, &Transform::setTarget>)),
+    JSB_PROPERTY_ON(target, &targetOf<Transform>, (&setHeldTarget<Transform, spine::Bone, &Transform::setTarget>)),
     /// How much, 0 to 1, the target's rotation replaces the bones'.
     JSB_PROPERTY(rotateMix, &Transform::getRotateMix, &Transform::setRotateMix),
     /// How much, 0 to 1, the target's position replaces the bones'.
@@ -720,7 +721,7 @@ constexpr Row kTransformRows[] = {
     /// How much, 0 to 1, the target's shear replaces the bones'.
     JSB_PROPERTY(shearMix, &Transform::getShearMix, &Transform::setShearMix),
     /// Whether the constraint is applied: false for a skin-required one the skin shown does not list.
-    JSB_PROPERTY_ON(active, &transformActive, &setTransformActive),
+    JSB_PROPERTY_ON(active, &activeOf<Transform>, &setActiveOf<Transform>),
     /// Moves the bones toward the target's transform now, as update does.
     JSB_METHOD(apply, &Transform::apply),
     /// Moves the bones toward the target's transform by the mixes; without a target it does nothing.

@@ -471,6 +471,53 @@ struct Conv<std::vector<unsigned char>> {
     }
 };
 
+// A list of plain values from a typed array, its bytes read as consecutive elements (a trailing partial one
+// dropped); from any other value as the list's own conversion reads it.
+template <typename E>
+bool listFromBytes(const se::Value &v, std::vector<E> &out) {
+    uint8_t *bytes = nullptr;
+    size_t length = 0;
+    if (v.isObject() && v.asObject()->typedArrayData(&bytes, &length)) {
+        out.resize(length / sizeof(E));
+        if (!out.empty()) std::memcpy(out.data(), bytes, out.size() * sizeof(E));
+        return true;
+    }
+    return Conv<std::vector<E>>::from(v, out);
+}
+
+// A list of 32-bit values that also takes a typed array, its bytes read as consecutive values (listFromBytes).
+struct Words {};
+template <>
+struct Conv<Words> {
+    static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        scriptFormOf<std::vector<uint32_t>>(f);
+        if (!f.isResult()) f.text(", or a typed array (its bytes as consecutive 32-bit values)");
+    }
+    static bool from(const se::Value &v, std::vector<uint32_t> &out) { return listFromBytes(v, out); }
+    static bool to(const std::vector<uint32_t> &value, se::Value &out) {
+        return Conv<std::vector<uint32_t>>::to(value, out);
+    }
+};
+
+// JSON text to script: the value it parses to as an object, or null for text that does not parse; never fails.
+struct JsonText {};
+template <>
+struct Conv<JsonText> {
+    static constexpr bool fallible = false;
+    static void script(ScriptForm &f) { f.text("object parsed from JSON text, or null"); }
+    static bool to(const std::string &text, se::Value &out) {
+        se::Object *parsed = se::Object::parseJson(text);
+        if (parsed) {
+            out.assignObject(parsed);
+            se::dropReference(parsed);
+        } else {
+            out.assignNull();
+        }
+        return true;
+    }
+};
+
 template <>
 struct ElementName<std::string> {
     static const char *get() { return "std::string"; }
@@ -542,13 +589,18 @@ struct Conv<As<T>> {
     }
 };
 
-template <>
-struct Conv<View> {
+// What the converter of a tag declares when its reading may fail and its script form is that of the native type it
+// converts.
+struct NativeTypeForm {
     static constexpr bool fallible = true;
     template <typename N>
     static void script(ScriptForm &f) {
         scriptFormOf<N>(f);
     }
+};
+
+template <>
+struct Conv<View> : NativeTypeForm {
     template <typename N>
     static bool from(const se::Value &v, N &out) {
         return Conv<N>::from(v, out);
@@ -785,13 +837,7 @@ struct Conv<CallbackSlot> {
     static void script(ScriptForm &f) { f.text(f.isResult() ? "(cannot be read)" : "function, undefined or null"); }
     template <typename R, typename... A>
     static bool from(const se::Value &v, std::function<R(A...)> &out, se::Object *owner = nullptr) {
-        if (v.isNullOrUndefined()) {
-            out = nullptr;
-            return true;
-        }
-        if (!v.isObject() || !v.asObject()->isCallable()) return false;
-        out = ScriptFunction<R, A...>{std::make_shared<ScriptCallable>(v.asObject(), owner)};
-        return true;
+        return Conv<std::function<R(A...)>>::from(v, out, owner);
     }
     template <typename F>
     static bool to(const F &, se::Value &out) {

@@ -1,5 +1,7 @@
 #include "bindings/manual/jsb_assets_manual.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 
 #include "assets/ImageAsset.h"
@@ -36,13 +38,13 @@ struct Subscriber {
     }
 };
 
-// Calls `method` with one argument; the object is held for the call, which may drop the script's last hold of it.
-// A method that throws, or a missing one, is reported and the native operation that announced goes on.
-void callMethod(se::Object *target, const char *method, const se::Value &arg) {
+// Calls `method` with `argc` arguments; the object is held for the call, which may drop the script's last hold of
+// it. A method that throws, or a missing one, is reported and the native operation that announced goes on.
+void callMethod(se::Object *target, const char *method, uint32_t argc, const se::Value *args) {
     se::ScriptEngine *engine = se::ScriptEngine::instance();
     if (!engine || !target) return;
     se::takeReference(target);
-    jsb::kit::callReportingExceptions([&] { return engine->callFunction(target, method, 1, &arg); });
+    jsb::kit::callReportingExceptions([&] { return engine->callFunction(target, method, argc, args); });
     se::dropReference(target);
 }
 
@@ -53,6 +55,19 @@ se::Value scriptValueOf(T *native) {
     se::Value value;
     if (!jsb::kit::wrap<T>(native, value)) value.assignNull();
     return value;
+}
+
+// A listener to an event of the asset (of class Asset) that calls the subscriber's `method` with the script forms
+// of the event's objects, while the subscriber is still the asset's script object.
+template <typename Asset, typename... Event>
+auto forwardingTo(Subscriber captured, const char *method) {
+    return [captured, method](Asset *asset, Event *...event) {
+        se::Object *subscriber = captured.liveFor(asset);
+        if (!subscriber) return;
+        se::ScopedHandleScope scope;
+        const std::array<se::Value, sizeof...(Event)> args{scriptValueOf(event)...};
+        callMethod(subscriber, method, uint32_t{sizeof...(Event)}, args.empty() ? nullptr : args.data());
+    };
 }
 
 // The asset of the this-object; without one "Invalid Native Object" and the call fails.
@@ -69,19 +84,9 @@ bool js_assets_SimpleTexture_registerListeners(se::CallState &s) {
     const Subscriber captured(texture, s.thisObject());
     auto &target = texture->getEventTarget();
     target.addEventListener<qz::SimpleTexture::TextureUpdated>(
-        [captured](qz::SimpleTexture *t, qz::gfx::Texture *gfxTexture) {
-            se::Object *subscriber = captured.liveFor(t);
-            if (!subscriber) return;
-            se::ScopedHandleScope scope;
-            callMethod(subscriber, "_onGFXTextureUpdated", scriptValueOf(gfxTexture));
-        });
+        forwardingTo<qz::SimpleTexture, qz::gfx::Texture>(captured, "_onGFXTextureUpdated"));
     target.addEventListener<qz::SimpleTexture::AfterAssignImage>(
-        [captured](qz::SimpleTexture *t, qz::ImageAsset *image) {
-            se::Object *subscriber = captured.liveFor(t);
-            if (!subscriber) return;
-            se::ScopedHandleScope scope;
-            callMethod(subscriber, "_onAfterAssignImage", scriptValueOf(image));
-        });
+        forwardingTo<qz::SimpleTexture, qz::ImageAsset>(captured, "_onAfterAssignImage"));
     return true;
 }
 SE_BIND_FUNC(js_assets_SimpleTexture_registerListeners);
@@ -90,12 +95,7 @@ bool js_assets_TextureBase_registerGFXSamplerUpdatedListener(se::CallState &s) {
     auto *texture = assetOf<qz::TextureBase>(s, "js_assets_TextureBase_registerGFXSamplerUpdatedListener", __LINE__);
     if (!texture) return false;
     texture->getEventTarget().addEventListener<qz::TextureBase::SamplerUpdated>(
-        [captured = Subscriber(texture, s.thisObject())](qz::TextureBase *t, qz::gfx::Sampler *sampler) {
-            se::Object *subscriber = captured.liveFor(t);
-            if (!subscriber) return;
-            se::ScopedHandleScope scope;
-            callMethod(subscriber, "_onGFXSamplerUpdated", scriptValueOf(sampler));
-        });
+        forwardingTo<qz::TextureBase, qz::gfx::Sampler>(Subscriber(texture, s.thisObject()), "_onGFXSamplerUpdated"));
     return true;
 }
 SE_BIND_FUNC(js_assets_TextureBase_registerGFXSamplerUpdatedListener);
@@ -104,16 +104,7 @@ bool js_assets_Material_registerPassesUpdatedListener(se::CallState &s) {
     auto *material = assetOf<qz::Material>(s, "js_assets_Material_registerPassesUpdatedListener", __LINE__);
     if (!material) return false;
     material->getPassesUpdatedListeners().addEventListener<qz::Material::PassesUpdated>(
-        [captured = Subscriber(material, s.thisObject())](qz::Material *m) {
-            se::Object *subscriber = captured.liveFor(m);
-            if (!subscriber) return;
-            se::ScopedHandleScope scope;
-            se::ScriptEngine *engine = se::ScriptEngine::instance();
-            if (!engine) return;
-            se::takeReference(subscriber);
-            jsb::kit::callReportingExceptions([&] { return engine->callFunction(subscriber, "_onPassesUpdated", 0, nullptr); });
-            se::dropReference(subscriber);
-        });
+        forwardingTo<qz::Material>(Subscriber(material, s.thisObject()), "_onPassesUpdated"));
     return true;
 }
 SE_BIND_FUNC(js_assets_Material_registerPassesUpdatedListener);

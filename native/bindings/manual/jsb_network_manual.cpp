@@ -5,6 +5,7 @@
 
 #include "bindings/auto/jsb_network_auto.h"
 #include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_tables.h"
 
 namespace jsb::kit {
 namespace {
@@ -110,10 +111,4 @@ constinit Unit g_unit{kUnit, "jsb", "network", kClasses};
 } // namespace
 } // namespace jsb::kit
 
-namespace jsb {
-kit::Unit &networkManualUnit() { return kit::g_unit; }
-} // namespace jsb
-
-bool register_all_network_manual(se::Object *global) {
-    return jsb::networkManualUnit().registerForThisBoot(global);
-}
+JSB_UNIT_ENTRY(networkManualUnit, register_all_network_manual)

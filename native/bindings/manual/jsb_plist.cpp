@@ -178,14 +178,7 @@ bool js_PlistParser_parse(se::CallState &s) {
     for (char &c : json) {
         if (c == '\n') c = ' ';
     }
-    se::Object *parsed = se::Object::parseJson(json);
-    if (parsed) {
-        s.rval().assignObject(parsed);
-        se::dropReference(parsed);
-    } else {
-        s.rval().assignNull();
-    }
-    return true;
+    return jsb::kit::Conv<jsb::kit::JsonText>::to(json, s.rval());
 }
 SE_BIND_FUNC(js_PlistParser_parse);
 

@@ -249,18 +249,18 @@ Node *fastNode(const se::CallbackInfo &info) {
     return se::nativeOf<Node>(se::internal::receiverOf(info));
 }
 
-void writeVec3(const Vec3 &v) {
+void writeTemp(const Vec3 &v) {
     g_temp[0] = v.x;
     g_temp[1] = v.y;
     g_temp[2] = v.z;
 }
-void writeQuat(const Quaternion &q) {
+void writeTemp(const Quaternion &q) {
     g_temp[0] = q.x;
     g_temp[1] = q.y;
     g_temp[2] = q.z;
     g_temp[3] = q.w;
 }
-void writeMat4(const qz::Mat4 &m) {
+void writeTemp(const qz::Mat4 &m) {
     for (int i = 0; i < 16; ++i) g_temp[i] = m.m[i];
 }
 // Counts and flags travel as floats, truncated toward zero.
@@ -298,37 +298,12 @@ void fastRotate(const se::CallbackInfo &info) {
     int32_t space = 0;
     if (slotInt(t[0]) != 4 && slotInt(t[5]) != 0) space = static_cast<int32_t>(std::round(t[5]));
     node->rotate(q, static_cast<qz::NodeSpace>(space), true);
-    if (g_temp) writeQuat(node->getRotation());
+    if (g_temp) writeTemp(node->getRotation());
 }
-void fastGetEulerAngles(const se::CallbackInfo &info) {
-    if (Node *node = fastNode(info)) writeVec3(node->getEulerAngles());
-}
-void fastGetForward(const se::CallbackInfo &info) {
-    if (Node *node = fastNode(info)) writeVec3(node->getForward());
-}
-void fastGetUp(const se::CallbackInfo &info) {
-    if (Node *node = fastNode(info)) writeVec3(node->getUp());
-}
-void fastGetRight(const se::CallbackInfo &info) {
-    if (Node *node = fastNode(info)) writeVec3(node->getRight());
-}
-void fastGetWorldPosition(const se::CallbackInfo &info) {
-    if (Node *node = fastNode(info)) writeVec3(node->getWorldPosition());
-}
-void fastGetWorldRotation(const se::CallbackInfo &info) {
-    if (Node *node = fastNode(info)) writeQuat(node->getWorldRotation());
-}
-void fastGetWorldScale(const se::CallbackInfo &info) {
-    if (Node *node = fastNode(info)) writeVec3(node->getWorldScale());
-}
-void fastGetWorldMatrix(const se::CallbackInfo &info) {
-    if (Node *node = fastNode(info)) writeMat4(node->getWorldMatrix());
-}
-void fastGetWorldRS(const se::CallbackInfo &info) {
-    if (Node *node = fastNode(info)) writeMat4(node->getWorldRS());
-}
-void fastGetWorldRT(const se::CallbackInfo &info) {
-    if (Node *node = fastNode(info)) writeMat4(node->getWorldRT());
+// A fast getter: the node's vector, quaternion or matrix written into the float array.
+template <auto Get>
+void fastNodeValue(const se::CallbackInfo &info) {
+    if (Node *node = fastNode(info)) writeTemp((node->*Get)());
 }
 void fastSetRTS(const se::CallbackInfo &info) {
     Node *node = fastNode(info);
@@ -343,7 +318,7 @@ void fastSetRTS(const se::CallbackInfo &info) {
 void fastInverseTransformPoint(const se::CallbackInfo &info) {
     Node *node = fastNode(info);
     if (!node) return;
-    writeVec3(node->inverseTransformPoint(Vec3(g_temp[0], g_temp[1], g_temp[2])));
+    writeTemp(node->inverseTransformPoint(Vec3(g_temp[0], g_temp[1], g_temp[2])));
 }
 void fastSet2DTransform(const se::CallbackInfo &info) {
     Node *node = fastNode(info);
@@ -548,18 +523,18 @@ void fastScreenPointToRay(const se::CallbackInfo &info) {
     qz::scene::Camera *camera = fastCamera(info);
     if (!camera) return;
     const qz::geometry::Ray ray = camera->screenPointToRay(g_temp[0], g_temp[1]);
-    writeVec3(ray.o);
+    writeTemp(ray.o);
     g_temp[3] = ray.d.x;
     g_temp[4] = ray.d.y;
     g_temp[5] = ray.d.z;
 }
 void fastScreenToWorld(const se::CallbackInfo &info) {
     qz::scene::Camera *camera = fastCamera(info);
-    if (camera) writeVec3(camera->screenToWorld(Vec3(g_temp[0], g_temp[1], g_temp[2])));
+    if (camera) writeTemp(camera->screenToWorld(Vec3(g_temp[0], g_temp[1], g_temp[2])));
 }
 void fastWorldToScreen(const se::CallbackInfo &info) {
     qz::scene::Camera *camera = fastCamera(info);
-    if (camera) writeVec3(camera->worldToScreen(Vec3(g_temp[0], g_temp[1], g_temp[2])));
+    if (camera) writeTemp(camera->worldToScreen(Vec3(g_temp[0], g_temp[1], g_temp[2])));
 }
 void fastWorldMatrixToScreen(const se::CallbackInfo &info) {
     qz::scene::Camera *camera = fastCamera(info);
@@ -568,11 +543,11 @@ void fastWorldMatrixToScreen(const se::CallbackInfo &info) {
     for (int i = 0; i < 16; ++i) world.m[i] = g_temp[i];
     // A negative size means nothing on screen: it is read as 0.
     const auto side = [](float f) { return static_cast<uint32_t>(std::max(0, slotInt(f))); };
-    writeMat4(camera->worldMatrixToScreen(world, side(g_temp[16]), side(g_temp[17])));
+    writeTemp(camera->worldMatrixToScreen(world, side(g_temp[16]), side(g_temp[17])));
 }
 template <const qz::Mat4 &(qz::scene::Camera::*Get)() const>
 void fastCameraMatrix(const se::CallbackInfo &info) {
-    if (qz::scene::Camera *camera = fastCamera(info)) writeMat4((camera->*Get)());
+    if (qz::scene::Camera *camera = fastCamera(info)) writeTemp((camera->*Get)());
 }
 
 // ---- a pass's uniform blocks --------------------------------------------------------------------------------------
@@ -725,25 +700,25 @@ bool register_all_scene_manual(se::Object *global) {
         /// Rotates by the float array's quaternion (after its count) in the space given; writes the rotation back.
         JSB_DECLARE(kit::handMethod("Node", "_rotateForJS", &fastRotate), Writes, Reads),
         /// Writes the node's Euler angles in degrees into the float array.
-        JSB_DECLARE(kit::handMethod("Node", "_getEulerAngles", &fastGetEulerAngles), Writes),
+        JSB_DECLARE(kit::handMethod("Node", "_getEulerAngles", &fastNodeValue<&Node::getEulerAngles>), Writes),
         /// Writes the node's forward direction in world space into the float array.
-        JSB_DECLARE(kit::handMethod("Node", "_getForward", &fastGetForward), Writes),
+        JSB_DECLARE(kit::handMethod("Node", "_getForward", &fastNodeValue<&Node::getForward>), Writes),
         /// Writes the node's up direction in world space into the float array.
-        JSB_DECLARE(kit::handMethod("Node", "_getUp", &fastGetUp), Writes),
+        JSB_DECLARE(kit::handMethod("Node", "_getUp", &fastNodeValue<&Node::getUp>), Writes),
         /// Writes the node's right direction in world space into the float array.
-        JSB_DECLARE(kit::handMethod("Node", "_getRight", &fastGetRight), Writes),
+        JSB_DECLARE(kit::handMethod("Node", "_getRight", &fastNodeValue<&Node::getRight>), Writes),
         /// Writes the node's world position into the float array.
-        JSB_DECLARE(kit::handMethod("Node", "_getWorldPosition", &fastGetWorldPosition), Writes),
+        JSB_DECLARE(kit::handMethod("Node", "_getWorldPosition", &fastNodeValue<&Node::getWorldPosition>), Writes),
         /// Writes the node's world rotation (quaternion x, y, z, w) into the float array.
-        JSB_DECLARE(kit::handMethod("Node", "_getWorldRotation", &fastGetWorldRotation), Writes),
+        JSB_DECLARE(kit::handMethod("Node", "_getWorldRotation", &fastNodeValue<&Node::getWorldRotation>), Writes),
         /// Writes the node's world scale into the float array.
-        JSB_DECLARE(kit::handMethod("Node", "_getWorldScale", &fastGetWorldScale), Writes),
+        JSB_DECLARE(kit::handMethod("Node", "_getWorldScale", &fastNodeValue<&Node::getWorldScale>), Writes),
         /// Writes the node's world matrix (16 floats) into the float array.
-        JSB_DECLARE(kit::handMethod("Node", "_getWorldMatrix", &fastGetWorldMatrix), Writes),
+        JSB_DECLARE(kit::handMethod("Node", "_getWorldMatrix", &fastNodeValue<&Node::getWorldMatrix>), Writes),
         /// Writes the node's world rotation and scale matrix (16 floats) into the float array.
-        JSB_DECLARE(kit::handMethod("Node", "_getWorldRS", &fastGetWorldRS), Writes),
+        JSB_DECLARE(kit::handMethod("Node", "_getWorldRS", &fastNodeValue<&Node::getWorldRS>), Writes),
         /// Writes the node's world rotation and translation matrix (16 floats) into the float array.
-        JSB_DECLARE(kit::handMethod("Node", "_getWorldRT", &fastGetWorldRT), Writes),
+        JSB_DECLARE(kit::handMethod("Node", "_getWorldRT", &fastNodeValue<&Node::getWorldRT>), Writes),
         /// Sets any of rotation, position and scale from the float array, each after a flag saying it is there.
         JSB_DECLARE(kit::handMethod("Node", "_setRTS", &fastSetRTS), void, Reads),
         /// Reads a world point from the float array and writes it back in the node's local space.

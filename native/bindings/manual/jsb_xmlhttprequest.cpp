@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_tables.h"
 #include "network/XMLHttpRequest.h"
 
 namespace jsb::kit {
@@ -203,16 +204,7 @@ bool response(se::CallState &s, const Row &r) {
         return true;
     }
     switch (type) {
-        case Xhr::ResponseType::JSON: {
-            se::Object *parsed = se::Object::parseJson(xhr->getResponseText());
-            if (parsed) {
-                s.rval().assignObject(parsed);
-                se::dropReference(parsed);
-            } else {
-                s.rval().assignNull();
-            }
-            return true;
-        }
+        case Xhr::ResponseType::JSON: return Conv<JsonText>::to(xhr->getResponseText(), s.rval());
         case Xhr::ResponseType::ARRAY_BUFFER: return Conv<qz::Data>::to(xhr->getResponseData(), s.rval());
         case Xhr::ResponseType::BLOB: reportAt(r, Half::Main, "Don't support blob response type"); return false;
         default: reportAt(r, Half::Main, "Invalid response type"); return false;
@@ -330,10 +322,4 @@ constinit Unit g_unit{kUnit, "jsb", "XMLHttpRequest", kClasses};
 } // namespace
 } // namespace jsb::kit
 
-namespace jsb {
-kit::Unit &xmlHttpRequestUnit() { return kit::g_unit; }
-} // namespace jsb
-
-bool register_all_xmlhttprequest(se::Object *global) {
-    return jsb::xmlHttpRequestUnit().registerForThisBoot(global);
-}
+JSB_UNIT_ENTRY(xmlHttpRequestUnit, register_all_xmlhttprequest)
