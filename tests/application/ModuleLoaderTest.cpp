@@ -10,7 +10,7 @@
 #include "bindings/manual/jsb_global.h"
 #include "bindings/manual/jsb_global_init.h"
 #include "bindings/manual/jsb_module_loader.h"
-#include "platform/linux/FileUtils-linux.h"
+#include "platform/FileUtilsTestSupport.h"
 
 namespace {
 
@@ -19,10 +19,6 @@ namespace fs = std::filesystem;
 class ModuleLoaderTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qz-modules-XXXXXX";
-        dir = mkdtemp(pattern);
-        ownsFiles = qz::FileUtils::getInstance() == nullptr;
-        qz::FileUtilsLinux::createInstance();
         savedSearchPaths = qz::FileUtils::getInstance()->getSearchPaths();
         qz::FileUtils::getInstance()->addSearchPath(dir.string(), true);
         engine = std::make_unique<se::ScriptEngine>();
@@ -35,8 +31,6 @@ protected:
         engine->tearDown();
         engine.reset();
         qz::FileUtils::getInstance()->setSearchPaths(savedSearchPaths);
-        if (ownsFiles) delete qz::FileUtils::getInstance();
-        fs::remove_all(dir);
     }
     void write(const std::string &name, const std::string &text) const {
         fs::create_directories((dir / name).parent_path());
@@ -63,8 +57,8 @@ protected:
         return result.asText();
     }
 
-    fs::path dir;
-    bool ownsFiles{false};
+    qz::test::ScratchFiles scratch{"/tmp/qz-modules-XXXXXX"}; // made before SetUp, gone after TearDown
+    const fs::path &dir = scratch.folder;
     std::vector<std::string> savedSearchPaths;
     std::unique_ptr<se::ScriptEngine> engine;
 };
