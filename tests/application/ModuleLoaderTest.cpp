@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/jsb_global.h"
@@ -33,8 +32,7 @@ protected:
         qz::FileUtils::getInstance()->setSearchPaths(savedSearchPaths);
     }
     void write(const std::string &name, const std::string &text) const {
-        fs::create_directories((dir / name).parent_path());
-        std::ofstream(dir / name, std::ios::binary) << text;
+        qz::test::writeAll(dir / name, text);
         qz::FileUtils::getInstance()->purgeCachedEntries();
     }
     // Loads a module from C++ and gives the loader's success and what it handed back, as text.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/jsb_global_init.h"
@@ -24,9 +23,7 @@ protected:
     }
     void TearDown() override { engine.reset(); }
     std::string path(const char *name) const { return (dir / name).string(); }
-    void write(const char *name, const std::string &bytes) const {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-    }
+    void write(const char *name, const std::string &bytes) const { qz::test::writeAll(dir / name, bytes); }
     const se::ScriptEngine::FileDelegate &delegate() const { return engine->fileDelegate(); }
 
     qz::test::ScratchFiles scratch{"/tmp/qz-delegate-XXXXXX"}; // made before SetUp, gone after TearDown
