@@ -298,4 +298,9 @@ inline std::string seedPath(const std::string &name) {
 
 inline std::string fixture(const std::string &name) { return readAll(fixturePath(name)); }
 
+// The bytes of `text`, as the rendering module's factory reads a layout.
+inline std::vector<uint8_t> bytesOf(const std::string &text) { return {text.begin(), text.end()}; }
+// The committed layout `name` as the factory reads it.
+inline std::vector<uint8_t> fixtureBytes(const std::string &name) { return bytesOf(fixture(name)); }
+
 } // namespace qz::test::layout

@@ -20,8 +20,7 @@ namespace qz::render {
 namespace {
 
 using gfx::test::captureLog;
-
-std::vector<uint8_t> bytesOf(const std::string &text) { return {text.begin(), text.end()}; }
+using test::layout::bytesOf;
 
 class NativeFactoryTest : public testing::Test {
 protected:
@@ -54,7 +53,7 @@ TEST_F(NativeFactoryTest, InitNeedsADeviceAndAWholeLayoutGraph) {
 }
 
 TEST_F(NativeFactoryTest, OneModuleOnePipelineAndTheIdsOfTheLayoutGraph) {
-    module = Factory::init(&device, bytesOf(test::layout::fixture("forward")));
+    module = Factory::init(&device, test::layout::fixtureBytes("forward"));
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(getRenderingModule(), module);
     ASSERT_NE(getProgramLibrary(), nullptr);
@@ -92,7 +91,7 @@ TEST_F(NativeFactoryTest, TheJointCapacityAndHeaderFollowTheDevice) {
         gfx::test::RecordingDevice other;
         other.chosenCaps.maxVertexUniformVectors = c.vectors;
         ASSERT_TRUE(other.initialize({}));
-        RenderingModule *made = Factory::init(&other, bytesOf(test::layout::fixture("forward")));
+        RenderingModule *made = Factory::init(&other, test::layout::fixtureBytes("forward"));
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(pipeline::SkinningJointCapacity::jointUniformCapacity, c.capacity) << c.vectors;
         auto *library = static_cast<NativeProgramLibrary *>(getProgramLibrary());
@@ -104,7 +103,7 @@ TEST_F(NativeFactoryTest, TheJointCapacityAndHeaderFollowTheDevice) {
 }
 
 TEST_F(NativeFactoryTest, TheLibrarysLookUpsOfUnknownIdsRaiseOrAnswerNone) {
-    module = Factory::init(&device, bytesOf(test::layout::fixture("forward")));
+    module = Factory::init(&device, test::layout::fixtureBytes("forward"));
     ASSERT_NE(module, nullptr);
     auto *library = static_cast<NativeProgramLibrary *>(getProgramLibrary());
     EXPECT_EQ(library->getDescriptorName(8), "QZForwardLight");
