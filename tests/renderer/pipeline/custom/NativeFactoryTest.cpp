@@ -20,7 +20,6 @@ namespace qz::render {
 namespace {
 
 using gfx::test::captureLog;
-using test::layout::bytesOf;
 
 class NativeFactoryTest : public testing::Test {
 protected:
@@ -39,10 +38,10 @@ protected:
 
 TEST_F(NativeFactoryTest, InitNeedsADeviceAndAWholeLayoutGraph) {
     const std::string forward = test::layout::fixture("forward");
-    std::string log = captureLog([&] { EXPECT_EQ(Factory::init(nullptr, bytesOf(forward)), nullptr); });
+    std::string log = captureLog([&] { EXPECT_EQ(Factory::init(nullptr, test::layout::bytesOf(forward)), nullptr); });
     EXPECT_NE(log.find("Factory.init needs a device"), std::string::npos) << log;
 
-    log = captureLog([&] { EXPECT_EQ(Factory::init(&device, bytesOf(forward.substr(0, 20))), nullptr); });
+    log = captureLog([&] { EXPECT_EQ(Factory::init(&device, test::layout::bytesOf(forward.substr(0, 20))), nullptr); });
     EXPECT_NE(log.find("the layout graph cannot be used: layout graph data ends early"), std::string::npos) << log;
     EXPECT_EQ(getRenderingModule(), nullptr);
     EXPECT_EQ(getProgramLibrary(), nullptr);
