@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/jsb_global.h"
 #include "bindings/manual/jsb_global_init.h"
 #include "bindings/manual/jsb_module_loader.h"
-#include "platform/linux/FileUtils-linux.h"
+#include "platform/FileUtilsTestSupport.h"
 
 namespace {
 
@@ -19,10 +18,6 @@ namespace fs = std::filesystem;
 class ModuleLoaderTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qz-modules-XXXXXX";
-        dir = mkdtemp(pattern);
-        ownsFiles = qz::FileUtils::getInstance() == nullptr;
-        qz::FileUtilsLinux::createInstance();
         savedSearchPaths = qz::FileUtils::getInstance()->getSearchPaths();
         qz::FileUtils::getInstance()->addSearchPath(dir.string(), true);
         engine = std::make_unique<se::ScriptEngine>();
@@ -35,12 +30,9 @@ protected:
         engine->tearDown();
         engine.reset();
         qz::FileUtils::getInstance()->setSearchPaths(savedSearchPaths);
-        if (ownsFiles) delete qz::FileUtils::getInstance();
-        fs::remove_all(dir);
     }
     void write(const std::string &name, const std::string &text) const {
-        fs::create_directories((dir / name).parent_path());
-        std::ofstream(dir / name, std::ios::binary) << text;
+        qz::test::writeAll(dir / name, text);
         qz::FileUtils::getInstance()->purgeCachedEntries();
     }
     // Loads a module from C++ and gives the loader's success and what it handed back, as text.
@@ -63,8 +55,8 @@ protected:
         return result.asText();
     }
 
-    fs::path dir;
-    bool ownsFiles{false};
+    qz::test::ScratchFiles scratch{"/tmp/qz-modules-XXXXXX"}; // made before SetUp, gone after TearDown
+    const fs::path &dir = scratch.folder;
     std::vector<std::string> savedSearchPaths;
     std::unique_ptr<se::ScriptEngine> engine;
 };

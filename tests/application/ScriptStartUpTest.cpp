@@ -228,13 +228,7 @@ TEST(ScriptClock, GameTickMillisecondsAndPerformanceNowFollowTheEngineClock) {
 using qztest::TakenPort;
 
 TEST(DebuggerEndpoint, KeepsThePortFoundFreeOnTheConfiguredAddress) {
-    uint16_t base = 0;
-    for (uint16_t candidate = 47086; candidate < 47400 && base == 0; candidate += 3) {
-        TakenPort a("127.0.0.1", candidate);
-        TakenPort b("127.0.0.1", static_cast<uint16_t>(candidate + 1));
-        TakenPort c("127.0.0.1", static_cast<uint16_t>(candidate + 2));
-        if (a.ok && b.ok && c.ok) base = candidate;
-    }
+    const uint16_t base = qztest::threeFreePorts(47086, 47400);
     ASSERT_NE(base, 0);
     TakenPort first("127.0.0.1", base);
     TakenPort second("127.0.0.1", static_cast<uint16_t>(base + 1));

@@ -59,4 +59,26 @@ public:
 
 using FilesFixture = BasicFilesFixture<TestFileUtils>;
 
+// A fresh temporary folder made from `pattern` (ending in XXXXXX), removed with what it holds when this goes, and
+// the process-wide file utilities meanwhile: those already installed, or Linux ones made here and deleted here.
+class ScratchFiles {
+public:
+    explicit ScratchFiles(std::string pattern) {
+        folder = mkdtemp(pattern.data());
+        ownsFiles = FileUtils::getInstance() == nullptr;
+        FileUtilsLinux::createInstance();
+    }
+    ~ScratchFiles() {
+        if (ownsFiles) delete FileUtils::getInstance();
+        fs::remove_all(folder);
+    }
+    ScratchFiles(const ScratchFiles &) = delete;
+    ScratchFiles &operator=(const ScratchFiles &) = delete;
+
+    fs::path folder;
+
+private:
+    bool ownsFiles{false};
+};
+
 } // namespace qz::test

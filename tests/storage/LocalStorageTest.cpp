@@ -19,6 +19,7 @@
 
 #include <sqlite3.h>
 
+#include "platform/FileUtilsTestSupport.h"
 #include "storage/local-storage/LocalStorage.h"
 #include "storage/local-storage/PendingLog.h"
 
@@ -28,12 +29,7 @@ namespace fs = std::filesystem;
 using qz::storage::PendingLog;
 using qz::storage::StoreChange;
 
-std::string readFile(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using qz::test::readAll;
 
 // Runs the sqlite3 command-line tool on the database and returns what it printed.
 std::string sqliteShell(const fs::path &db, const std::string &command) {
@@ -185,7 +181,7 @@ TEST_F(LocalStorageTest, AFileThatIsNotADatabaseIsReportedAndLeftAlone) {
               "Error in localStorage.clear()\n");
     EXPECT_EQ(value, "untouched");
     qz::localStorageFree();
-    EXPECT_EQ(readFile(dbPath), junk);
+    EXPECT_EQ(readAll(dbPath), junk);
 }
 
 // A child process running `body` with its standard output in `outPath`. The parent's store must be closed.
@@ -282,8 +278,8 @@ TEST_F(SharedStoreTest, TwoProcessesWritingAtOnceKeepEveryKey) {
     start.closeRead();
     start.closeWrite();
     for (Child &child : children) EXPECT_EQ(child.wait(), 0);
-    EXPECT_EQ(readFile(out("A")), "");
-    EXPECT_EQ(readFile(out("B")), "");
+    EXPECT_EQ(readAll(out("A")), "");
+    EXPECT_EQ(readAll(out("B")), "");
 
     qz::localStorageInit(dbPath);
     EXPECT_EQ(length(), 2000);
@@ -322,7 +318,7 @@ TEST_F(SharedStoreTest, OpeningWaitsWhileAnotherProcessHoldsTheDatabase) {
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), ""); // no error text
     EXPECT_EQ(holder.wait(), 0);
-    EXPECT_EQ(readFile(out("holder")), "");
+    EXPECT_EQ(readAll(out("holder")), "");
 }
 
 TEST_F(SharedStoreTest, AValueWhoseSetItemReturnedSurvivesSIGKILL) {

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "bindings/manual/SharedGameRun.h"
+#include "bindings/manual/ServedGameRun.h"
 #include "image/ImageFixtures.h"
-#include "network/LoopbackServer.h"
 
 namespace {
 
@@ -29,8 +28,16 @@ std::string base64(const qz::test::Bytes &bytes) {
 
 std::string text(const qz::test::Bytes &bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// Remote images: rgba.png, a 404 and an empty body.
-void answer(const qz::test::HttpExchange &request, qz::test::Reply &reply) {
+// The game's remote images are served by the test: rgba.png, a 404 and an empty body.
+class AssetsGame : public qztest::ServedGameRun<AssetsGame> {
+public:
+    static constexpr const char *kGame = "assets";
+    static void answer(const qz::test::HttpExchange &request, qz::test::Reply &reply);
+    // The game reads the server's address with its fixtures, from fixtures.js.
+    static void prepare(const qztest::GameFolder &folder);
+};
+
+void AssetsGame::answer(const qz::test::HttpExchange &request, qz::test::Reply &reply) {
     if (request.target == "/rgba.png") {
         qz::test::serveResource(request, reply, text(qz::test::rgbaPng(4, 2, qz::test::patternRgba(4, 2))), false);
     } else if (request.target == "/empty.png") {
@@ -40,24 +47,15 @@ void answer(const qz::test::HttpExchange &request, qz::test::Reply &reply) {
     }
 }
 
-qz::test::LoopbackServer *server() {
-    static auto *instance = new qz::test::LoopbackServer(answer); // lives to the end of the process, past the game
-    return instance;
+void AssetsGame::prepare(const qztest::GameFolder &folder) {
+    using namespace qz::test; // NOLINT(google-build-using-namespace)
+    folder.writeFile("rgba.png", text(rgbaPng(4, 2, patternRgba(4, 2))));
+    folder.writeFile("grey.png", text(png(2, 1, PNG_COLOR_TYPE_GRAY, {7, 200})));
+    ASSERT_TRUE(server()->listening());
+    folder.writeFile("fixtures.js", "var inlinePng = 'data:image/png;base64," +
+                                        base64(rgbaPng(2, 2, patternRgba(2, 2))) + "';\nvar serverBase = '" +
+                                        server()->url("") + "';\n");
 }
-
-class AssetsGame : public qztest::SharedGameRun<AssetsGame> {
-public:
-    static constexpr const char *kGame = "assets";
-    static void prepare(const qztest::GameFolder &folder) {
-        using namespace qz::test; // NOLINT(google-build-using-namespace)
-        folder.writeFile("rgba.png", text(rgbaPng(4, 2, patternRgba(4, 2))));
-        folder.writeFile("grey.png", text(png(2, 1, PNG_COLOR_TYPE_GRAY, {7, 200})));
-        ASSERT_TRUE(server()->listening());
-        folder.writeFile("fixtures.js", "var inlinePng = 'data:image/png;base64," +
-                                            base64(rgbaPng(2, 2, patternRgba(2, 2))) + "';\nvar serverBase = '" +
-                                            server()->url("") + "';\n");
-    }
-};
 
 TEST_F(AssetsGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
     qztest::expectEveryCheckPasses(*run);

@@ -115,6 +115,18 @@ void expectImage(const std::string &name, const qztest::RgbaImage &actual, const
     EXPECT_TRUE(result.matches) << result.report;
 }
 
+// The 64 x 64 frame a run of the custom pipeline saved, once the run is seen to have ended cleanly on the
+// machine's GL with every script check passed and no error written.
+void savedCustomFrame(const qztest::GameRun &run, qztest::RgbaImage *frame) {
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    for (const std::string &line : run.failedChecks()) ADD_FAILURE() << line;
+    ASSERT_TRUE(run.has("DEVICE llvmpipe")) << run.output;
+    EXPECT_EQ(run.output.find("[ERROR]"), std::string::npos) << run.output;
+    const std::string saved = qztest::textAfter(run.output, "JS: SAVED ");
+    ASSERT_NE(saved.find("custom-scene.rgba"), std::string::npos) << run.output;
+    *frame = qztest::imageFrom(qztest::readAll(saved), 64, 64, 4, true);
+}
+
 class CustomSceneGame : public qztest::SharedGameRun<CustomSceneGame> {
 public:
     static constexpr const char *kGame = "forward-scene";
@@ -122,13 +134,8 @@ public:
 };
 
 TEST_F(CustomSceneGame, TheSecondOffScreenFrameIsTheComputedSceneAndTheForwardPipelinesFrame) {
-    EXPECT_EQ(run->exitCode, 0) << run->output;
-    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
-    ASSERT_TRUE(run->has("DEVICE llvmpipe")) << run->output;
-    EXPECT_EQ(run->output.find("[ERROR]"), std::string::npos) << run->output;
-    const std::string saved = qztest::textAfter(run->output, "JS: SAVED ");
-    ASSERT_NE(saved.find("custom-scene.rgba"), std::string::npos) << run->output;
-    const qztest::RgbaImage custom = qztest::imageFrom(qztest::readAll(saved), 64, 64, 4, true);
+    qztest::RgbaImage custom;
+    ASSERT_NO_FATAL_FAILURE(savedCustomFrame(*run, &custom));
     expectImage("custom-scene", custom, qztest::forwardscene::image(64, 64));
 
     // The forward pipeline's frame of the same scene.
@@ -148,17 +155,13 @@ public:
 };
 
 TEST_F(CustomSceneTwoPasses, TheSecondPassSamplesTheTargetTheFirstDrewOnTheMachinesGL) {
-    EXPECT_EQ(run->exitCode, 0) << run->output;
-    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
-    ASSERT_TRUE(run->has("DEVICE llvmpipe")) << run->output;
-    EXPECT_EQ(run->output.find("[ERROR]"), std::string::npos) << run->output;
-    const std::string saved = qztest::textAfter(run->output, "JS: SAVED ");
-    ASSERT_NE(saved.find("custom-scene.rgba"), std::string::npos) << run->output;
+    qztest::RgbaImage twoPasses;
+    ASSERT_NO_FATAL_FAILURE(savedCustomFrame(*run, &twoPasses));
     qztest::RgbaImage expected = qztest::forwardscene::image(64, 64);
     for (size_t i = 0; i < expected.pixels.size(); ++i) {
         if (i % 4 != 3) expected.pixels[i] = static_cast<uint8_t>(255 - expected.pixels[i]);
     }
-    expectImage("custom-scene-two-passes", qztest::imageFrom(qztest::readAll(saved), 64, 64, 4, true), expected);
+    expectImage("custom-scene-two-passes", twoPasses, expected);
 }
 
 TEST(CustomSceneWindow, AScreenshotOfTheGameWindowShowsTheComputedScene) {

@@ -59,19 +59,11 @@ inline std::array<int, 3> expectedPixel(int column, int rowFromBottom, int width
 
 // The computed image of a width x height frame, the top row first.
 inline RgbaImage image(int width, int height) {
-    RgbaImage out;
-    out.width = width;
-    out.height = height;
-    out.pixels.assign(static_cast<size_t>(width) * height * 4, 255);
-    for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
-            const std::array<int, 3> c = expectedPixel(column, height - 1 - row, width, height);
-            for (int i = 0; i < 3; ++i) {
-                out.pixels[(static_cast<size_t>(row) * width + column) * 4 + i] = static_cast<uint8_t>(c[i]);
-            }
-        }
-    }
-    return out;
+    return paintedImage(width, height, [&](int column, int row) {
+        const std::array<int, 3> c = expectedPixel(column, height - 1 - row, width, height);
+        return std::array<uint8_t, 4>{static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]),
+                                      static_cast<uint8_t>(c[2]), 255};
+    });
 }
 
 // The primitive box as the script reads it: its geometry's streams and indices as JSON arrays.

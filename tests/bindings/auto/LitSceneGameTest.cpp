@@ -182,20 +182,12 @@ Colour facePixel(int face, int column, int rowFromBottom) {
 
 // A computed image, the top row first.
 qztest::RgbaImage computed(int width, int height, const std::function<Colour(int, int)> &pixel) {
-    qztest::RgbaImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.resize(static_cast<size_t>(width) * height * 4);
-    for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
-            const Colour c = pixel(column, height - 1 - row);
-            for (int i = 0; i < 4; ++i) {
-                image.pixels[(static_cast<size_t>(row) * width + column) * 4 + i] =
-                    static_cast<uint8_t>(std::lround(std::clamp(c[i], 0.0, 1.0) * 255));
-            }
-        }
-    }
-    return image;
+    return qztest::paintedImage(width, height, [&](int column, int row) {
+        const Colour c = pixel(column, height - 1 - row);
+        std::array<uint8_t, 4> rgba{};
+        for (int i = 0; i < 4; ++i) rgba[i] = static_cast<uint8_t>(std::lround(std::clamp(c[i], 0.0, 1.0) * 255));
+        return rgba;
+    });
 }
 qztest::RgbaImage sceneImage(const std::string &name, int width, int height) {
     const std::map<std::string, std::pair<double, Colour (*)(const Ground &)>> scenes{

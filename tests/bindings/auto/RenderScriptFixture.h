@@ -81,6 +81,14 @@ protected:
         return camera;
     }
 
+    // Hands the script `object`, wrapped by the binding kit, as the global `name`.
+    template <typename T>
+    void expose(const char *name, T *object) {
+        se::Value wrapped;
+        ASSERT_TRUE(jsb::kit::wrap<T>(object, wrapped)) << name;
+        engine->globalObject()->writeProperty(name, wrapped);
+    }
+
     gfx::test::RecordingDevice *device = nullptr;
     std::unique_ptr<Root> root;
 };

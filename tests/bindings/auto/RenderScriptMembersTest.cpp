@@ -265,9 +265,7 @@ TEST_F(RenderScriptMembers, AnUninstalledPipelineAScriptKeepsGoesWithTheEngine) 
 TEST_F(RenderScriptMembers, ClearColoursAndLightsAreReadFromPlainObjectsAsTheRecordsReadThem) {
     qz::IntrusivePtr<qz::scene::Camera> camera = cameraOnWindow(64, 64);
     camera->attachToScene(root->createScene({"scene"}));
-    se::Value wrapped;
-    ASSERT_TRUE(jsb::kit::wrap<qz::scene::Camera>(camera.get(), wrapped));
-    engine->globalObject()->writeProperty("camera", wrapped);
+    ASSERT_NO_FATAL_FAILURE(expose("camera", camera.get()));
 
     struct ColourCase {
         const char *colour;
@@ -347,9 +345,7 @@ TEST_F(RenderScriptMembers, ClearColoursAndLightsAreReadFromPlainObjectsAsTheRec
 TEST_F(RenderScriptMembers, RecordsAreReadOnceWhicheverShapeTheCallHas) {
     qz::IntrusivePtr<qz::scene::Camera> camera = cameraOnWindow(64, 64);
     camera->attachToScene(root->createScene({"scene"}));
-    se::Value wrapped;
-    ASSERT_TRUE(jsb::kit::wrap<qz::scene::Camera>(camera.get(), wrapped));
-    engine->globalObject()->writeProperty("camera", wrapped);
+    ASSERT_NO_FATAL_FAILURE(expose("camera", camera.get()));
     eval("var reads = 0;"
          "var colour = { get x() { ++reads; return 0.5; }, get y() { ++reads; return 0.25; },"
          "               get z() { ++reads; return 0; }, get w() { ++reads; return 1; } };"

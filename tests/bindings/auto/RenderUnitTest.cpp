@@ -187,9 +187,7 @@ TEST_F(RenderUnit, AScriptBuildsTheGraphOfEveryFrame) {
     camera->setViewport(qz::Vec4(0.5F, 0.0F, 0.5F, 1.0F));
     camera->attachToScene(scene);
     native->getPipelineSceneData()->getFog()->setFogColor(qz::Color(51, 102, 153, 255));
-    se::Value wrapped;
-    ASSERT_TRUE(jsb::kit::wrap<qz::scene::Camera>(camera.get(), wrapped));
-    engine->globalObject()->writeProperty("camera", wrapped);
+    ASSERT_NO_FATAL_FAILURE(expose("camera", camera.get()));
 
     using qz::gfx::Format;
     const auto num = [](auto e) { return std::to_string(static_cast<uint32_t>(e)); };
@@ -375,16 +373,10 @@ TEST_F(RenderUnit, CullingFlagsFromScriptDecideWhichModelsTheFrameCulls) {
     sceneData->getShadows()->setEnabled(true);
     sceneData->getShadows()->setType(qz::scene::ShadowType::SHADOW_MAP);
 
-    for (const char *name : {"camera", "sphere", "spot", "sun"}) {
-        se::Value wrapped;
-        const bool made = std::string(name) == "camera" ? jsb::kit::wrap<qz::scene::Camera>(camera.get(), wrapped)
-                          : std::string(name) == "sphere"
-                              ? jsb::kit::wrap<qz::scene::SphereLight>(sphere, wrapped)
-                          : std::string(name) == "spot" ? jsb::kit::wrap<qz::scene::SpotLight>(spot, wrapped)
-                                                        : jsb::kit::wrap<qz::scene::DirectionalLight>(sun, wrapped);
-        ASSERT_TRUE(made) << name;
-        engine->globalObject()->writeProperty(name, wrapped);
-    }
+    ASSERT_NO_FATAL_FAILURE(expose("camera", camera.get()));
+    ASSERT_NO_FATAL_FAILURE(expose("sphere", sphere));
+    ASSERT_NO_FATAL_FAILURE(expose("spot", spot));
+    ASSERT_NO_FATAL_FAILURE(expose("sun", sun));
     const auto num = [](auto e) { return std::to_string(static_cast<uint32_t>(e)); };
     eval("var RGBA8 = " + num(qz::gfx::Format::RGBA8) + ", CLEAR = " + num(qz::gfx::LoadOp::CLEAR) +
          ", STORE = " + num(qz::gfx::StoreOp::STORE) + ";");

@@ -78,18 +78,12 @@ inline Rgb pictureAt(double x, double y) {
 }
 
 inline RgbaImage picture(int width, int height) {
-    RgbaImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(static_cast<size_t>(width) * height * 4, 255);
-    for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
-            const Rgb c = pictureAt((column + 0.5 - width / 2.0) / kPixelsPerUnit, (height / 2.0 - (row + 0.5)) / kPixelsPerUnit);
-            const size_t at = (static_cast<size_t>(row) * width + column) * 4;
-            for (int k = 0; k < 3; ++k) image.pixels[at + k] = static_cast<uint8_t>(c[k]);
-        }
-    }
-    return image;
+    return paintedImage(width, height, [&](int column, int row) {
+        const Rgb c =
+            pictureAt((column + 0.5 - width / 2.0) / kPixelsPerUnit, (height / 2.0 - (row + 0.5)) / kPixelsPerUnit);
+        return std::array<uint8_t, 4>{static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]),
+                                      static_cast<uint8_t>(c[2]), 255};
+    });
 }
 
 // How a bone's own y axis lies: as the screen's (y up), or pointing down the screen as in data whose y axis does.

@@ -7,15 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "bindings/manual/SharedGameRun.h"
-#include "network/LoopbackServer.h"
+#include "bindings/manual/ServedGameRun.h"
 
 namespace {
 
 using qz::test::HttpExchange;
-using qz::test::LoopbackServer;
 using qz::test::Reply;
-void answer(const HttpExchange &request, Reply &reply) {
+
+class DownloaderGame : public qztest::ServedGameRun<DownloaderGame> {
+public:
+    static constexpr const char *kGame = "downloader";
+    static void answer(const HttpExchange &request, Reply &reply);
+};
+
+void DownloaderGame::answer(const HttpExchange &request, Reply &reply) {
     const std::string path = request.target.substr(0, request.target.find('?'));
     if (path == "/missing") {
         reply.respond(404, "Not Found", {}, "");
@@ -29,20 +34,6 @@ void answer(const HttpExchange &request, Reply &reply) {
         qz::test::serveResource(request, reply, request.target, false);
     }
 }
-
-LoopbackServer *server() {
-    static auto *instance = new LoopbackServer(answer); // lives to the end of the process, past the game
-    return instance;
-}
-
-class DownloaderGame : public qztest::SharedGameRun<DownloaderGame> {
-public:
-    static constexpr const char *kGame = "downloader";
-    static void prepare(const qztest::GameFolder &folder) {
-        ASSERT_TRUE(server()->listening());
-        folder.writeFile("server.js", "var serverBase = '" + server()->url("") + "';\n");
-    }
-};
 
 TEST_F(DownloaderGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
     qztest::expectEveryCheckPasses(*run);

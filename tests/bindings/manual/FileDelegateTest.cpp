@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/jsb_global_init.h"
-#include "platform/linux/FileUtils-linux.h"
+#include "platform/FileUtilsTestSupport.h"
 
 #include "bindings/manual/ScriptFixtures.h"
 
@@ -18,27 +17,17 @@ namespace fs = std::filesystem;
 class FileDelegateTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qz-delegate-XXXXXX";
-        dir = mkdtemp(pattern);
-        ownsFiles = qz::FileUtils::getInstance() == nullptr;
-        qz::FileUtilsLinux::createInstance();
         engine = std::make_unique<se::ScriptEngine>();
         jsb::setScriptKey("");
         jsb::installFileDelegate();
     }
-    void TearDown() override {
-        engine.reset();
-        if (ownsFiles) delete qz::FileUtils::getInstance();
-        fs::remove_all(dir);
-    }
+    void TearDown() override { engine.reset(); }
     std::string path(const char *name) const { return (dir / name).string(); }
-    void write(const char *name, const std::string &bytes) const {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-    }
+    void write(const char *name, const std::string &bytes) const { qz::test::writeAll(dir / name, bytes); }
     const se::ScriptEngine::FileDelegate &delegate() const { return engine->fileDelegate(); }
 
-    fs::path dir;
-    bool ownsFiles{false};
+    qz::test::ScratchFiles scratch{"/tmp/qz-delegate-XXXXXX"}; // made before SetUp, gone after TearDown
+    const fs::path &dir = scratch.folder;
     std::unique_ptr<se::ScriptEngine> engine;
 };
 

@@ -42,10 +42,7 @@ GameFolder *GlobalsGame::folder = nullptr;
 GameRun *GlobalsGame::run = nullptr;
 
 TEST_F(GlobalsGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    EXPECT_FALSE(run->timedOut);
-    EXPECT_EQ(run->exitCode, 0);
-    EXPECT_TRUE(run->finished()) << run->output;
-    for (const auto &line : run->failedChecks()) ADD_FAILURE() << line;
+    qztest::expectEveryCheckPasses(*run);
 }
 
 // The first reading of performance.now lies between the engine's start and the end of the process this test saw

@@ -5,6 +5,7 @@
 // beside the test log (the build's Testing/Temporary folder, where CTest writes LastTest.log) and names them in its
 // report, so that a failure can be looked at.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +31,24 @@ inline RgbaImage imageFrom(const std::string &bytes, int width, int height, int 
             const size_t in = (static_cast<size_t>(from) * width + column) * channels;
             const size_t out = (static_cast<size_t>(row) * width + column) * 4;
             for (int c = 0; c < channels; ++c) image.pixels[out + c] = static_cast<uint8_t>(bytes[in + c]);
+        }
+    }
+    return image;
+}
+
+// A computed width x height image, the top row first: each pixel the four 8-bit channels `rgbaAt(column, row)`
+// gives, the row counted from the top.
+template <typename RgbaAt>
+RgbaImage paintedImage(int width, int height, RgbaAt &&rgbaAt) {
+    RgbaImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(static_cast<size_t>(width) * height * 4);
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const std::array<uint8_t, 4> c = rgbaAt(column, row);
+            const auto at = (static_cast<std::ptrdiff_t>(row) * width + column) * 4;
+            std::copy(c.begin(), c.end(), image.pixels.begin() + at);
         }
     }
     return image;

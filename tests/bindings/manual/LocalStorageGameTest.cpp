@@ -65,12 +65,6 @@ TEST(LocalStorageGame, BadInputGetsItsMessageAndChangesNothing) {
     EXPECT_NE(section(run, "bad input").find("Error processing arguments"), std::string::npos);
 }
 
-// A run that ended by itself with every check passed.
-void expectAllChecksPassed(const GameRun &run) {
-    EXPECT_TRUE(run.finished()) << run.output;
-    for (const auto &line : run.failedChecks()) ADD_FAILURE() << line;
-}
-
 std::string hex(const std::string &bytes) {
     static const char digits[] = "0123456789ABCDEF";
     std::string out;
@@ -83,7 +77,7 @@ std::string hex(const std::string &bytes) {
 
 TEST(LocalStorageGame, ZerosAndSurrogatesAreStoredWholeAndSurviveTheProcess) {
     GameFolder folder("storage");
-    expectAllChecksPassed(folder.run({"--phase=strings"}));
+    qztest::expectEveryCheckPasses(folder.run({"--phase=strings"}));
 
     const std::string fffd = "\xEF\xBF\xBD";
     const std::pair<std::string, std::string> rows[] = {
@@ -104,7 +98,7 @@ TEST(LocalStorageGame, ZerosAndSurrogatesAreStoredWholeAndSurviveTheProcess) {
     EXPECT_EQ(sqlite(folder.writable() / "jsb.sqlite", "SELECT hex(key) || '=' || hex(value) FROM data ORDER BY rowid"),
               expected);
 
-    expectAllChecksPassed(folder.run({"--phase=strings-read"}));
+    qztest::expectEveryCheckPasses(folder.run({"--phase=strings-read"}));
 }
 
 TEST(LocalStorageGame, AChangeReachesTheDatabaseAfterItsFrameWhileTheGameRuns) {
@@ -122,7 +116,7 @@ TEST(LocalStorageGame, AChangeReachesTheDatabaseAfterItsFrameWhileTheGameRuns) {
     std::ofstream(folder.writable() / "seen") << "yes";
     game.join();
     EXPECT_EQ(seen, expected);
-    expectAllChecksPassed(run);
+    qztest::expectEveryCheckPasses(run);
 }
 
 } // namespace

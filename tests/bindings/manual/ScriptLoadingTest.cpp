@@ -106,14 +106,7 @@ using qztest::TakenPort;
 TEST(DebuggerPort, ProbedUpwardsOnTheConfiguredAddress) {
     // Find three consecutive free ports to play with: two to take and the one the probe must land on, which
     // another process on the machine may hold as well.
-    uint16_t base = 0;
-    for (uint16_t candidate = 46086; candidate < 46400 && base == 0; candidate += 3) {
-        TakenPort a("127.0.0.1", candidate);
-        TakenPort b("127.0.0.1", static_cast<uint16_t>(candidate + 1));
-        TakenPort c("127.0.0.2", candidate);
-        TakenPort d("127.0.0.1", static_cast<uint16_t>(candidate + 2));
-        if (a.ok && b.ok && c.ok && d.ok) base = candidate;
-    }
+    const uint16_t base = qztest::threeFreePorts(46086, 46400, {"127.0.0.2"});
     ASSERT_NE(base, 0);
     {
         TakenPort first("127.0.0.1", base);

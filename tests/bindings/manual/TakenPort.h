@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace qztest {
 
@@ -27,5 +28,18 @@ public:
     int fd{-1};
     bool ok{false};
 };
+
+// The first of three consecutive ports on 127.0.0.1 free now, tried from `from` up in steps of three while below
+// `below`, whose first port is free on each address of `alsoFreeOn` as well; 0 when there is none. Another process
+// may take them at any time after.
+inline uint16_t threeFreePorts(uint16_t from, uint16_t below, std::initializer_list<const char *> alsoFreeOn = {}) {
+    for (uint16_t candidate = from; candidate < below; candidate += 3) {
+        bool free = true;
+        for (uint16_t i = 0; i < 3 && free; ++i) free = TakenPort("127.0.0.1", static_cast<uint16_t>(candidate + i)).ok;
+        for (const char *address : alsoFreeOn) free = free && TakenPort(address, candidate).ok;
+        if (free) return candidate;
+    }
+    return 0;
+}
 
 } // namespace qztest

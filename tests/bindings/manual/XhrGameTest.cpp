@@ -9,19 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "bindings/manual/SharedGameRun.h"
-#include "network/LoopbackServer.h"
+#include "bindings/manual/ServedGameRun.h"
 
 namespace {
 
 using qz::test::HttpExchange;
-using qz::test::LoopbackServer;
 using qz::test::Reply;
 std::string pathOf(const std::string &target) { return target.substr(0, target.find('?')); }
 
-LoopbackServer *server();
+class XhrGame : public qztest::ServedGameRun<XhrGame> {
+public:
+    static constexpr const char *kGame = "xhr";
+    static void answer(const HttpExchange &request, Reply &reply);
+};
 
-void answer(const HttpExchange &request, Reply &reply) {
+void XhrGame::answer(const HttpExchange &request, Reply &reply) {
     const std::string path = pathOf(request.target);
     if (path == "/echo") {
         std::string body = "method:" + request.method + "\nbody:" + request.body + "\n";
@@ -52,21 +54,6 @@ void answer(const HttpExchange &request, Reply &reply) {
         reply.respond(200, "OK", {}, "OK-body");
     }
 }
-
-LoopbackServer *server() {
-    static auto *instance = new LoopbackServer(answer); // lives to the end of the process, past the game
-    return instance;
-}
-
-class XhrGame : public qztest::SharedGameRun<XhrGame> {
-public:
-    static constexpr const char *kGame = "xhr";
-    static void prepare(const qztest::GameFolder &folder) {
-        ASSERT_TRUE(server()->listening());
-        folder.writeFile("server.js", "var serverBase = '" + server()->url("") +
-                                          "'; var closedPort = " + std::to_string(LoopbackServer::closedPort()) + ";\n");
-    }
-};
 
 TEST_F(XhrGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
     qztest::expectEveryCheckPasses(*run);

@@ -9,17 +9,11 @@
 
 #include "renderer/frame-graph/FrameGraphFixture.h"
 
-namespace qz::framegraph {
+namespace qz::framegraph::test {
 namespace {
 
 using gfx::LoadOp;
 using gfx::StoreOp;
-using test::colorInfo;
-using test::colorTarget;
-using test::depthInfo;
-using test::depthTarget;
-using test::FrameGraphTest;
-using Out = std::vector<ResourceHandle>;
 
 class FrameGraphCompileTest : public FrameGraphTest {
 public:
@@ -312,4 +306,4 @@ TEST_F(FrameGraphCompileTest, AResourceOnlyWrittenAndNeverReadGetsNoDeviceObject
 }
 
 } // namespace
-} // namespace qz::framegraph
+} // namespace qz::framegraph::test

@@ -10,17 +10,11 @@
 #include "renderer/frame-graph/FrameGraphFixture.h"
 #include "renderer/gfx-agent/DeviceAgent.h"
 
-namespace qz::framegraph {
+namespace qz::framegraph::test {
 namespace {
 
 using gfx::LoadOp;
 using gfx::StoreOp;
-using test::colorInfo;
-using test::colorTarget;
-using test::depthInfo;
-using test::depthTarget;
-using test::FrameGraphTest;
-using Out = std::vector<ResourceHandle>;
 
 // A texture that notes its deletion.
 class NotingTexture final : public gfx::Texture {
@@ -335,7 +329,7 @@ TEST_F(FrameGraphExecuteTest, RenderAreaAndViewportsOfAGroup) {
 }
 
 } // namespace
-} // namespace qz::framegraph
+} // namespace qz::framegraph::test
 
 namespace qz::framegraph {
 namespace {

@@ -54,9 +54,12 @@ inline PassAttachmentDesc depthTarget(gfx::LoadOp loadOp = gfx::LoadOp::CLEAR) {
     return desc;
 }
 
+// The handles a test pass's setup puts out.
+using Out = std::vector<ResourceHandle>;
+
 // What a test pass's setup produced, and what its execute saw of them.
 struct Handles {
-    std::vector<ResourceHandle> out;
+    Out out;
 };
 
 class FrameGraphTest : public testing::Test {
@@ -76,7 +79,7 @@ public:
     // Adds a pass whose setup gets the builder and the list to put its handles in; returns that list. Its
     // execute step notes the name and, for every handle it produced, the device object it was given to write.
     template <typename Setup>
-    std::vector<ResourceHandle> pass(const std::string &name, uint16_t insertPoint, Setup &&setup) {
+    Out pass(const std::string &name, uint16_t insertPoint, Setup &&setup) {
         const auto &p = graph.addPass<Handles>(
             insertPoint, intern(name), [&setup](PassRecordBuilder &b, Handles &data) { setup(b, data.out); },
             [this, name](const Handles &data, const PassResourceTable &table) {

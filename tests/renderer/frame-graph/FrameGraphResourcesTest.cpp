@@ -8,11 +8,8 @@
 
 #include "renderer/frame-graph/FrameGraphFixture.h"
 
-namespace qz::framegraph {
+namespace qz::framegraph::test {
 namespace {
-
-using test::colorInfo;
-using test::FrameGraphTest;
 
 TEST(NamePoolTest, InternsEachTextOnceWithTheNextIndex) {
     NamePool &pool = NamePool::instance();
@@ -184,4 +181,4 @@ TEST_F(DeviceObjectPoolTest, FramebuffersOfOtherTexturesWithTheSameHashAreNotHan
 }
 
 } // namespace
-} // namespace qz::framegraph
+} // namespace qz::framegraph::test

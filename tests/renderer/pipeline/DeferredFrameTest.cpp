@@ -51,6 +51,7 @@
 #include "scene/Model.h"
 #include "scene/Node.h"
 #include "scene/Pass.h"
+#include "scene/ModelFixtures.h"
 #include "scene/PassFixtures.h"
 #include "scene/RenderScene.h"
 #include "scene/RenderWindow.h"
@@ -135,11 +136,7 @@ protected:
 
         mesh = MeshUtils::createMesh(primitive::makeBox());
         boxNode = new Node("box-node");
-        box = new scene::Model();
-        box->setNode(boxNode.get());
-        box->setTransform(boxNode.get());
-        box->initSubModel(0, mesh->getRenderingSubMeshes()[0], materialOf(boxEffect.get()).get());
-        box->setEnabled(true);
+        box = qz::test::modelOn(boxNode.get(), mesh->getRenderingSubMeshes()[0], materialOf(boxEffect.get()).get());
         scene->addModel(box.get());
     }
     void TearDown() override {
@@ -441,12 +438,9 @@ TEST_F(DeferredFrameTest, AStillSceneKeepsTheGbufferQueuesWithoutAWalkAndChanges
     library.define(qz::test::programWithBlocks(
         "box-colour-kept", {IBlockInfo{0, "Constants", {{"tint", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}}}));
     IntrusivePtr<Node> otherNode(new Node("other-node"));
-    IntrusivePtr<scene::Model> other(new scene::Model());
-    other->setNode(otherNode.get());
-    other->setTransform(otherNode.get());
-    other->initSubModel(0, mesh->getRenderingSubMeshes()[0],
-                        materialOf(effect("deferred-box-kept", {passOf("box-colour-kept")}).get()).get());
-    other->setEnabled(true);
+    IntrusivePtr<scene::Model> other = qz::test::modelOn(
+        otherNode.get(), mesh->getRenderingSubMeshes()[0],
+        materialOf(effect("deferred-box-kept", {passOf("box-colour-kept")}).get()).get());
     // The camera stands at z = 5 looking down -z: the box is the nearer.
     otherNode->setPosition(Vec3(0.0F, 0.0F, -2.0F));
     boxNode->updateWorldTransform();
@@ -569,11 +563,8 @@ TEST_F(DeferredFrameTest, TransparentBoxesFollowMovesRemovalsAndAdditionsThrough
     const auto glass = [&](const Vec3 &at) {
         IntrusivePtr<Node> node(new Node("glass-node"));
         node->setPosition(at);
-        IntrusivePtr<scene::Model> model(new scene::Model());
-        model->setNode(node.get());
-        model->setTransform(node.get());
-        model->initSubModel(0, mesh->getRenderingSubMeshes()[0], materialOf(glassEffect.get()).get());
-        model->setEnabled(true);
+        IntrusivePtr<scene::Model> model =
+            qz::test::modelOn(node.get(), mesh->getRenderingSubMeshes()[0], materialOf(glassEffect.get()).get());
         scene->addModel(model.get());
         lightNodes.push_back(node);
         return model;

@@ -25,6 +25,7 @@
 #include "scene/Camera.h"
 #include "scene/Material.h"
 #include "scene/Model.h"
+#include "scene/ModelFixtures.h"
 #include "scene/Node.h"
 #include "scene/PassFixtures.h"
 #include "scene/RenderScene.h"
@@ -91,11 +92,8 @@ protected:
         for (uint32_t i = 0; i < boxCount(); ++i) {
             IntrusivePtr<Node> node(new Node("box"));
             node->setPosition(Vec3(static_cast<float>(i % 20) * 0.1F - 1.0F, static_cast<float>(i / 20) * 0.1F - 1.0F, -5.0F));
-            IntrusivePtr<scene::Model> box(new scene::Model());
-            box->setNode(node.get());
-            box->setTransform(node.get());
-            box->initSubModel(0, mesh->getRenderingSubMeshes()[0], material.get());
-            box->setEnabled(true);
+            IntrusivePtr<scene::Model> box =
+                qz::test::modelOn(node.get(), mesh->getRenderingSubMeshes()[0], material.get());
             scene->addModel(box.get());
             nodes.push_back(node);
             boxes.push_back(box);

@@ -145,16 +145,10 @@ TEST_F(ForwardSceneTest, AStillSceneKeepsItsQueueOrderAndEveryChangeReachesTheDr
         at->updateWorldTransform();
     };
 
-    IntrusivePtr<Node> otherNode(new Node("other-node"));
-    IntrusivePtr<scene::Model> other(new scene::Model());
-    other->setNode(otherNode.get());
-    other->setTransform(otherNode.get());
-    other->initSubModel(0, mesh->getRenderingSubMeshes()[0], material.get());
-    other->setEnabled(true);
-    place(node.get(), -1.0F);
-    place(otherNode.get(), -3.0F);
-    camera->setPosition(Vec3(0.0F, 0.0F, 0.0F));
-    camera->setForward(Vec3(0.0F, 0.0F, -1.0F));
+    IntrusivePtr<Node> otherNode;
+    IntrusivePtr<scene::Model> other = secondBox(material.get(), otherNode);
+    node->updateWorldTransform();
+    otherNode->updateWorldTransform();
 
     EXPECT_EQ(drawn("bindDescriptorSet 2"), std::vector<std::string>{localSet(box.get())});
     scene->addModel(other.get());
@@ -198,18 +192,10 @@ TEST_F(ForwardSceneTest, AStillSceneKeepsItsQueueOrderAndEveryChangeReachesTheDr
 // still frames reaches the next one: an input assembler's draw info, the pipeline-state cache cleared, a model
 // destroyed. The binds and draws are those of the two boxes, the nearer first, binding only what differs.
 TEST_F(ForwardSceneTest, AStillSceneHandsItsDrawsOnAndEachChangeToWhatTheyDrawReachesTheNextFrame) {
-    IntrusivePtr<Node> otherNode(new Node("other-node"));
-    IntrusivePtr<scene::Model> other(new scene::Model());
-    other->setNode(otherNode.get());
-    other->setTransform(otherNode.get());
-    other->initSubModel(0, mesh->getRenderingSubMeshes()[0], material.get());
-    other->setEnabled(true);
-    node->setPosition(Vec3(0.0F, 0.0F, -1.0F));
-    otherNode->setPosition(Vec3(0.0F, 0.0F, -3.0F));
+    IntrusivePtr<Node> otherNode;
+    IntrusivePtr<scene::Model> other = secondBox(material.get(), otherNode);
     node->updateWorldTransform();
     otherNode->updateWorldTransform();
-    camera->setPosition(Vec3(0.0F, 0.0F, 0.0F));
-    camera->setForward(Vec3(0.0F, 0.0F, -1.0F));
     scene->addModel(other.get());
 
     // The binds of the materials' and models' sets, the pipeline states, input assemblers and draws of one frame.
@@ -285,16 +271,8 @@ TEST_F(ForwardSceneTest, AStillSceneKeepsItsQueuesWithoutAWalkAndChangesBesideTh
     IntrusivePtr<EffectAsset> otherEffect;
     IntrusivePtr<Material> otherMaterial =
         qz::test::materialOfProgram("box-colour-kept", "box-effect-kept", otherEffect);
-    IntrusivePtr<Node> otherNode(new Node("other-node"));
-    IntrusivePtr<scene::Model> other(new scene::Model());
-    other->setNode(otherNode.get());
-    other->setTransform(otherNode.get());
-    other->initSubModel(0, mesh->getRenderingSubMeshes()[0], otherMaterial.get());
-    other->setEnabled(true);
-    node->setPosition(Vec3(0.0F, 0.0F, -1.0F));
-    otherNode->setPosition(Vec3(0.0F, 0.0F, -3.0F));
-    camera->setPosition(Vec3(0.0F, 0.0F, 0.0F));
-    camera->setForward(Vec3(0.0F, 0.0F, -1.0F));
+    IntrusivePtr<Node> otherNode;
+    IntrusivePtr<scene::Model> other = secondBox(otherMaterial.get(), otherNode);
     scene->addModel(other.get());
 
     const test::KeptQueuesScene kept = test::keptQueuesScene(device, mesh.get(), box.get(), other.get(), "the transparent queue");

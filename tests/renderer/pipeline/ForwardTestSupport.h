@@ -28,6 +28,7 @@
 #include "scene/Camera.h"
 #include "scene/Material.h"
 #include "scene/Model.h"
+#include "scene/ModelFixtures.h"
 #include "scene/Node.h"
 #include "scene/PassFixtures.h"
 #include "scene/RenderScene.h"
@@ -56,11 +57,7 @@ protected:
 
         mesh = MeshUtils::createMesh(primitive::makeBox());
         node = new Node("box-node");
-        box = new scene::Model();
-        box->setNode(node.get());
-        box->setTransform(node.get());
-        box->initSubModel(0, mesh->getRenderingSubMeshes()[0], material.get());
-        box->setEnabled(true);
+        box = qz::test::modelOn(node.get(), mesh->getRenderingSubMeshes()[0], material.get());
         scene->addModel(box.get());
     }
     void TearDown() override {
@@ -70,13 +67,20 @@ protected:
         camera = nullptr;
         mesh = nullptr;
         material = nullptr;
-        EffectAsset::remove(effect.get());
-        effect = nullptr;
-        root.reset();
-        pipeline = nullptr;
-        PipelineStateManager::destroyAll();
-        framegraph::FrameGraph::gc(0);
-        gfx::test::shutDown(device);
+        qz::test::endBoxScene(effect, root, pipeline, device);
+        delete device;
+    }
+
+    // A second box of `second` on a node of its own, `otherNode`, not in the scene yet; the camera at the origin
+    // looks down -z at the two, the fixture's box at z = -1 the nearer and the second at z = -3.
+    IntrusivePtr<scene::Model> secondBox(Material *second, IntrusivePtr<Node> &otherNode) {
+        otherNode = new Node("other-node");
+        IntrusivePtr<scene::Model> other = qz::test::modelOn(otherNode.get(), mesh->getRenderingSubMeshes()[0], second);
+        node->setPosition(Vec3(0.0F, 0.0F, -1.0F));
+        otherNode->setPosition(Vec3(0.0F, 0.0F, -3.0F));
+        camera->setPosition(Vec3(0.0F, 0.0F, 0.0F));
+        camera->setForward(Vec3(0.0F, 0.0F, -1.0F));
+        return other;
     }
 
     // The journal of one frame from its render pass to its end.

@@ -94,16 +94,12 @@ protected:
 
     // A triangle mesh of its own vertex buffer, with an index buffer of its own when `indexed`.
     RenderingSubMesh *mesh(bool indexed = true) {
-        IntrusivePtr<gfx::Buffer> vertices(
-            device.createBuffer(gfx::BufferInfo{gfx::BufferUsageBit::VERTEX, gfx::MemoryUsageBit::DEVICE, 36, 12}));
         IntrusivePtr<gfx::Buffer> indices;
         if (indexed) {
             indices = device.createBuffer(gfx::BufferInfo{gfx::BufferUsageBit::INDEX, gfx::MemoryUsageBit::DEVICE, 12, 4});
         }
-        auto *made = new RenderingSubMesh({vertices.get()}, {gfx::Attribute{"a_position", gfx::Format::RGB32F}},
-                                          gfx::PrimitiveMode::TRIANGLE_LIST, indices.get());
-        meshes.emplace_back(made);
-        return made;
+        meshes.push_back(qz::test::triangleSubMesh(device, indices.get()));
+        return meshes.back().get();
     }
 
     // A material of the unlit program with one pass per description (the program is filled in).

@@ -98,8 +98,7 @@ struct BoxFrame {
         if (!owned.device->initialize(info)) return;
         device = owned.device;
         if (kind == Kind::CUSTOM) {
-            const std::string bytes = qz::test::layout::fixture("forward");
-            module = render::Factory::init(device, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+            module = render::Factory::init(device, qz::test::layout::fixtureBytes("forward"));
             if (module == nullptr) {
                 device = nullptr;
                 return;

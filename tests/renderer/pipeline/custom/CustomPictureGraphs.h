@@ -26,6 +26,7 @@
 #include "renderer/pipeline/custom/CustomPictures.h"
 #include "scene/Camera.h"
 #include "scene/Model.h"
+#include "scene/ModelFixtures.h"
 #include "scene/Node.h"
 #include "scene/Pass.h"
 #include "scene/RenderScene.h"
@@ -462,11 +463,8 @@ private:
             IntrusivePtr<Node> node(new Node("box"));
             node->setPosition(Vec3(cx, cy, 0.0F));
             node->setScale(Vec3(sx, sy, 0.5F));
-            IntrusivePtr<scene::Model> model(new scene::Model());
-            model->setNode(node.get());
-            model->setTransform(node.get());
-            model->initSubModel(0, mesh->getRenderingSubMeshes()[0], boxMaterial);
-            model->setEnabled(true);
+            IntrusivePtr<scene::Model> model =
+                qz::test::modelOn(node.get(), mesh->getRenderingSubMeshes()[0], boxMaterial);
             scene->addModel(model.get());
             nodes.push_back(node);
             models.push_back(model);

@@ -96,8 +96,7 @@ protected:
         if (surface == Surface::Window) {
             ASSERT_FALSE(device->context()->surfaceless) << "the device is not on the X server's display";
         }
-        const std::string bytes = test::layout::fixture("forward");
-        module = Factory::init(device, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        module = Factory::init(device, test::layout::fixtureBytes("forward"));
         ASSERT_NE(module, nullptr);
         library = static_cast<NativeProgramLibrary *>(getProgramLibrary());
         root = std::make_unique<Root>(device);

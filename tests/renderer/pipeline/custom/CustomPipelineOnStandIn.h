@@ -31,8 +31,7 @@ namespace qz::render {
 inline void installForwardCustomPipeline(gfx::Device *device, RenderingModule *&module, std::unique_ptr<Root> &root,
                                          NativePipeline *&pipeline) {
     ASSERT_TRUE(device->initialize({}));
-    const std::string bytes = qz::test::layout::fixture("forward");
-    module = Factory::init(device, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    module = Factory::init(device, qz::test::layout::fixtureBytes("forward"));
     ASSERT_NE(module, nullptr);
     root = std::make_unique<Root>(device);
     root->initialize();

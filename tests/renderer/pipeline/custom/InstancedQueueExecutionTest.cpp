@@ -27,6 +27,7 @@
 #include "scene/Camera.h"
 #include "scene/Material.h"
 #include "scene/Model.h"
+#include "scene/ModelFixtures.h"
 #include "scene/Node.h"
 #include "scene/ReflectionProbe.h"
 #include "scene/RenderScene.h"
@@ -54,10 +55,7 @@ protected:
 
         scene = root->createScene({"boxes"});
         camera = mainCamera(scene);
-        IntrusivePtr<gfx::Buffer> vertices(
-            static_cast<gfx::Device *>(device)->createBuffer(gfx::BufferInfo{gfx::BufferUsageBit::VERTEX, gfx::MemoryUsageBit::DEVICE, 36, 12}));
-        mesh = new RenderingSubMesh({vertices.get()}, {gfx::Attribute{"a_position", gfx::Format::RGB32F}},
-                                    gfx::PrimitiveMode::TRIANGLE_LIST, nullptr);
+        mesh = qz::test::triangleSubMesh(*device);
     }
     void TearDown() override {
         models.clear();

@@ -25,6 +25,7 @@
 #include "scene/Camera.h"
 #include "scene/Material.h"
 #include "scene/Model.h"
+#include "scene/ModelFixtures.h"
 #include "scene/Node.h"
 #include "scene/Pass.h"
 #include "scene/RenderScene.h"
@@ -53,10 +54,7 @@ protected:
         cameraNode = new Node("eye");
         camera = mainCamera(scene, cameraNode.get());
         camera->setVisibility(kSeen);
-        IntrusivePtr<gfx::Buffer> vertices(static_cast<gfx::Device *>(device)->createBuffer(
-            gfx::BufferInfo{gfx::BufferUsageBit::VERTEX, gfx::MemoryUsageBit::DEVICE, 36, 12}));
-        mesh = new RenderingSubMesh({vertices.get()}, {gfx::Attribute{"a_position", gfx::Format::RGB32F}},
-                                    gfx::PrimitiveMode::TRIANGLE_LIST, nullptr);
+        mesh = qz::test::triangleSubMesh(*device);
 
         // At 45 degrees a box half a unit wide is in view within 0.41 of its depth of the axis: A, B and C are, the
         // far-off E and the F behind the eye are not.

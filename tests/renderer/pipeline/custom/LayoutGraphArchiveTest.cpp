@@ -47,8 +47,8 @@ TEST(LayoutGraphFixtures, TheCommittedBytesAreTheWritersOutput) {
             std::ofstream(w::fixturePath(name), std::ios::binary) << bytes;
             std::ofstream(w::seedPath(name), std::ios::binary) << bytes;
         }
-        EXPECT_EQ(w::readFile(w::fixturePath(name)), bytes) << name << ": QZ_WRITE_LAYOUT_FIXTURES=1 rewrites it";
-        EXPECT_EQ(w::readFile(w::seedPath(name)), bytes) << name << " as a fuzzing seed";
+        EXPECT_EQ(qz::test::readAll(w::fixturePath(name)), bytes) << name << ": QZ_WRITE_LAYOUT_FIXTURES=1 rewrites it";
+        EXPECT_EQ(qz::test::readAll(w::seedPath(name)), bytes) << name << " as a fuzzing seed";
     }
     // Fifteen numbers and one text of seven bytes.
     EXPECT_EQ(w::fixture("minimal").size(), 135U);

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FileUtilsTestSupport.h"
+
 namespace qz::test::layout {
 
 class Writer {
@@ -287,13 +289,6 @@ inline Graph forwardGraph() {
 
 // ---- committed bytes ---------------------------------------------------------------------------------------------
 
-inline std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 inline std::string fixturePath(const std::string &name) {
     return std::string(QZ_SOURCE_DIR) + "/tests/renderer/pipeline/custom/layouts/" + name + ".layout";
 }
@@ -301,6 +296,11 @@ inline std::string seedPath(const std::string &name) {
     return std::string(QZ_SOURCE_DIR) + "/fuzz/corpus/layout_graph/" + name + ".layout";
 }
 
-inline std::string fixture(const std::string &name) { return readFile(fixturePath(name)); }
+inline std::string fixture(const std::string &name) { return readAll(fixturePath(name)); }
+
+// The bytes of `text`, as the rendering module's factory reads a layout.
+inline std::vector<uint8_t> bytesOf(const std::string &text) { return {text.begin(), text.end()}; }
+// The committed layout `name` as the factory reads it.
+inline std::vector<uint8_t> fixtureBytes(const std::string &name) { return bytesOf(fixture(name)); }
 
 } // namespace qz::test::layout

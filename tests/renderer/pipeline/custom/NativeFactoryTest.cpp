@@ -21,8 +21,6 @@ namespace {
 
 using gfx::test::captureLog;
 
-std::vector<uint8_t> bytesOf(const std::string &text) { return {text.begin(), text.end()}; }
-
 class NativeFactoryTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -40,10 +38,10 @@ protected:
 
 TEST_F(NativeFactoryTest, InitNeedsADeviceAndAWholeLayoutGraph) {
     const std::string forward = test::layout::fixture("forward");
-    std::string log = captureLog([&] { EXPECT_EQ(Factory::init(nullptr, bytesOf(forward)), nullptr); });
+    std::string log = captureLog([&] { EXPECT_EQ(Factory::init(nullptr, test::layout::bytesOf(forward)), nullptr); });
     EXPECT_NE(log.find("Factory.init needs a device"), std::string::npos) << log;
 
-    log = captureLog([&] { EXPECT_EQ(Factory::init(&device, bytesOf(forward.substr(0, 20))), nullptr); });
+    log = captureLog([&] { EXPECT_EQ(Factory::init(&device, test::layout::bytesOf(forward.substr(0, 20))), nullptr); });
     EXPECT_NE(log.find("the layout graph cannot be used: layout graph data ends early"), std::string::npos) << log;
     EXPECT_EQ(getRenderingModule(), nullptr);
     EXPECT_EQ(getProgramLibrary(), nullptr);
@@ -54,7 +52,7 @@ TEST_F(NativeFactoryTest, InitNeedsADeviceAndAWholeLayoutGraph) {
 }
 
 TEST_F(NativeFactoryTest, OneModuleOnePipelineAndTheIdsOfTheLayoutGraph) {
-    module = Factory::init(&device, bytesOf(test::layout::fixture("forward")));
+    module = Factory::init(&device, test::layout::fixtureBytes("forward"));
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(getRenderingModule(), module);
     ASSERT_NE(getProgramLibrary(), nullptr);
@@ -92,7 +90,7 @@ TEST_F(NativeFactoryTest, TheJointCapacityAndHeaderFollowTheDevice) {
         gfx::test::RecordingDevice other;
         other.chosenCaps.maxVertexUniformVectors = c.vectors;
         ASSERT_TRUE(other.initialize({}));
-        RenderingModule *made = Factory::init(&other, bytesOf(test::layout::fixture("forward")));
+        RenderingModule *made = Factory::init(&other, test::layout::fixtureBytes("forward"));
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(pipeline::SkinningJointCapacity::jointUniformCapacity, c.capacity) << c.vectors;
         auto *library = static_cast<NativeProgramLibrary *>(getProgramLibrary());
@@ -104,7 +102,7 @@ TEST_F(NativeFactoryTest, TheJointCapacityAndHeaderFollowTheDevice) {
 }
 
 TEST_F(NativeFactoryTest, TheLibrarysLookUpsOfUnknownIdsRaiseOrAnswerNone) {
-    module = Factory::init(&device, bytesOf(test::layout::fixture("forward")));
+    module = Factory::init(&device, test::layout::fixtureBytes("forward"));
     ASSERT_NE(module, nullptr);
     auto *library = static_cast<NativeProgramLibrary *>(getProgramLibrary());
     EXPECT_EQ(library->getDescriptorName(8), "QZForwardLight");

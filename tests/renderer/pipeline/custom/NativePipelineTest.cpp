@@ -31,8 +31,6 @@ namespace {
 
 using gfx::test::captureLog;
 
-std::vector<uint8_t> bytesOf(const std::string &text) { return {text.begin(), text.end()}; }
-
 size_t occurrences(const std::string &text, const std::string &part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -47,7 +45,7 @@ protected:
         device->chosenCaps.maxFragmentUniformVectors = fragmentVectors();
         device->chosenCaps.uboOffsetAlignment = 256;
         ASSERT_TRUE(device->initialize({}));
-        module = Factory::init(device, bytesOf(test::layout::fixture(fixtureName())));
+        module = Factory::init(device, test::layout::fixtureBytes(fixtureName()));
         ASSERT_NE(module, nullptr);
         root = std::make_unique<Root>(device);
         root->initialize();

@@ -52,8 +52,7 @@ protected:
     void SetUp() override {
         GLES3DeviceTest::SetUp();
         if (HasFatalFailure()) return;
-        const std::string bytes = test::layout::fixture("forward");
-        module = Factory::init(device, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        module = Factory::init(device, test::layout::fixtureBytes("forward"));
         ASSERT_NE(module, nullptr);
         library = static_cast<NativeProgramLibrary *>(getProgramLibrary());
     }
