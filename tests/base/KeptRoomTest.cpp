@@ -17,7 +17,13 @@ std::vector<std::string> arrayOf(size_t size, size_t room) {
     return items;
 }
 
-void expectItems(const std::vector<std::string> &items, size_t size, const char *what) {
+// An array of `size` items in a room of `room` items, changed by `change`: its room is then `after`, its items the
+// same.
+template <typename Change>
+void expectRoomAfter(const char *what, size_t size, size_t room, const Change &change, size_t after) {
+    std::vector<std::string> items = arrayOf(size, room);
+    change(items);
+    EXPECT_EQ(items.capacity(), after) << what;
     ASSERT_EQ(items.size(), size) << what;
     for (size_t i = 0; i < size; ++i) EXPECT_EQ(items[i], "item " + std::to_string(i)) << what << ", item " << i;
 }
@@ -40,10 +46,8 @@ TEST(KeptRoom, ARoomIsMadeForACountBeforeAFillAndGivenBackFarBeyondIt) {
         {"items held are kept, beyond the count", 300, 16384, 100, 300},
     };
     for (const Case &c : cases) {
-        std::vector<std::string> items = arrayOf(c.size, c.room);
-        makeRoomFor(items, c.count);
-        EXPECT_EQ(items.capacity(), c.after) << c.what;
-        expectItems(items, c.size, c.what);
+        const auto fill = [&](std::vector<std::string> &items) { makeRoomFor(items, c.count); };
+        expectRoomAfter(c.what, c.size, c.room, fill, c.after);
     }
 }
 
@@ -63,10 +67,8 @@ TEST(KeptRoom, AFillThatGrewOrHoldsUnderHalfGivesItsRoomBack) {
         {"a small array that grew", 0, 40, 64, 64},
     };
     for (const Case &c : cases) {
-        std::vector<std::string> items = arrayOf(c.size, c.room);
-        trimAfterFill(items, c.before);
-        EXPECT_EQ(items.capacity(), c.after) << c.what;
-        expectItems(items, c.size, c.what);
+        const auto fill = [&](std::vector<std::string> &items) { trimAfterFill(items, c.before); };
+        expectRoomAfter(c.what, c.size, c.room, fill, c.after);
     }
 }
 
