@@ -62,6 +62,19 @@ std::shared_ptr<const PatchList> sharedPatches(PatchList &&sorted) {
     return made;
 }
 
+// The shared copy of the pipeline's macros: the one handed out last while it is equal to them and still held, or a
+// new one. Every sub-model of a scene sees the same macros at a pipeline state change, so they share one copy.
+std::shared_ptr<const MacroRecord> sharedPipelineMacros(const MacroRecord &macros) {
+    static std::mutex mutex;
+    static std::weak_ptr<const MacroRecord> last;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::shared_ptr<const MacroRecord> live = last.lock();
+    if (live && *live == macros) return live;
+    live = std::make_shared<const MacroRecord>(macros);
+    last = live;
+    return live;
+}
+
 render::PipelineRuntime *activePipeline() {
     Root *root = Root::getInstance();
     return root != nullptr ? root->getPipeline() : nullptr;
@@ -180,7 +193,7 @@ void SubModel::destroy() {
     _worldBoundDescriptorSet = nullptr;
     _priority = kDefaultPriority;
     _patches = nullptr;
-    _pipelinePatches.clear();
+    _pipelinePatches = nullptr;
     _subMesh = nullptr;
     _passes.reset();
     _shaders.clear();
@@ -221,9 +234,11 @@ void SubModel::onPipelineStateChanged() {
     render::PipelineRuntime *runtime = activePipeline();
     if (runtime == nullptr) return;
     const MacroRecord &macros = runtime->getMacros();
+    static const MacroRecord none;
+    const MacroRecord &compiledUnder = _pipelinePatches ? *_pipelinePatches : none;
     // Unordered maps compare as sets of (name, value), which is what two name-sorted lists compare.
-    if ((macros.empty() && _pipelinePatches.empty()) || macros == _pipelinePatches) return;
-    _pipelinePatches = macros;
+    if ((macros.empty() && compiledUnder.empty()) || macros == compiledUnder) return;
+    _pipelinePatches = sharedPipelineMacros(macros);
     recompilePasses();
 }
 

@@ -130,7 +130,8 @@ private:
     IntrusivePtr<RenderingSubMesh> _subMesh;
     std::unique_ptr<IInstancedAttributeBlock> _instancedAttributeBlock;
     uint64_t _instanceRevision{0};
-    MacroRecord _pipelinePatches;
+    // The pipeline's macros the shaders were last compiled under: one copy for every sub-model that saw the same.
+    std::shared_ptr<const MacroRecord> _pipelinePatches;
     // Sorted by name. Most sub-models of a scene carry one of a few lists, so equal lists are shared, not copied.
     std::shared_ptr<const std::vector<IMacroPatch>> _patches;
     std::vector<IntrusivePtr<gfx::Shader>> _shaders;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -714,6 +715,39 @@ TEST_F(SubModelTest, EightPassesAreAcceptedAndANinthIsRefused) {
     const std::string none = captureLog([&] { subModel->setPasses(nullptr); });
     EXPECT_NE(none.find("12004"), std::string::npos) << none;
     EXPECT_EQ(subModel->getPasses(), kept);
+}
+
+// A sub-model compiles its passes again when the pipeline's macros differ from those it last compiled under, and
+// only then (a compile counts as a draw-state change); sub-models share the copy of macros they saw alike, yet each
+// compares with what it saw itself.
+TEST_F(SubModelTest, PassesCompileAgainExactlyWhenThePipelinesMacrosDifferFromThoseASubModelSaw) {
+    IntrusivePtr<SubModel> a = subModelWith(1);
+    IntrusivePtr<SubModel> b = subModelWith(1);
+    struct Step {
+        const char *what;
+        SubModel *subModel;
+        std::optional<MacroValue> macro; // QZ_TEST_PIPELINE_MACRO's value, or none
+        bool compiles;
+    };
+    const Step steps[] = {
+        {"the first macro seen by the first", a.get(), MacroValue(true), true},
+        {"the same again", a.get(), MacroValue(true), false},
+        {"the same, seen by the second for the first time", b.get(), MacroValue(true), true},
+        {"the same again, by the second", b.get(), MacroValue(true), false},
+        {"another value, by the first", a.get(), MacroValue(false), true},
+        {"the second, which saw the old value", b.get(), MacroValue(false), true},
+        {"no macro at all", a.get(), std::nullopt, true},
+        {"still none", a.get(), std::nullopt, false},
+        {"the first value back, by the second", b.get(), MacroValue(true), true},
+    };
+    for (const Step &step : steps) {
+        pipeline->getMacros().clear();
+        if (step.macro) pipeline->getMacros()["QZ_TEST_PIPELINE_MACRO"] = *step.macro;
+        const uint64_t before = scene::drawStateRevision();
+        step.subModel->onPipelineStateChanged();
+        EXPECT_EQ(scene::drawStateRevision() != before, step.compiles) << step.what;
+    }
+    pipeline->getMacros().clear();
 }
 
 TEST_F(SubModelTest, APassListWithAMissingPassIsRefusedWhole) {

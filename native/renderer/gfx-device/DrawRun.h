@@ -7,10 +7,12 @@
 // by one; the device agent posts it as one message. The run names its
 // objects without holding them: whoever makes it keeps them alive while it is handed out.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "base/KeptRoom.h"
 #include "renderer/gfx-device/Records.h"
 
 namespace qz::gfx {
@@ -68,6 +70,9 @@ public:
         _keptOwner = 0;
         _kept.reset();
     }
+
+    // Room for about `count` draws, before they are added (see makeRoomFor).
+    void reserve(size_t count) { makeRoomFor(_draws, count); }
 
     // A form of the run that one command buffer made for itself, kept with the run under that buffer's object
     // identifier (never reused within the process); null for any other.

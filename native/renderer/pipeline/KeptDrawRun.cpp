@@ -47,6 +47,7 @@ void KeptDrawRun::make(const std::vector<QueuedDraw> &draws, bool fresh, gfx::Re
     // that form hold it themselves.
     if (!_run) _run = std::make_unique<gfx::DrawRun>(materialSet, localSet);
     _run->clear(localOffset);
+    _run->reserve(draws.size());
     _passes.clear();
     // Sorted draws mostly follow one another with the same pass states, shader and vertex layout: those are all
     // the cache looks at besides the render pass and subpass, so the state found for one draw is the one the cache

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/KeptRoom.h"
 #include "renderer/core/BuiltinUniforms.h"
 #include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/gfx-device/DrawRun.h"
@@ -73,6 +74,7 @@ RenderQueue::~RenderQueue() = default;
 
 void RenderQueue::clear() {
     _queue.clear();
+    _roomAtClear = _queue.capacity();
     changed();
 }
 
@@ -126,10 +128,29 @@ void RenderQueue::holdSubModels() const {
     _held.swap(held);
 }
 
-void RenderQueue::reorder(const std::vector<uint32_t> &order) {
-    _sorted.clear();
-    for (uint32_t index : order) _sorted.push_back(_queue[index]);
-    _queue.swap(_sorted);
+void RenderQueue::reorder(std::vector<uint32_t> &order) {
+    // Each cycle of the permutation is followed once: every position takes the record from the one it names, the
+    // cycle's first record, put aside, going to its last position. A position done is marked in `order` by its top
+    // bit, taken off again at the end, so that sorting allocates nothing.
+    constexpr uint32_t kPlaced = 0x80000000U;
+    const size_t n = _queue.size();
+    for (size_t start = 0; start < n; ++start) {
+        if ((order[start] & kPlaced) != 0) continue;
+        if (order[start] == start) {
+            order[start] |= kPlaced;
+            continue;
+        }
+        const QueuedDraw first = _queue[start];
+        size_t at = start;
+        for (size_t from = order[at]; from != start; from = order[at]) {
+            _queue[at] = _queue[from];
+            order[at] |= kPlaced;
+            at = from;
+        }
+        _queue[at] = first;
+        order[at] |= kPlaced;
+    }
+    for (uint32_t &index : order) index &= ~kPlaced;
     // The records in another order are other draws: a run made from them before does not stand.
     ++_revision;
 }
@@ -169,7 +190,10 @@ void RenderQueue::pushRecord(const RenderObject &renderObj, scene::SubModel *sub
 
 void RenderQueue::sort() {
     holdSubModels();
-    if (!_passDesc.sortFunc) return;
+    if (!_passDesc.sortFunc) {
+        trimAfterFill(_queue, _roomAtClear);
+        return;
+    }
     ++_sortCount;
     // The two built-in orders are strict weak orders on integer keys: their records are sorted by keys, which
     // gives the order the merge sort would. Any other function goes through the merge sort, on the records as
@@ -186,34 +210,40 @@ void RenderQueue::sort() {
         _view.clear();
         reorder(order);
         _lastKeys.clear();
+        trimAfterFill(_queue, _roomAtClear);
         return;
     }
+    trimAfterFill(_queue, _roomAtClear);
     if (n < 2) return;
     // The order depends on the records' keys alone: the same keys in the same order sort as they did last time.
     bool same = _lastKeys.size() == n;
-    _sortKeys.clear();
+    const size_t keysRoom = _lastKeys.capacity();
+    const size_t orderRoom = _lastOrder.capacity();
+    _lastKeys.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const QueuedDraw &r = _queue[i];
         const uint64_t priority = transparent ? r.priority : 0;
         const uint32_t depth = transparent ? fartherFirstKey(r.depth) : nearerFirstKey(r.depth);
         const Keys keys{(priority << 32U) | r.hash, (static_cast<uint64_t>(depth) << 32U) | r.shaderID};
         same = same && _lastKeys[i] == keys;
-        _sortKeys.push_back({keys.first, keys.second, static_cast<uint32_t>(i)});
+        _lastKeys[i] = keys;
     }
     if (same) {
         ++_keptOrderCount;
     } else {
-        _lastKeys.clear();
-        for (const SortKey &key : _sortKeys) _lastKeys.push_back({key.first, key.second});
-        std::sort(_sortKeys.begin(), _sortKeys.end(), [](const SortKey &a, const SortKey &b) {
-            if (a.first != b.first) return a.first < b.first;
-            if (a.second != b.second) return a.second < b.second;
-            return a.index < b.index;
+        _lastOrder.resize(n);
+        for (size_t i = 0; i < n; ++i) _lastOrder[i] = static_cast<uint32_t>(i);
+        std::sort(_lastOrder.begin(), _lastOrder.end(), [this](uint32_t a, uint32_t b) {
+            const Keys &x = _lastKeys[a];
+            const Keys &y = _lastKeys[b];
+            if (x.first != y.first) return x.first < y.first;
+            if (x.second != y.second) return x.second < y.second;
+            return a < b;
         });
-        _lastOrder.clear();
-        for (const SortKey &key : _sortKeys) _lastOrder.push_back(key.index);
     }
     reorder(_lastOrder);
+    trimAfterFill(_lastKeys, keysRoom);
+    trimAfterFill(_lastOrder, orderRoom);
 }
 
 void RenderQueue::recordCommandBuffer(gfx::Device * /*device*/, scene::Camera * /*camera*/,

@@ -113,14 +113,8 @@ private:
     void pushRecord(const RenderObject &renderObj, scene::SubModel *subModel, const scene::Pass *pass,
                     uint32_t passIdx);
 
-    // One record's place in a built-in order: the order's keys as integers, then the record's position, so that
-    // sorting the keys is the stable sort by the order.
-    struct SortKey {
-        uint64_t first;
-        uint64_t second;
-        uint32_t index;
-    };
-    // A record's keys, compared with those of the last sort.
+    // A record's keys in a built-in order, as integers: sorting the records by them, then by position, is the
+    // stable sort by the order.
     struct Keys {
         uint64_t first;
         uint64_t second;
@@ -130,8 +124,8 @@ private:
     // Holds every sub-model of the queue (in the queue's order), taking references only when they differ from
     // those held.
     void holdSubModels() const;
-    // Reorders the records by `order` (old positions in their new order).
-    void reorder(const std::vector<uint32_t> &order);
+    // Reorders the records in place by `order` (old positions in their new order), which ends as it began.
+    void reorder(std::vector<uint32_t> &order);
     void changed();
     // Whether the queue sorts by one of the built-in orders (or not at all): its order then follows from the keys.
     bool sortsByKeys() const;
@@ -141,13 +135,12 @@ private:
 
     RenderPipeline *_pipeline{nullptr};
     std::vector<QueuedDraw> _queue;
+    size_t _roomAtClear{0}; // the records' room when the queue was last emptied
     RenderQueueCreateInfo _passDesc;
-    // Kept between frames so that sorting allocates only when the queue grows; the keys the last built-in sort was
-    // given and the order it gave, which a sort given the same keys takes again.
-    std::vector<SortKey> _sortKeys;
+    // The keys the last built-in sort was given and the order it gave, which a sort given the same keys takes
+    // again. Kept between frames, as the records are, so that a fill allocates only when the queue grows.
     std::vector<Keys> _lastKeys;
     std::vector<uint32_t> _lastOrder;
-    std::vector<QueuedDraw> _sorted;
     // The sub-models of the records, so that a queue drawn again without a refill never reaches a freed one.
     mutable std::vector<IntrusivePtr<scene::SubModel>> _held;
     mutable bool _heldCurrent{true};

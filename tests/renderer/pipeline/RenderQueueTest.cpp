@@ -1,7 +1,7 @@
 // Render queues: the two sort orders (NaN depths last, both orders strict), a sort that stays within its records
-// whatever the comparison answers, which passes a queue takes, the calls it records, drawing again after a
-// model is gone, the rules by which a kept fill keeps the records, a kept run of draws after a pass changed in place,
-// and the profiler's camera and draw.
+// whatever the comparison answers, records put in place along any cycles of a sort, which passes a queue takes, the
+// calls it records, drawing again after a model is gone, the rules by which a kept fill keeps the records, a kept run
+// of draws after a pass changed in place, and the profiler's camera and draw.
 
 #include <gtest/gtest.h>
 
@@ -262,6 +262,42 @@ TEST_F(RenderQueueTest, AQueueSortsInTheOrderOfAStableSortByItsFunction) {
                 ASSERT_EQ(std::memcmp(&sorted[i].depth, &expected[i].depth, sizeof(float)), 0)
                     << c.what << ", position " << i << ": " << sorted[i].depth << " for " << expected[i].depth;
             }
+        }
+    }
+}
+
+// Records are put in their places along the cycles of the sort's permutation: every shape of cycle lands each record
+// where the order puts it, and a refill with the same keys, which takes the last sort's order again, does as well.
+TEST_F(RenderQueueTest, EveryRecordLandsInItsPlaceWhateverTheCyclesOfTheSortAndWhenTheOrderIsKept) {
+    IntrusivePtr<scene::Model> model = modelWith({passOf(false)});
+    std::vector<float> strided;
+    for (int i = 0; i < 40; ++i) strided.push_back(static_cast<float>(i * 7 % 40));
+    struct Case {
+        const char *what;
+        std::vector<float> offered; // the depths of one sub-model's records, in the order they are offered
+    };
+    const std::vector<Case> cases = {
+        {"in order already", {1.0F, 2.0F, 3.0F, 4.0F, 5.0F}},
+        {"reversed: two 2-cycles and a fixed point", {5.0F, 4.0F, 3.0F, 2.0F, 1.0F}},
+        {"rotated by one: a single cycle", {2.0F, 3.0F, 4.0F, 5.0F, 1.0F}},
+        {"a 2-cycle, a fixed point and a 2-cycle", {2.0F, 1.0F, 3.0F, 5.0F, 4.0F}},
+        {"forty, offered by a stride of seven", strided},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The records differ by depth alone: the opaque order puts them nearer first.
+        std::vector<float> expected = c.offered;
+        std::sort(expected.begin(), expected.end());
+        RenderQueue queue(pipeline.get(), {false, getPhaseID("default"), opaqueCompareFn});
+        for (int fill = 0; fill < 3; ++fill) {
+            queue.clear();
+            for (float depth : c.offered) ASSERT_TRUE(queue.insertRenderPass({depth, model.get()}, 0, 0));
+            queue.sort();
+            std::vector<float> sorted;
+            for (const RenderPass &r : queue.getQueue()) sorted.push_back(r.depth);
+            EXPECT_EQ(sorted, expected) << "fill " << fill;
+            // The second and third fills give the keys of the first in the same order: its order is taken again.
+            EXPECT_EQ(queue.getKeptOrderCount(), static_cast<uint32_t>(fill)) << "fill " << fill;
         }
     }
 }
