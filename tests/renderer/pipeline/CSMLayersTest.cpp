@@ -19,6 +19,11 @@
 namespace qz::pipeline {
 namespace {
 
+// The splits of four cascades over 100 with lambda 0.5: near(i) = 0.1 * 1000^(i/4) * 0.5 + (99.9 * i/4 + 0.1) * 0.5,
+// each far 1.005 times the next near and the last far the distance.
+constexpr float kFourNears[] = {0.1F, 12.8187F, 26.6061F, 46.4039F};
+constexpr float kFourFars[] = {12.8828F, 26.7392F, 46.6359F, 100.0F};
+
 class CSMLayersTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -65,11 +70,9 @@ protected:
 
 TEST_F(CSMLayersTest, FourCascadesSplitBetweenLogarithmicAndLinear) {
     update();
-    const float nears[] = {0.1F, 12.8187F, 26.6061F, 46.4039F};
-    const float fars[] = {12.8828F, 26.7392F, 46.6359F, 100.0F};
     for (uint32_t i = 0; i < 4; ++i) {
-        EXPECT_NEAR(nearOf(i), nears[i], 1e-3F) << i;
-        EXPECT_NEAR(farOf(i), fars[i], 1e-3F) << i;
+        EXPECT_NEAR(nearOf(i), kFourNears[i], 1e-3F) << i;
+        EXPECT_NEAR(farOf(i), kFourFars[i], 1e-3F) << i;
         if (i > 0) {
             EXPECT_FLOAT_EQ(farOf(i - 1), nearOf(i) * 1.005F) << i;
         }
@@ -216,13 +219,11 @@ TEST_F(CSMLayersTest, RecordsAloneDriveTheSplits) {
     EXPECT_TRUE(made.update(eye, sun, environment, true)) << "asked for";
     sun.csmNeedUpdate = false;
     EXPECT_FALSE(made.update(eye, sun, environment, true)) << "nothing changed";
-    // near(i) = 0.1 * 1000^(i/4) * 0.5 + (99.9 * i/4 + 0.1) * 0.5, the previous far 1.005 times it.
-    const float nears[] = {0.1F, 12.8187F, 26.6061F, 46.4039F};
     for (uint32_t i = 0; i < 4; ++i) {
-        EXPECT_NEAR(made.getLayers()[i]->getSplitCameraNear(), nears[i], 1e-3F) << i;
+        EXPECT_NEAR(made.getLayers()[i]->getSplitCameraNear(), kFourNears[i], 1e-3F) << i;
+        EXPECT_NEAR(made.getLayers()[i]->getSplitCameraFar(), kFourFars[i], 1e-3F) << i;
         EXPECT_NE(made.getLayers()[i]->getMatShadowViewProj(), Mat4::IDENTITY) << i;
     }
-    EXPECT_FLOAT_EQ(made.getLayers()[3]->getSplitCameraFar(), 100.0F);
     sun.shadowDistance = 50.0F;
     EXPECT_TRUE(made.update(eye, sun, environment, true)) << "distance changed";
     EXPECT_FLOAT_EQ(made.getLayers()[3]->getSplitCameraFar(), 50.0F);
