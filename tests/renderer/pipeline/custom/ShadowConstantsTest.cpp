@@ -94,6 +94,19 @@ protected:
         std::memcpy(values.data(), it->second.data(), values.size() * sizeof(float));
         return values;
     }
+    // A camera named "main" on a window of its own of that size.
+    IntrusivePtr<scene::Camera> makeCamera(uint32_t width, uint32_t height) {
+        scene::IRenderWindowInfo windowInfo;
+        windowInfo.width = width;
+        windowInfo.height = height;
+        windowInfo.renderPassInfo.colorAttachments.push_back({});
+        IntrusivePtr<scene::Camera> camera = new scene::Camera(device);
+        scene::ICameraInfo info;
+        info.name = "main";
+        info.window = root->createWindow(windowInfo);
+        camera->initialize(info);
+        return camera;
+    }
     Floats colour() const { return {1.0F, 0.0F, 0.2F, 0.4F}; }
 
     // Layer i: view and projection of distinct entries, splits at 10 i and 10 (i + 1); the special layer likewise.
@@ -328,15 +341,7 @@ TEST_F(ShadowConstants, SpotSphereAndPointLightsWriteTheirOwnShadowValues) {
 
 TEST_F(ShadowConstants, ASetupKeepsOneSnapshotPerCameraAndLightAndCullsCastersWithIt) {
     scene::RenderScene *scene = root->createScene({"scene"});
-    scene::IRenderWindowInfo windowInfo;
-    windowInfo.width = 64;
-    windowInfo.height = 64;
-    windowInfo.renderPassInfo.colorAttachments.push_back({});
-    IntrusivePtr<scene::Camera> camera = new scene::Camera(device);
-    scene::ICameraInfo info;
-    info.name = "main";
-    info.window = root->createWindow(windowInfo);
-    camera->initialize(info);
+    IntrusivePtr<scene::Camera> camera = makeCamera(64, 64);
     camera->attachToScene(scene);
     setLiveLayers();
 
@@ -394,15 +399,7 @@ TEST_F(ShadowConstants, TheCameraBlockCarriesFogAmbientClipPlanesAndTheMainLight
     light->setColor(Vec3(1.0F, 0.5F, 0.25F));
     light->setIlluminanceLDR(2.0F);
 
-    scene::IRenderWindowInfo windowInfo;
-    windowInfo.width = 64;
-    windowInfo.height = 32;
-    windowInfo.renderPassInfo.colorAttachments.push_back({});
-    IntrusivePtr<scene::Camera> camera = new scene::Camera(device);
-    scene::ICameraInfo info;
-    info.name = "main";
-    info.window = root->createWindow(windowInfo);
-    camera->initialize(info);
+    IntrusivePtr<scene::Camera> camera = makeCamera(64, 32);
     camera->setNearClip(0.5F);
     camera->setFarClip(250.0F);
 
