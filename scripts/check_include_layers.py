@@ -47,7 +47,6 @@ STILL_READING_SCENE = {
     "renderer/pipeline/PipelineUBO.cpp",
     "renderer/pipeline/RenderInstancedQueue.cpp",
     "renderer/pipeline/RenderQueue.cpp",
-    "renderer/pipeline/custom/NativeBuiltinUtils.cpp",
     "renderer/pipeline/forward/ForwardQueues.cpp",
     "renderer/pipeline/reflection-probe/ReflectionProbeQueue.cpp",
 }
