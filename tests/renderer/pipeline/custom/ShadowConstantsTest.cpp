@@ -15,6 +15,7 @@
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/pipeline/CSMLayers.h"
 #include "renderer/pipeline/PipelineSceneData.h"
+#include "renderer/pipeline/custom/CameraOnWindow.h"
 #include "renderer/core/BuiltinUniforms.h"
 #include "renderer/pipeline/custom/LayoutGraphUtils.h"
 #include "renderer/pipeline/custom/CustomPipelineOnStandIn.h"
@@ -93,19 +94,6 @@ protected:
         Floats values(it->second.size() / sizeof(float));
         std::memcpy(values.data(), it->second.data(), values.size() * sizeof(float));
         return values;
-    }
-    // A camera named "main" on a window of its own of that size.
-    IntrusivePtr<scene::Camera> makeCamera(uint32_t width, uint32_t height) {
-        scene::IRenderWindowInfo windowInfo;
-        windowInfo.width = width;
-        windowInfo.height = height;
-        windowInfo.renderPassInfo.colorAttachments.push_back({});
-        IntrusivePtr<scene::Camera> camera = new scene::Camera(device);
-        scene::ICameraInfo info;
-        info.name = "main";
-        info.window = root->createWindow(windowInfo);
-        camera->initialize(info);
-        return camera;
     }
     Floats colour() const { return {1.0F, 0.0F, 0.2F, 0.4F}; }
 
@@ -341,7 +329,7 @@ TEST_F(ShadowConstants, SpotSphereAndPointLightsWriteTheirOwnShadowValues) {
 
 TEST_F(ShadowConstants, ASetupKeepsOneSnapshotPerCameraAndLightAndCullsCastersWithIt) {
     scene::RenderScene *scene = root->createScene({"scene"});
-    IntrusivePtr<scene::Camera> camera = makeCamera(64, 64);
+    IntrusivePtr<scene::Camera> camera = qz::test::cameraOnWindow(device, *root, 64, 64);
     camera->attachToScene(scene);
     setLiveLayers();
 
@@ -399,7 +387,7 @@ TEST_F(ShadowConstants, TheCameraBlockCarriesFogAmbientClipPlanesAndTheMainLight
     light->setColor(Vec3(1.0F, 0.5F, 0.25F));
     light->setIlluminanceLDR(2.0F);
 
-    IntrusivePtr<scene::Camera> camera = makeCamera(64, 32);
+    IntrusivePtr<scene::Camera> camera = qz::test::cameraOnWindow(device, *root, 64, 32);
     camera->setNearClip(0.5F);
     camera->setFarClip(250.0F);
 
