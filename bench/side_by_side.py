@@ -8,7 +8,7 @@ ratio (second / first), the lowest and highest sample of either, the median and 
 executable (a benchmark both builds share, such as a bare callback: it takes the machine's drift out). With
 --counter, a sample is that counter's value instead (main_ns_per_frame, say). The results are read from a file of
 their own, so that an executable may print what it likes on its standard output; the runs of a benchmark registered
-as interleaved pairs ("NAME/pair:N") count as samples of NAME.
+as interleaved pairs ("NAME/pair:N...") count as samples of NAME.
 
     python3 bench/side_by_side.py OLD NEW [--filter REGEX] [--rounds 5] [--repetitions 5] [--baseline NAME]
                                   [--counter NAME]
@@ -43,7 +43,7 @@ def run(executable, pattern, repetitions, counter=None):
             value = b[counter]
         else:
             value = b["per_call"] * 1e9 if "per_call" in b else b["cpu_time"]
-        name = re.sub(r"/pair:\d+$", "", b["run_name"])
+        name = re.sub(r"/pair:\d+", "", b["run_name"])
         if b.get("run_type") == "iteration":
             times.setdefault(name, []).append(value)
         elif b.get("aggregate_name") == "median":
