@@ -12,6 +12,7 @@
 #include "renderer/gfx-device/DescriptorSet.h"
 #include "scene/Ambient.h"
 #include "scene/Camera.h"
+#include "scene/CascadeRecords.h"
 #include "scene/Fog.h"
 #include "scene/Model.h"
 #include "scene/Node.h"
@@ -506,6 +507,38 @@ void packCamera(const Camera &camera, render::CameraRecord &record) {
     record.farClip = camera.getFarClip();
     record.exposure = camera.getExposure();
     record.cullingEnabled = camera.isCullingEnabled();
+}
+
+namespace {
+
+void packPlacement(Node *node, Quaternion *rotation, Vec3 *position) {
+    *rotation = node != nullptr ? node->getWorldRotation() : Quaternion();
+    *position = node != nullptr ? node->getWorldPosition() : Vec3();
+}
+
+} // namespace
+
+void packCascadeCamera(const Camera &camera, render::CameraRecord &record) {
+    record.fov = camera.getFov();
+    record.aspect = camera.getAspect();
+    packPlacement(camera.getNode(), &record.nodeRotation, &record.nodePosition);
+}
+
+void packCascadeLight(const DirectionalLight &light, render::LightRecord &record) {
+    record.light = &light;
+    record.kind = render::LightKind::DIRECTIONAL;
+    record.shadowEnabled = light.isShadowEnabled();
+    record.shadowFixedArea = light.isShadowFixedArea();
+    record.csmLevel = light.getCSMLevel();
+    record.csmNeedUpdate = light.getCSMNeedUpdate();
+    record.csmLayerLambda = light.getCSMLayerLambda();
+    record.csmOptimizationMode = light.getCSMOptimizationMode();
+    record.shadowDistance = light.getShadowDistance();
+    record.shadowInvisibleOcclusionRange = light.getShadowInvisibleOcclusionRange();
+    record.shadowOrthoSize = light.getShadowOrthoSize();
+    record.shadowNear = light.getShadowNear();
+    record.shadowFar = light.getShadowFar();
+    packPlacement(light.getNode(), &record.nodeRotation, &record.nodePosition);
 }
 
 void publishFrameView(const std::vector<Camera *> &cameras, render::SceneSettings *settings, render::FrameView &view) {

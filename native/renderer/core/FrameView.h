@@ -13,6 +13,7 @@
 
 #include "geometry/AABB.h"
 #include "math/Mat4.h"
+#include "math/Quaternion.h"
 #include "math/Vec2.h"
 #include "math/Vec3.h"
 #include "math/Vec4.h"
@@ -69,6 +70,12 @@ struct CameraRecord {
     const scene::Light *mainLight{nullptr}; // the key of its scene's main directional light (in the view), or null
     uint32_t firstBatch{0};    // its scene's 2D batch draws, set once they are packed
     uint32_t batchCount{0};
+
+    // ---- what the shadow cascades read of the camera, packed apart when they are updated ----
+    float fov{0.0F};           // radians, along the camera's fov axis
+    float aspect{1.0F};
+    Quaternion nodeRotation;   // its node's world rotation, identity without a node
+    Vec3 nodePosition;         // its node's world position, the origin without a node
 };
 
 enum class LightKind : uint8_t { DIRECTIONAL, SPHERE, SPOT, POINT, RANGED_DIRECTIONAL };
@@ -95,6 +102,18 @@ struct LightRecord {
 
     // ---- what the shadow and forward stages read of a light ----
     int32_t csmLevel{0};       // a directional light's cascade count
+
+    // ---- what the shadow cascades read of a directional light, packed apart when they are updated ----
+    bool csmNeedUpdate{false}; // the light asks for its cascade splits to be made again
+    float csmLayerLambda{0.0F}; // the splits' blend of logarithmic (1) and even (0) spacing
+    int32_t csmOptimizationMode{0};
+    float shadowDistance{0.0F}; // how far from the camera the cascades reach
+    float shadowInvisibleOcclusionRange{0.0F};
+    float shadowOrthoSize{0.0F}; // a fixed-area light's half size, near and far planes
+    float shadowNear{0.0F};
+    float shadowFar{0.0F};
+    Quaternion nodeRotation;   // its node's world rotation, identity without a node
+    Vec3 nodePosition;         // its node's world position, the origin without a node
 };
 
 // One pass of one sub-model of an enabled model.

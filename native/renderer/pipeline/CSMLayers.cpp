@@ -5,16 +5,8 @@
 
 #include "base/Log.h"
 #include "math/Quaternion.h"
-#include "renderer/core/PipelineRuntime.h"
+#include "renderer/core/FrameView.h"
 #include "renderer/gfx-device/Device.h"
-#include "renderer/pipeline/PipelineSceneData.h"
-#include "scene/Camera.h"
-#include "scene/Light.h"
-#include "scene/Model.h"
-#include "scene/Node.h"
-#include "scene/RenderScene.h"
-#include "scene/Root.h"
-#include "scene/Shadows.h"
 
 namespace qz::pipeline {
 
@@ -40,36 +32,16 @@ ClipSpace clipSpace() {
     return {device->getCapabilities().clipSpaceMinZ, device->getCapabilities().clipSpaceSignY};
 }
 
-// World rotation and position of a node; identity and origin without one.
-void worldPlacement(Node *node, Quaternion *rotation, Vec3 *position) {
-    if (node == nullptr) {
-        *rotation = Quaternion();
-        *position = Vec3();
-        return;
-    }
-    *rotation = node->getWorldRotation();
-    *position = node->getWorldPosition();
-}
-
-bool csmSupportedByActivePipeline() {
-    Root *root = Root::getInstance();
-    render::PipelineRuntime *runtime = root ? root->getPipeline() : nullptr;
-    const PipelineSceneData *data = runtime ? runtime->getPipelineSceneData() : nullptr;
-    return data == nullptr || data->getCSMSupported();
-}
-
 } // namespace
 
-void ShadowTransformInfo::createMatrix(const geometry::Frustum &splitFrustum, const scene::DirectionalLight *dirLight,
+void ShadowTransformInfo::createMatrix(const geometry::Frustum &splitFrustum, const render::LightRecord &dirLight,
                                        float shadowMapWidth, bool onlyForCulling, bool csmSupported) {
     geometry::Frustum &lightViewFrustum = _lightViewFrustum;
     geometry::AABB &box = _castLightViewBoundingBox;
-    const float range = dirLight->getShadowInvisibleOcclusionRange();
+    const float range = dirLight.shadowInvisibleOcclusionRange;
     lightViewFrustum = splitFrustum;
 
-    Quaternion rotation;
-    Vec3 unusedPosition;
-    worldPlacement(dirLight->getNode(), &rotation, &unusedPosition);
+    const Quaternion &rotation = dirLight.nodeRotation;
     Mat4 trans;
     Mat4::fromRT(rotation, Vec3(), &trans);
     const Mat4 viewRot = trans.getInversed();
@@ -81,7 +53,7 @@ void ShadowTransformInfo::createMatrix(const geometry::Frustum &splitFrustum, co
 
     float width = 0.0F;
     float height = 0.0F;
-    const int32_t mode = dirLight->getCSMOptimizationMode();
+    const int32_t mode = dirLight.csmOptimizationMode;
     if (mode == OPTIMIZATION_TIGHT_BOX) {
         width = box.halfExtents.x;
         height = box.halfExtents.y;
@@ -89,7 +61,7 @@ void ShadowTransformInfo::createMatrix(const geometry::Frustum &splitFrustum, co
         width = height = Vec3::distance(lightViewFrustum.vertices[0], lightViewFrustum.vertices[6]);
     }
 
-    const uint32_t levels = CSMLayers::clampedLevel(dirLight->getCSMLevel());
+    const uint32_t levels = CSMLayers::clampedLevel(dirLight.csmLevel);
     if (csmSupported && levels != 1 && mode == OPTIMIZATION_REMOVE_DUPLICATES) {
         if (_level < levels - 1) {
             box.halfExtents.z = std::max(box.center.z, std::fabs(box.center.z - farLayerCenterZ) + farLayerHalfExtentZ);
@@ -131,13 +103,6 @@ void ShadowTransformInfo::createMatrix(const geometry::Frustum &splitFrustum, co
     _validFrustum.createOrthographic(width, height, SHADOW_CAMERA_NEAR, shadowCameraFar, trans);
 }
 
-ShadowTransformInfo::ShadowTransformInfo(uint32_t level) : _level(level) {
-    const int32_t kind = geometry::toInt(geometry::ShapeType::FRUSTUM_ACCURATE);
-    _validFrustum.setType(kind);
-    _splitFrustum.setType(kind);
-    _lightViewFrustum.setType(kind);
-}
-
 void ShadowTransformInfo::calculateSplitFrustum(float start, float end, float aspect, float fov,
                                                 const Mat4 &transform) {
     _splitFrustum.setPerspectiveSlice(start, end, aspect, fov, transform);
@@ -153,19 +118,10 @@ void ShadowTransformInfo::copyToValidFrustum(const geometry::Frustum &frustum) {
     _validFrustum.setType(frustum.getType());
 }
 
-void ShadowTransformInfo::createMatrix(const geometry::Frustum &splitFrustum, const scene::DirectionalLight *dirLight,
-                                       float shadowMapWidth, bool onlyForCulling) {
-    createMatrix(splitFrustum, dirLight, shadowMapWidth, onlyForCulling, csmSupportedByActivePipeline());
-}
-
 CSMLayerInfo::CSMLayerInfo(uint32_t level) : ShadowTransformInfo(level) {
     const float signY = clipSpace().signY;
     _csmAtlas = Vec4(0.5F, 0.5F, static_cast<float>(level % 2) - 0.5F,
                      (0.5F - std::floor(static_cast<float>(level) / 2.0F)) * signY);
-}
-
-CSMLayers::CSMLayers() : _specialLayer(std::make_unique<ShadowTransformInfo>(1)) {
-    for (uint32_t i = 0; i < MAX_LEVELS; ++i) _layers[i] = std::make_unique<CSMLayerInfo>(i);
 }
 
 uint32_t CSMLayers::clampedLevel(int32_t csmLevel) {
@@ -173,9 +129,9 @@ uint32_t CSMLayers::clampedLevel(int32_t csmLevel) {
 }
 
 // Only four layers exist: a count outside 1 to 4 would index past them and past the cascade block's arrays.
-uint32_t CSMLayers::levelsOf(const scene::DirectionalLight *dirLight, bool csmSupported) {
+uint32_t CSMLayers::levelsOf(const render::LightRecord &dirLight, bool csmSupported) {
     static int32_t lastWarned = 1;
-    const int32_t requested = dirLight->getCSMLevel();
+    const int32_t requested = dirLight.csmLevel;
     const uint32_t levels = clampedLevel(requested);
     if (static_cast<int32_t>(levels) != requested && requested != lastWarned) {
         lastWarned = requested;
@@ -184,23 +140,17 @@ uint32_t CSMLayers::levelsOf(const scene::DirectionalLight *dirLight, bool csmSu
     return csmSupported ? levels : 1;
 }
 
-void CSMLayers::update(const PipelineSceneData *sceneData, const scene::Camera *camera) {
-    const scene::Shadows *shadows = sceneData->getShadows();
-    scene::RenderScene *renderScene = camera->getScene();
-    scene::DirectionalLight *dirLight = renderScene ? renderScene->getMainLight() : nullptr;
-    if (dirLight == nullptr || !shadows->isEnabled() || !dirLight->isShadowEnabled()) return;
-    const bool csmSupported = sceneData->getCSMSupported();
+bool CSMLayers::update(const render::CameraRecord &camera, const render::LightRecord &dirLight,
+                       const render::EnvironmentRecord &environment, bool csmSupported) {
+    if (!environment.shadowsEnabled || !dirLight.shadowEnabled) return false;
     const uint32_t levels = levelsOf(dirLight, csmSupported);
 
-    if (dirLight->isShadowFixedArea()) {
-        const float o = dirLight->getShadowOrthoSize();
-        const float n = dirLight->getShadowNear();
-        const float f = dirLight->getShadowFar();
-        Quaternion rotation;
-        Vec3 position;
-        worldPlacement(dirLight->getNode(), &rotation, &position);
+    if (dirLight.shadowFixedArea) {
+        const float o = dirLight.shadowOrthoSize;
+        const float n = dirLight.shadowNear;
+        const float f = dirLight.shadowFar;
         Mat4 trans;
-        Mat4::fromRT(rotation, position, &trans);
+        Mat4::fromRT(dirLight.nodeRotation, dirLight.nodePosition, &trans);
         const Mat4 view = trans.getInversed();
         const ClipSpace clip = clipSpace();
         Mat4 proj;
@@ -211,12 +161,13 @@ void CSMLayers::update(const PipelineSceneData *sceneData, const scene::Camera *
         _specialLayer->setMatShadowProj(proj);
         _specialLayer->setMatShadowViewProj(viewProj);
         _specialLayer->calculateValidFrustumOrtho(o * 2.0F, o * 2.0F, n, f, trans);
-        return;
+        return false;
     }
 
-    const float distance = dirLight->getShadowDistance();
-    if (dirLight->getCSMNeedUpdate() || levels != _levelCount || std::fabs(_shadowDistance - distance) > 1.0F) {
-        const float lambda = dirLight->getCSMLayerLambda();
+    const float distance = dirLight.shadowDistance;
+    const bool remade = dirLight.csmNeedUpdate || levels != _levelCount || std::fabs(_shadowDistance - distance) > 1.0F;
+    if (remade) {
+        const float lambda = dirLight.csmLayerLambda;
         _layers[0]->setSplitCameraNear(SHADOW_CAMERA_NEAR);
         for (uint32_t i = 1; i < levels; ++i) {
             const float t = static_cast<float>(i) / static_cast<float>(levels);
@@ -226,37 +177,34 @@ void CSMLayers::update(const PipelineSceneData *sceneData, const scene::Camera *
             _layers[i - 1]->setSplitCameraFar(split * 1.005F);
         }
         _layers[levels - 1]->setSplitCameraFar(distance);
-        dirLight->setCSMNeedUpdate(false);
         _shadowDistance = distance;
         _levelCount = levels;
     }
 
-    computeLayerMatrices(camera, dirLight, shadows, csmSupported);
+    computeLayerMatrices(camera, dirLight, environment, csmSupported);
+    return remade;
 }
 
-void CSMLayers::computeLayerMatrices(const scene::Camera *camera, const scene::DirectionalLight *dirLight,
-                                     const scene::Shadows *shadows, bool csmSupported) {
+void CSMLayers::computeLayerMatrices(const render::CameraRecord &camera, const render::LightRecord &dirLight,
+                                     const render::EnvironmentRecord &environment, bool csmSupported) {
     const uint32_t levels = levelsOf(dirLight, csmSupported);
-    float width = shadows->getSize().x;
+    float width = environment.shadowMapSize.x;
     if (levels != 1) width *= 0.5F;
     if (width < 0.999F) return;
 
-    Quaternion rotation;
-    Vec3 position;
-    worldPlacement(camera->getNode(), &rotation, &position);
     Mat4 camWorld;
-    Mat4::fromRT(rotation, position, &camWorld);
+    Mat4::fromRT(camera.nodeRotation, camera.nodePosition, &camWorld);
 
     for (uint32_t i = levels; i-- > 0;) {
         CSMLayerInfo &layer = *_layers[i];
-        layer.calculateSplitFrustum(layer.getSplitCameraNear(), layer.getSplitCameraFar(), camera->getAspect(),
-                                    camera->getFov(), camWorld);
+        layer.calculateSplitFrustum(layer.getSplitCameraNear(), layer.getSplitCameraFar(), camera.aspect, camera.fov,
+                                    camWorld);
         layer.createMatrix(layer.getSplitFrustum(), dirLight, width, false, csmSupported);
     }
 
     if (levels != 1) {
-        _specialLayer->calculateSplitFrustum(SHADOW_CAMERA_NEAR, dirLight->getShadowDistance(), camera->getAspect(),
-                                             camera->getFov(), camWorld);
+        _specialLayer->calculateSplitFrustum(SHADOW_CAMERA_NEAR, dirLight.shadowDistance, camera.aspect, camera.fov,
+                                             camWorld);
         _specialLayer->createMatrix(_specialLayer->getSplitFrustum(), dirLight, width, true, csmSupported);
     } else {
         const CSMLayerInfo &first = *_layers[0];

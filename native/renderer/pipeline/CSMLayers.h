@@ -15,10 +15,15 @@
 #include "math/Vec4.h"
 #include "renderer/pipeline/RenderObject.h"
 
+namespace qz::render {
+struct CameraRecord;
+struct EnvironmentRecord;
+struct LightRecord;
+} // namespace qz::render
+
 namespace qz::scene {
 class Camera;
 class DirectionalLight;
-class Shadows;
 } // namespace qz::scene
 
 namespace qz::pipeline {
@@ -28,7 +33,7 @@ class PipelineSceneData;
 class ShadowTransformInfo {
 public:
     explicit ShadowTransformInfo(uint32_t level);
-    virtual ~ShadowTransformInfo() = default;
+    virtual ~ShadowTransformInfo(); // out of line, as its making is: dropping the records counts their models
 
     uint32_t getLevel() const { return _level; }
     float getShadowCameraFar() const { return _shadowCameraFar; }
@@ -53,12 +58,14 @@ public:
     void calculateSplitFrustum(float start, float end, float aspect, float fov, const Mat4 &transform);
     void calculateValidFrustumOrtho(float width, float height, float near, float far, const Mat4 &transform);
     void copyToValidFrustum(const geometry::Frustum &frustum);
-    // The light-space box of the split frustum, and from it the shadow camera and its matrices; the cascade support
-    // is the active pipeline's unless given.
+    // The light-space box of the split frustum, and from it the shadow camera and its matrices, for the directional
+    // light of the record (its cascade fields packed).
+    void createMatrix(const geometry::Frustum &splitFrustum, const render::LightRecord &dirLight,
+                      float shadowMapWidth, bool onlyForCulling, bool csmSupported);
+    // The same for a light of the scene, with the active pipeline's cascade support. Defined beside the pipeline's
+    // scene data, which packs the light's record.
     void createMatrix(const geometry::Frustum &splitFrustum, const scene::DirectionalLight *dirLight,
                       float shadowMapWidth, bool onlyForCulling);
-    void createMatrix(const geometry::Frustum &splitFrustum, const scene::DirectionalLight *dirLight,
-                      float shadowMapWidth, bool onlyForCulling, bool csmSupported);
 
 protected:
     uint32_t _level;
@@ -96,17 +103,22 @@ public:
 
     CSMLayers();
 
-    // Recomputes the splits when the light asks for it or its level count or distance changed, then the matrices.
-    // The camera's scene must have a main light.
+    // Recomputes the splits when the light asks for it or its level count or distance changed, then the matrices,
+    // from the records of the camera and its scene's main light (their cascade fields packed) and the shadow
+    // settings of the environment. Returns whether the splits were made again: the light's request is then met.
+    bool update(const render::CameraRecord &camera, const render::LightRecord &mainLight,
+                const render::EnvironmentRecord &environment, bool csmSupported);
+    // The same for the camera's scene: packs the records, and clears the main light's request when the splits were
+    // made again. Nothing without a main light. Defined beside the pipeline's scene data, which reads the scene.
     void update(const PipelineSceneData *sceneData, const scene::Camera *camera);
-    void computeLayerMatrices(const scene::Camera *camera, const scene::DirectionalLight *dirLight,
-                              const scene::Shadows *shadows, bool csmSupported);
+    void computeLayerMatrices(const render::CameraRecord &camera, const render::LightRecord &dirLight,
+                              const render::EnvironmentRecord &environment, bool csmSupported);
 
     // The light's cascade count within 1 to 4; a count outside that range is clamped (the caller warns).
     static uint32_t clampedLevel(int32_t csmLevel);
     // The cascades in use for the light: its clamped count with cascade support, else 1. Warns once per out-of-range
     // count.
-    static uint32_t levelsOf(const scene::DirectionalLight *dirLight, bool csmSupported);
+    static uint32_t levelsOf(const render::LightRecord &dirLight, bool csmSupported);
 
     uint32_t getLevelCount() const { return _levelCount; }
     float getShadowDistance() const { return _shadowDistance; }

@@ -5,13 +5,19 @@
 
 #include "base/Log.h"
 #include "gi/LightProbe.h"
+#include "renderer/core/FrameView.h"
+#include "renderer/core/PipelineRuntime.h"
 #include "renderer/pipeline/SceneCulling.h"
 #include "scene/Ambient.h"
+#include "scene/Camera.h"
+#include "scene/CascadeRecords.h"
 #include "scene/Fog.h"
 #include "scene/Material.h"
 #include "scene/Model.h"
 #include "scene/Octree.h"
 #include "scene/PostSettings.h"
+#include "scene/RenderScene.h"
+#include "scene/Root.h"
 #include "scene/SettingsAttachment.h"
 #include "scene/Shadows.h"
 #include "scene/Skybox.h"
@@ -68,11 +74,52 @@ void PipelineSceneData::setShadingScale(float value) {
     _shadingScale = value;
 }
 
-// The shadow layers' record lists, here beside the scene data's own: their copies count the models.
+// The shadow layers' record lists, here beside the scene data's own: their copies count the models, and so do the
+// layers' making and dropping.
+ShadowTransformInfo::ShadowTransformInfo(uint32_t level) : _level(level) {
+    const int32_t kind = geometry::toInt(geometry::ShapeType::FRUSTUM_ACCURATE);
+    _validFrustum.setType(kind);
+    _splitFrustum.setType(kind);
+    _lightViewFrustum.setType(kind);
+}
+
+ShadowTransformInfo::~ShadowTransformInfo() = default;
+
+CSMLayers::CSMLayers() : _specialLayer(std::make_unique<ShadowTransformInfo>(1)) {
+    for (uint32_t i = 0; i < MAX_LEVELS; ++i) _layers[i] = std::make_unique<CSMLayerInfo>(i);
+}
+
 void ShadowTransformInfo::setShadowObjects(std::vector<RenderObject> objects) { _shadowObjects = std::move(objects); }
 
 void ShadowTransformInfo::addShadowObject(const RenderObject &object) { _shadowObjects.push_back(object); }
 
 void ShadowTransformInfo::clearShadowObjects() { _shadowObjects.clear(); }
+
+// The cascades' scene side: the records they read are packed from the scene here, and the light's request for new
+// splits is cleared here once they were made.
+void ShadowTransformInfo::createMatrix(const geometry::Frustum &splitFrustum, const scene::DirectionalLight *dirLight,
+                                       float shadowMapWidth, bool onlyForCulling) {
+    Root *root = Root::getInstance();
+    render::PipelineRuntime *runtime = root ? root->getPipeline() : nullptr;
+    const PipelineSceneData *data = runtime ? runtime->getPipelineSceneData() : nullptr;
+    render::LightRecord light;
+    scene::packCascadeLight(*dirLight, light);
+    createMatrix(splitFrustum, light, shadowMapWidth, onlyForCulling, data == nullptr || data->getCSMSupported());
+}
+
+void CSMLayers::update(const PipelineSceneData *sceneData, const scene::Camera *camera) {
+    scene::RenderScene *renderScene = camera->getScene();
+    scene::DirectionalLight *dirLight = renderScene ? renderScene->getMainLight() : nullptr;
+    if (dirLight == nullptr) return;
+    render::CameraRecord cameraRecord;
+    scene::packCascadeCamera(*camera, cameraRecord);
+    render::LightRecord light;
+    scene::packCascadeLight(*dirLight, light);
+    render::EnvironmentRecord environment;
+    const scene::Shadows *shadows = sceneData->getShadows();
+    environment.shadowsEnabled = shadows->isEnabled();
+    environment.shadowMapSize = shadows->getSize();
+    if (update(cameraRecord, light, environment, sceneData->getCSMSupported())) dirLight->setCSMNeedUpdate(false);
+}
 
 } // namespace qz::pipeline

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/platform/Debug.h"
 #include "geometry/AABB.h"
@@ -419,23 +420,24 @@ void shadowCulling(const RenderPipeline *pipeline, const scene::Camera *camera, 
                                    layer->getLevel() < CSMLayers::clampedLevel(mainLight->getCSMLevel()) &&
                                    mainLight->getCSMOptimizationMode() == 2;
     const geometry::Frustum &frustum = layer->getValidFrustum();
-    for (auto it = layerObjects.begin(); it != layerObjects.end();) {
+    // The objects that stay for the later layers are moved down over the dropped ones in one pass, in their order:
+    // erasing each dropped one would move every object after it, once per drop.
+    auto kept = layerObjects.begin();
+    for (auto it = layerObjects.begin(); it != layerObjects.end(); ++it) {
         const scene::Model *model = it->model.get();
         const geometry::AABB *bounds = model != nullptr ? model->getWorldBounds() : nullptr;
         if (model == nullptr || !model->isEnabled() || model->getNode() == nullptr ||
             !isModelVisible(model, camera) || bounds == nullptr || !model->isCastShadow()) {
-            it = layerObjects.erase(it);
             continue;
         }
         if (bounds->overlapsFrustum(frustum)) {
             layer->addShadowObject(genRenderObject(model, camera));
-            if (dropInsideCasters && bounds->insideFrustum(frustum)) {
-                it = layerObjects.erase(it);
-                continue;
-            }
+            if (dropInsideCasters && bounds->insideFrustum(frustum)) continue;
         }
-        ++it;
+        if (kept != it) *kept = std::move(*it);
+        ++kept;
     }
+    layerObjects.erase(kept, layerObjects.end());
 }
 
 } // namespace qz::pipeline

@@ -16,6 +16,7 @@
 #include "bindings/jswrapper/EngineFixture.h"
 #include "bindings/manual/jsb_scene_manual.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
+#include "renderer/pipeline/custom/CameraOnWindow.h"
 #include "renderer/pipeline/custom/LayoutGraphWriter.h"
 #include "renderer/pipeline/custom/NativePipeline.h"
 #include "scene/Camera.h"
@@ -69,16 +70,7 @@ protected:
 
     // A camera named "main" over a new window of one colour attachment, of the size given; in no scene yet.
     IntrusivePtr<scene::Camera> cameraOnWindow(uint32_t width, uint32_t height) {
-        scene::IRenderWindowInfo windowInfo;
-        windowInfo.width = width;
-        windowInfo.height = height;
-        windowInfo.renderPassInfo.colorAttachments.push_back({});
-        IntrusivePtr<scene::Camera> camera = new scene::Camera(device);
-        scene::ICameraInfo info;
-        info.name = "main";
-        info.window = root->createWindow(windowInfo);
-        camera->initialize(info);
-        return camera;
+        return qz::test::cameraOnWindow(device, *root, width, height);
     }
 
     // Hands the script `object`, wrapped by the binding kit, as the global `name`.

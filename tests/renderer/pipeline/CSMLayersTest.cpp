@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "renderer/core/FrameView.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/pipeline/CSMLayers.h"
 #include "renderer/pipeline/PipelineSceneData.h"
@@ -17,6 +18,11 @@
 
 namespace qz::pipeline {
 namespace {
+
+// The splits of four cascades over 100 with lambda 0.5: near(i) = 0.1 * 1000^(i/4) * 0.5 + (99.9 * i/4 + 0.1) * 0.5,
+// each far 1.005 times the next near and the last far the distance.
+constexpr float kFourNears[] = {0.1F, 12.8187F, 26.6061F, 46.4039F};
+constexpr float kFourFars[] = {12.8828F, 26.7392F, 46.6359F, 100.0F};
 
 class CSMLayersTest : public testing::Test {
 protected:
@@ -64,11 +70,9 @@ protected:
 
 TEST_F(CSMLayersTest, FourCascadesSplitBetweenLogarithmicAndLinear) {
     update();
-    const float nears[] = {0.1F, 12.8187F, 26.6061F, 46.4039F};
-    const float fars[] = {12.8828F, 26.7392F, 46.6359F, 100.0F};
     for (uint32_t i = 0; i < 4; ++i) {
-        EXPECT_NEAR(nearOf(i), nears[i], 1e-3F) << i;
-        EXPECT_NEAR(farOf(i), fars[i], 1e-3F) << i;
+        EXPECT_NEAR(nearOf(i), kFourNears[i], 1e-3F) << i;
+        EXPECT_NEAR(farOf(i), kFourFars[i], 1e-3F) << i;
         if (i > 0) {
             EXPECT_FLOAT_EQ(farOf(i - 1), nearOf(i) * 1.005F) << i;
         }
@@ -160,6 +164,69 @@ TEST_F(CSMLayersTest, FixedAreaLightFillsOnlyTheExtraLayer) {
     EXPECT_EQ(layers().getLevelCount(), 0U) << "no splits were computed";
     EXPECT_FLOAT_EQ(farOf(0), 0.0F);
     EXPECT_EQ(layers().getLayers()[0]->getMatShadowViewProj(), Mat4::IDENTITY);
+}
+
+// The light's request for new splits is met, and so cleared, only by a frame that makes them; a frame that cannot
+// (shadows off, a fixed area) leaves it standing, and a frame without one leaves the flag alone.
+TEST_F(CSMLayersTest, TheLightsRequestIsClearedOnlyByAFrameThatMakesTheSplits) {
+    const struct {
+        const char *what;
+        bool shadows, fixedArea, request;
+        float distance;
+        bool requestAfter;
+    } cases[] = {
+        {"asked, nothing else changed", true, false, true, 100.0F, false},
+        {"not asked, distance changed", true, false, false, 120.0F, false},
+        {"not asked, nothing changed", true, false, false, 100.0F, false},
+        {"asked with shadows off", false, false, true, 100.0F, true},
+        {"asked with a fixed area", true, true, true, 100.0F, true},
+    };
+    for (const auto &c : cases) {
+        data->getShadows()->setEnabled(true);
+        light->setShadowFixedArea(false);
+        light->setShadowDistance(100.0F);
+        update();
+        data->getShadows()->setEnabled(c.shadows);
+        light->setShadowFixedArea(c.fixedArea);
+        light->setShadowDistance(c.distance);
+        light->setCSMNeedUpdate(c.request);
+        update();
+        EXPECT_EQ(light->getCSMNeedUpdate(), c.requestAfter) << c.what;
+    }
+}
+
+// The cascades read only the records: a camera at the origin looking down -z and a light straight above, packed by
+// hand, give the splits of the rule, and say when they were made again.
+TEST_F(CSMLayersTest, RecordsAloneDriveTheSplits) {
+    render::CameraRecord eye;
+    eye.fov = 0.8F;
+    eye.aspect = 1.5F;
+    render::LightRecord sun;
+    sun.kind = render::LightKind::DIRECTIONAL;
+    sun.shadowEnabled = true;
+    sun.csmLevel = 4;
+    sun.csmLayerLambda = 0.5F;
+    sun.shadowDistance = 100.0F;
+    sun.csmOptimizationMode = 2;
+    sun.shadowInvisibleOcclusionRange = 200.0F;
+    sun.nodeRotation = Quaternion(-0.70710678F, 0.0F, 0.0F, 0.70710678F);
+    sun.csmNeedUpdate = true;
+    render::EnvironmentRecord environment;
+    environment.shadowsEnabled = true;
+    environment.shadowMapSize = Vec2(2048.0F, 2048.0F);
+
+    CSMLayers made;
+    EXPECT_TRUE(made.update(eye, sun, environment, true)) << "asked for";
+    sun.csmNeedUpdate = false;
+    EXPECT_FALSE(made.update(eye, sun, environment, true)) << "nothing changed";
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(made.getLayers()[i]->getSplitCameraNear(), kFourNears[i], 1e-3F) << i;
+        EXPECT_NEAR(made.getLayers()[i]->getSplitCameraFar(), kFourFars[i], 1e-3F) << i;
+        EXPECT_NE(made.getLayers()[i]->getMatShadowViewProj(), Mat4::IDENTITY) << i;
+    }
+    sun.shadowDistance = 50.0F;
+    EXPECT_TRUE(made.update(eye, sun, environment, true)) << "distance changed";
+    EXPECT_FLOAT_EQ(made.getLayers()[3]->getSplitCameraFar(), 50.0F);
 }
 
 TEST_F(CSMLayersTest, NothingChangesWithoutShadows) {

@@ -331,16 +331,21 @@ TEST_F(SceneCullingTest, LayersTakeOverlappingCastersAndModeTwoKeepsCastersInsid
     layer0.copyToValidFrustum(viewBox(10.0F));
     ShadowTransformInfo layer1(1);
     layer1.copyToValidFrustum(viewBox(20.0F));
+    // What stays for the later layers after layer 0 (the disabled model is dropped, and in mode 2 the first one too,
+    // wholly inside layer 0, the ones after it keeping their order), what layer 1 takes, and what stays after it.
     struct Case {
         int32_t mode;
+        std::vector<std::string> afterLayer0;
         std::vector<std::string> layer1Objects;
         std::vector<std::string> remaining;
     };
+    const std::vector<std::string> threeEnabled = {"wholly inside layer 0", "across layer 0's side", "beyond layer 0"};
     const std::vector<Case> cases = {
-        {2, {"across layer 0's side", "beyond layer 0"}, {}}, // both lie wholly inside layer 1
-        {0,
-         {"wholly inside layer 0", "across layer 0's side", "beyond layer 0"},
-         {"wholly inside layer 0", "across layer 0's side", "beyond layer 0"}},
+        {2,
+         {"across layer 0's side", "beyond layer 0"},
+         {"across layer 0's side", "beyond layer 0"},
+         {}}, // both lie wholly inside layer 1
+        {0, threeEnabled, threeEnabled, threeEnabled},
     };
     for (const Case &c : cases) {
         light->setCSMOptimizationMode(c.mode);
@@ -352,6 +357,7 @@ TEST_F(SceneCullingTest, LayersTakeOverlappingCastersAndModeTwoKeepsCastersInsid
         EXPECT_EQ(namesOf(layer0.getShadowObjects()),
                   (std::vector<std::string>{"wholly inside layer 0", "across layer 0's side"}))
             << "mode " << c.mode;
+        EXPECT_EQ(namesOf(layerObjects()), c.afterLayer0) << "mode " << c.mode;
         shadowCulling(pipeline.get(), camera.get(), &layer1);
         EXPECT_EQ(namesOf(layer1.getShadowObjects()), c.layer1Objects) << "mode " << c.mode;
         EXPECT_EQ(namesOf(layerObjects()), c.remaining) << "mode " << c.mode;

@@ -15,13 +15,17 @@
 #include "geometry/Frustum.h"
 #include "renderer/core/BuiltinUniforms.h"
 #include "renderer/gfx-device/DescriptorSet.h"
+#include "renderer/gfx-device/Device.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/RenderQueue.h"
 #include "renderer/pipeline/custom/NativeBuiltinUtils.h"
 #include "renderer/pipeline/custom/NativePipeline.h"
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
 #include "renderer/pipeline/custom/NativeSceneRecords.h"
+#include "scene/Ambient.h"
 #include "scene/Camera.h"
+#include "scene/DebugView.h"
+#include "scene/Fog.h"
 #include "scene/InstancedBuffer.h"
 #include "scene/LODGroup.h"
 #include "scene/Material.h"
@@ -35,6 +39,7 @@
 #include "scene/RenderScene.h"
 #include "scene/RenderTexture.h"
 #include "scene/RenderWindow.h"
+#include "scene/Root.h"
 #include "scene/Shadows.h"
 #include "scene/Skybox.h"
 #include "scene/SubModel.h"
@@ -698,6 +703,10 @@ const RefCounted *countedBaseOf(const pipeline::InstancedBuffer *buffer) { retur
 
 scene::RenderScene *sceneOf(const scene::Camera *camera) { return camera != nullptr ? camera->getScene() : nullptr; }
 
+const geometry::Frustum *frustumOf(const scene::Camera *camera) {
+    return camera != nullptr ? camera->getFrustum() : nullptr;
+}
+
 const Mat4 &projectionOf(const scene::Camera *camera) { return camera->getMatProj(); }
 
 const scene::DirectionalLight *mainLightOf(const scene::RenderScene *scene) {
@@ -815,6 +824,167 @@ uint32_t passCountOf(const scene::SubModel *subModel) {
 const scene::Model *asEnabledModel(const RefCounted *object) {
     const auto *model = dynamic_cast<const scene::Model *>(object);
     return model != nullptr && model->isEnabled() ? model : nullptr;
+}
+
+// ---- what the built-in uniform blocks read ----------------------------------------------------------------------
+
+CameraConstants cameraConstantsOf(const scene::Camera *camera) {
+    CameraConstants r;
+    r.matView = camera->getMatView();
+    r.matViewInv = camera->getNode() != nullptr ? camera->getNode()->getWorldMatrix() : r.matView.getInversed();
+    r.matProj = camera->getMatProj();
+    r.matProjInv = camera->getMatProjInv();
+    r.matViewProj = camera->getMatViewProj();
+    r.matViewProjInv = camera->getMatViewProjInv();
+    r.position = camera->getPosition();
+    r.device = camera->getDevice() ? camera->getDevice() : gfx::Device::getInstance();
+    r.surfaceTransform = static_cast<float>(camera->getSurfaceTransform());
+    r.usage = static_cast<float>(camera->getCameraUsage());
+    r.exposure = camera->getExposure();
+    r.nearClip = camera->getNearClip();
+    r.farClip = camera->getFarClip();
+    r.clipSpaceMinZ = camera->getClipSpaceMinz();
+    const scene::RenderWindow *window = camera->getWindow();
+    r.width = static_cast<float>(window ? window->getWidth() : camera->getWidth());
+    r.height = static_cast<float>(window ? window->getHeight() : camera->getHeight());
+    r.viewport = camera->getViewport();
+    return r;
+}
+
+namespace {
+void shadowOfDirectional(const scene::DirectionalLight &light, LightConstants &r) {
+    r.direction = light.getDirection();
+    r.brightnessHDR = light.getIlluminanceHDR();
+    r.brightnessLDR = light.getIlluminanceLDR();
+    r.shadowEnabled = light.isShadowEnabled();
+    r.shadowFixedArea = light.isShadowFixedArea();
+    r.csmLevel = light.getCSMLevel();
+    r.shadowPcf = static_cast<float>(light.getShadowPcf());
+    r.shadowBias = light.getShadowBias();
+    r.shadowNormalBias = light.getShadowNormalBias();
+    r.shadowSaturation = light.getShadowSaturation();
+    r.shadowNear = light.getShadowNear();
+    r.shadowFar = light.getShadowFar();
+    r.shadowDistance = light.getShadowDistance();
+}
+
+void spotOf(const scene::SpotLight &spot, LightConstants &r) {
+    r.position = spot.getPosition();
+    r.direction = spot.getDirection();
+    r.brightnessHDR = spot.getLuminanceHDR();
+    r.brightnessLDR = spot.getLuminanceLDR();
+    r.size = spot.getSize();
+    r.range = spot.getRange();
+    r.spotAngle = spot.getSpotAngle();
+    r.angle = spot.getAngle();
+    r.angleAttenuationStrength = spot.getAngleAttenuationStrength();
+    r.shadowEnabled = spot.isShadowEnabled();
+    r.shadowPcf = spot.getShadowPcf();
+    r.shadowBias = spot.getShadowBias();
+    r.shadowNormalBias = spot.getShadowNormalBias();
+}
+
+void pointOf(const scene::PointLight &point, LightConstants &r) {
+    r.position = point.getPosition();
+    r.brightnessHDR = point.getLuminanceHDR();
+    r.brightnessLDR = point.getLuminanceLDR();
+    r.range = point.getRange();
+}
+
+void rangedOf(const scene::RangedDirectionalLight &ranged, LightConstants &r) {
+    r.position = ranged.getPosition();
+    r.direction = ranged.getDirection();
+    r.right = ranged.getRight();
+    r.scale = ranged.getScale();
+    r.brightnessHDR = ranged.getIlluminanceHDR();
+    r.brightnessLDR = ranged.getIlluminanceLDR();
+}
+} // namespace
+
+LightConstants lightConstantsOf(const scene::Light *light) {
+    LightConstants r;
+    r.color = light->getColor();
+    if (light->isUseColorTemperature()) {
+        const Vec3 &t = light->getColorTemperatureRGB();
+        r.color = Vec3(r.color.x * t.x, r.color.y * t.y, r.color.z * t.z);
+    }
+    r.worldMatrix = light->getNode() != nullptr ? &light->getNode()->getWorldMatrix() : nullptr;
+    switch (light->getType()) {
+        case scene::LightType::DIRECTIONAL:
+            r.kind = LightConstants::Kind::Directional;
+            shadowOfDirectional(static_cast<const scene::DirectionalLight &>(*light), r);
+            break;
+        case scene::LightType::SPHERE: {
+            r.kind = LightConstants::Kind::Sphere;
+            const auto &sphere = static_cast<const scene::SphereLight &>(*light);
+            pointOf(sphere, r);
+            r.size = sphere.getSize();
+            break;
+        }
+        case scene::LightType::SPOT:
+            r.kind = LightConstants::Kind::Spot;
+            spotOf(static_cast<const scene::SpotLight &>(*light), r);
+            break;
+        case scene::LightType::POINT:
+            r.kind = LightConstants::Kind::Point;
+            pointOf(static_cast<const scene::PointLight &>(*light), r);
+            break;
+        case scene::LightType::RANGED_DIRECTIONAL:
+            r.kind = LightConstants::Kind::RangedDirectional;
+            rangedOf(static_cast<const scene::RangedDirectionalLight &>(*light), r);
+            break;
+        default: break;
+    }
+    return r;
+}
+
+ShadowsRecord shadowsRecordOf(const scene::Shadows *shadows) {
+    ShadowsRecord r;
+    r.enabled = shadows->isEnabled();
+    r.shadowMap = shadows->getType() == scene::ShadowType::SHADOW_MAP;
+    r.planar = shadows->getType() == scene::ShadowType::PLANAR;
+    r.planeNormal = shadows->getNormal().getNormalized();
+    r.planeDistance = shadows->getDistance();
+    r.planeBias = shadows->getPlaneBias();
+    r.size = shadows->getSize();
+    r.color = shadows->getShadowColor4f();
+    return r;
+}
+
+SkyboxRecord skyboxRecordOf(pipeline::PipelineSceneData &data) {
+    const scene::Skybox *skybox = data.getSkybox();
+    return {skybox->getRotationAngle(), skybox->getEnvmap(), skybox->getReflectionMap(), skybox->getDiffuseMap()};
+}
+
+AmbientRecord ambientRecordOf(pipeline::PipelineSceneData &data, bool hdr, float exposure) {
+    scene::Ambient *ambient = data.getAmbient();
+    Vec4 &sky = hdr ? ambient->skyColorHDR : ambient->skyColorLDR;
+    sky.w = hdr ? ambient->skyIllumHDR * exposure : ambient->skyIllumLDR;
+    return {sky, hdr ? ambient->groundAlbedoHDR : ambient->groundAlbedoLDR};
+}
+
+FogRecord fogRecordOf(pipeline::PipelineSceneData &data) {
+    const scene::Fog *fog = data.getFog();
+    return {fog->getColorArray(), fog->fogStart, fog->fogEnd, fog->fogDensity, fog->fogTop, fog->fogRange,
+            fog->fogAtten};
+}
+
+FrameClockRecord frameClockRecord() {
+    FrameClockRecord r;
+    const Root *root = Root::getInstance();
+    if (root == nullptr) return r;
+    r.cumulativeTime = root->getCumulativeTime();
+    r.frameTime = root->getFrameTime();
+    const pipeline::DebugView *view = root->getDebugView();
+    if (view == nullptr || !view->isEnabled()) return r;
+    r.debugView = true;
+    r.singleMode = view->getSingleMode();
+    for (int32_t i = 0; i < 16; ++i) {
+        if (view->isCompositeModeEnabled(i)) r.compositeModes = static_cast<uint16_t>(r.compositeModes | (1U << i));
+    }
+    r.lightingWithAlbedo = view->isLightingWithAlbedo();
+    r.csmLayerColoration = view->isCsmLayerColoration();
+    return r;
 }
 
 // A capture's sub-models drop the define that made them write RGBE once the capture has drawn them.

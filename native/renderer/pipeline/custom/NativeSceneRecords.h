@@ -11,13 +11,21 @@
 
 #include "base/MacroRecord.h"
 #include "math/Mat4.h"
+#include "math/Vec2.h"
+#include "math/Vec3.h"
+#include "math/Vec4.h"
 #include "renderer/core/PassDraws.h"
 #include "renderer/gfx-device/Records.h"
 
 namespace qz {
 class Material;
 class RefCounted;
+class TextureCube;
 } // namespace qz
+
+namespace qz::geometry {
+class Frustum;
+} // namespace qz::geometry
 
 namespace qz::gfx {
 class Device;
@@ -36,6 +44,7 @@ class PointLight;
 class ReflectionProbe;
 class RenderScene;
 class RenderWindow;
+class Shadows;
 class SphereLight;
 class SpotLight;
 class SubModel;
@@ -43,12 +52,15 @@ class SubModel;
 
 namespace qz::pipeline {
 class InstancedBuffer;
+class PipelineSceneData;
 } // namespace qz::pipeline
 
 namespace qz::render {
 
 // The camera's scene, or null for a null camera or one outside a scene.
 scene::RenderScene *sceneOf(const scene::Camera *camera);
+// The camera's frustum, or null for a null camera.
+const geometry::Frustum *frustumOf(const scene::Camera *camera);
 // The camera's projection matrix; the camera is not null.
 const Mat4 &projectionOf(const scene::Camera *camera);
 // The scene's main light, or null for a null scene or one without.
@@ -145,5 +157,112 @@ const scene::SubModel *subModelOf(const scene::Model *model, uint32_t index);
 uint32_t passCountOf(const scene::SubModel *subModel);
 // The object as an enabled model, or null for anything else or a disabled model.
 const scene::Model *asEnabledModel(const RefCounted *object);
+
+// ---- what the built-in uniform blocks read ----------------------------------------------------------------------
+
+// The camera's matrices, place, exposure, clip planes and the area it draws to.
+struct CameraConstants {
+    Mat4 matView;
+    Mat4 matViewInv; // its node's world matrix, or the view's inverse for a camera without a node
+    Mat4 matProj;
+    Mat4 matProjInv;
+    Mat4 matViewProj;
+    Mat4 matViewProjInv;
+    Vec3 position;
+    const gfx::Device *device{nullptr}; // its own, else the process's
+    float surfaceTransform{0.0F};
+    float usage{0.0F};
+    float exposure{1.0F};
+    float nearClip{0.0F};
+    float farClip{0.0F};
+    float clipSpaceMinZ{0.0F};
+    float width{0.0F}; // of its window, else its own
+    float height{0.0F};
+    Vec4 viewport;
+};
+CameraConstants cameraConstantsOf(const scene::Camera *camera);
+
+// What the light blocks read of a light; fields its kind has not keep their initial values.
+struct LightConstants {
+    enum class Kind : uint8_t { Directional, Sphere, Spot, Point, RangedDirectional, Other };
+    Kind kind{Kind::Other};
+    Vec3 color; // times its colour temperature's when it uses one
+    Vec3 position;
+    Vec3 direction;
+    Vec3 right;
+    Vec3 scale;
+    float brightnessHDR{0.0F}; // luminance of local lights, illuminance of directional ones
+    float brightnessLDR{0.0F};
+    float size{0.0F};
+    float range{0.0F};
+    float spotAngle{0.0F};
+    float angle{0.0F};
+    float angleAttenuationStrength{0.0F};
+    const Mat4 *worldMatrix{nullptr}; // its node's, null without a node
+    bool shadowEnabled{false};
+    bool shadowFixedArea{false};
+    int32_t csmLevel{0};
+    float shadowPcf{0.0F};
+    float shadowBias{0.0F};
+    float shadowNormalBias{0.0F};
+    float shadowSaturation{0.0F};
+    float shadowNear{0.0F};
+    float shadowFar{0.0F};
+    float shadowDistance{0.0F};
+};
+LightConstants lightConstantsOf(const scene::Light *light);
+
+// The scene's shadow settings; the plane's normal is normalised.
+struct ShadowsRecord {
+    bool enabled{false};
+    bool shadowMap{false}; // else planar or none
+    bool planar{false};
+    Vec3 planeNormal;
+    float planeDistance{0.0F};
+    float planeBias{0.0F};
+    Vec2 size;
+    Vec4 color;
+};
+ShadowsRecord shadowsRecordOf(const scene::Shadows *shadows);
+
+// The sky box's rotation in degrees and its maps (each may be null).
+struct SkyboxRecord {
+    float rotationAngle{0.0F};
+    const TextureCube *envmap{nullptr};
+    const TextureCube *reflectionMap{nullptr};
+    const TextureCube *diffuseMap{nullptr};
+};
+SkyboxRecord skyboxRecordOf(pipeline::PipelineSceneData &data);
+
+// The ambient sky colour with its illuminance in w (which the ambient keeps in its colour as well) and the ground
+// albedo, both of the range the frame shades in.
+struct AmbientRecord {
+    Vec4 sky;
+    Vec4 ground;
+};
+AmbientRecord ambientRecordOf(pipeline::PipelineSceneData &data, bool hdr, float exposure);
+
+struct FogRecord {
+    Vec4 color;
+    float start{0.0F};
+    float end{0.0F};
+    float density{0.0F};
+    float top{0.0F};
+    float range{0.0F};
+    float atten{0.0F};
+};
+FogRecord fogRecordOf(pipeline::PipelineSceneData &data);
+
+// The root's clock and the debug view's modes (all off without a root or an enabled view).
+struct FrameClockRecord {
+    float cumulativeTime{0.0F};
+    float frameTime{0.0F};
+    bool debugView{false};
+    int32_t singleMode{0};
+    uint16_t compositeModes{0}; // bit i: composite mode i
+    bool lightingWithAlbedo{false};
+    bool csmLayerColoration{false};
+};
+FrameClockRecord frameClockRecord();
 
 } // namespace qz::render

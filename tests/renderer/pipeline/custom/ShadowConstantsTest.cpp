@@ -1,7 +1,7 @@
 // The custom pipeline's shadow writers on the recording device: the main light's cascades and single map, one
-// cascade or spot light drawn into a shadow map, the shadow values of sphere, spot and point lights, and the
-// cascade snapshots a setup takes with the frustum shadow-caster culling reads from them. Expected values are the
-// entries of matrices the test sets itself, picked as the shader reads them.
+// cascade or spot light drawn into a shadow map, the shadow values of sphere, spot and point lights, the cascade
+// snapshots a setup takes with the frustum shadow-caster culling reads from them, and the camera block. Expected
+// values are the entries of matrices and the settings the test sets itself, picked as the shader reads them.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/pipeline/CSMLayers.h"
 #include "renderer/pipeline/PipelineSceneData.h"
+#include "renderer/pipeline/custom/CameraOnWindow.h"
 #include "renderer/core/BuiltinUniforms.h"
 #include "renderer/pipeline/custom/LayoutGraphUtils.h"
 #include "renderer/pipeline/custom/CustomPipelineOnStandIn.h"
@@ -22,7 +23,9 @@
 #include "renderer/pipeline/custom/NativeBuiltinUtils.h"
 #include "renderer/pipeline/custom/NativePipeline.h"
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
+#include "scene/Ambient.h"
 #include "scene/Camera.h"
+#include "scene/Fog.h"
 #include "scene/Light.h"
 #include "scene/Node.h"
 #include "scene/RenderScene.h"
@@ -326,15 +329,7 @@ TEST_F(ShadowConstants, SpotSphereAndPointLightsWriteTheirOwnShadowValues) {
 
 TEST_F(ShadowConstants, ASetupKeepsOneSnapshotPerCameraAndLightAndCullsCastersWithIt) {
     scene::RenderScene *scene = root->createScene({"scene"});
-    scene::IRenderWindowInfo windowInfo;
-    windowInfo.width = 64;
-    windowInfo.height = 64;
-    windowInfo.renderPassInfo.colorAttachments.push_back({});
-    IntrusivePtr<scene::Camera> camera = new scene::Camera(device);
-    scene::ICameraInfo info;
-    info.name = "main";
-    info.window = root->createWindow(windowInfo);
-    camera->initialize(info);
+    IntrusivePtr<scene::Camera> camera = qz::test::cameraOnWindow(device, *root, 64, 64);
     camera->attachToScene(scene);
     setLiveLayers();
 
@@ -370,6 +365,52 @@ TEST_F(ShadowConstants, ASetupKeepsOneSnapshotPerCameraAndLightAndCullsCastersWi
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(entries(next->layers[1].matShadowView), entries(distinct(500.0F)));
     pipeline->endSetup();
+}
+
+// The camera block from what the test sets on the scene data, the camera and the main light: the fog's distances
+// and falloff, the ambient's low-range sky colour with its illuminance in w and its ground albedo, the clip planes,
+// and the main light's direction (w: it casts into the shadow map) and colour with its illuminance.
+TEST_F(ShadowConstants, TheCameraBlockCarriesFogAmbientClipPlanesAndTheMainLight) {
+    data->setHDR(false);
+    scene::Fog *fog = data->getFog();
+    fog->fogStart = 3.0F;
+    fog->fogEnd = 90.0F;
+    fog->fogDensity = 0.5F;
+    fog->fogTop = 7.0F;
+    fog->fogRange = 2.5F;
+    fog->fogAtten = 4.0F;
+    scene::Ambient *ambient = data->getAmbient();
+    ambient->skyColorLDR = Vec4(0.25F, 0.5F, 0.75F, 0.0F);
+    ambient->skyIllumLDR = 1.5F;
+    ambient->groundAlbedoLDR = Vec4(0.125F, 0.375F, 0.625F, 0.0F);
+    light->setDirection(Vec3(0.0F, -1.0F, 0.0F));
+    light->setColor(Vec3(1.0F, 0.5F, 0.25F));
+    light->setIlluminanceLDR(2.0F);
+
+    IntrusivePtr<scene::Camera> camera = qz::test::cameraOnWindow(device, *root, 64, 32);
+    camera->setNearClip(0.5F);
+    camera->setFarClip(250.0F);
+
+    const auto firstThree = [](Floats v) {
+        v.resize(3);
+        return v;
+    };
+    BindingData out;
+    applyCameraConstants(camera.get(), layoutGraph(), *data, light.get(), out);
+    EXPECT_EQ(floatsOf(out, "qz_fogBase"), (Floats{3.0F, 90.0F, 0.5F, 0.0F}));
+    EXPECT_EQ(floatsOf(out, "qz_fogAdd"), (Floats{7.0F, 2.5F, 4.0F, 0.0F}));
+    EXPECT_EQ(floatsOf(out, "qz_ambientSky"), (Floats{0.25F, 0.5F, 0.75F, 1.5F}));
+    EXPECT_EQ(firstThree(floatsOf(out, "qz_ambientGround")), (Floats{0.125F, 0.375F, 0.625F}));
+    EXPECT_EQ(firstThree(floatsOf(out, "qz_nearFar")), (Floats{0.5F, 250.0F, camera->getClipSpaceMinz()}));
+    EXPECT_EQ(floatsOf(out, "qz_mainLitDir"), (Floats{0.0F, -1.0F, 0.0F, 1.0F}));
+    EXPECT_EQ(floatsOf(out, "qz_mainLitColor"), (Floats{1.0F, 0.5F, 0.25F, 2.0F}));
+
+    light->setShadowEnabled(false);
+    applyCameraConstants(camera.get(), layoutGraph(), *data, light.get(), out);
+    EXPECT_EQ(floatsOf(out, "qz_mainLitDir"), (Floats{0.0F, -1.0F, 0.0F, 0.0F})) << "a light casting no shadow";
+    applyCameraConstants(camera.get(), layoutGraph(), *data, nullptr, out);
+    EXPECT_EQ(floatsOf(out, "qz_mainLitDir"), (Floats{0.0F, 0.0F, 1.0F, 0.0F})) << "no main light";
+    EXPECT_EQ(floatsOf(out, "qz_mainLitColor"), (Floats{0.0F, 0.0F, 0.0F, 0.0F}));
 }
 
 } // namespace
