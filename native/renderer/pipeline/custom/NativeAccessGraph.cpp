@@ -710,25 +710,11 @@ void markMovePair(MoveTargetStatus &status, const MovePair &pair) {
 } // namespace
 
 gfx::ResourceRange AccessGraphBuilder::rangeInTarget(const MovePair &pair) const {
-    const uint32_t s = resourceAt(pair.source);
-    const ResourceDesc &desc = resg.descs[s];
-    gfx::ResourceRange range;
-    range.width = desc.width;
-    range.height = desc.height;
-    range.depthOrArraySize = desc.depthOrArraySize;
+    // The source's extent, placed where the pair puts it in the target.
+    gfx::ResourceRange range = rangeOf(resourceAt(pair.source));
     range.firstSlice = pair.targetFirstSlice;
     range.mipLevel = pair.targetMostDetailedMip;
     range.basePlane = pair.targetPlaneSlice;
-    if (resg.holds<SubrangeViewTag>(s)) {
-        const SubrangeViewData &view = get(SubrangeViewTag{}, s, resg);
-        range.numSlices = view.numArraySlices;
-        range.levelCount = view.numMipLevels;
-        range.planeCount = view.numPlanes;
-    } else {
-        range.numSlices = desc.depthOrArraySize;
-        range.levelCount = desc.mipLevels;
-        range.planeCount = 0;
-    }
     return range;
 }
 
