@@ -15,17 +15,10 @@
 #include <vector>
 
 #include "base/Log.h"
+#include "renderer/core/SceneDeclarations.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/pipeline/custom/NativeExecutor.h"
 #include "renderer/pipeline/custom/NativePipeline.h"
-
-namespace qz::gfx {
-class CommandBuffer;
-class RenderPass;
-} // namespace qz::gfx
-
-namespace qz::scene {
-class Model;
-} // namespace qz::scene
 
 namespace qz::render {
 

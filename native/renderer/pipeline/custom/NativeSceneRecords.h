@@ -12,34 +12,14 @@
 #include "base/MacroRecord.h"
 #include "math/Mat4.h"
 #include "renderer/core/PassDraws.h"
+#include "renderer/core/SceneDeclarations.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/gfx-device/Records.h"
 
 namespace qz {
 class Material;
 class RefCounted;
 } // namespace qz
-
-namespace qz::gfx {
-class Device;
-class Framebuffer;
-class Swapchain;
-} // namespace qz::gfx
-
-namespace qz::scene {
-class Camera;
-class DirectionalLight;
-class DrawBatch2D;
-class Light;
-class Model;
-class Pass;
-class PointLight;
-class ReflectionProbe;
-class RenderScene;
-class RenderWindow;
-class SphereLight;
-class SpotLight;
-class SubModel;
-} // namespace qz::scene
 
 namespace qz::pipeline {
 class InstancedBuffer;

@@ -24,16 +24,11 @@
 #include <vector>
 
 #include "base/RefCounted.h"
+#include "renderer/core/SceneDeclarations.h"
 
 namespace qz {
 class Material;
 } // namespace qz
-
-namespace qz::scene {
-class Light;
-class Model;
-class ReflectionProbe;
-} // namespace qz::scene
 
 namespace qz::pipeline {
 class InstancedBuffer;
