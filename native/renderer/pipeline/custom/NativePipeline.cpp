@@ -16,6 +16,7 @@
 #include "renderer/pipeline/custom/NativeExecutor.h"
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
 #include "renderer/pipeline/custom/RenderGraphWrites.h"
+#include "renderer/pipeline/custom/UnitError.h"
 
 namespace qz::render {
 
@@ -27,12 +28,6 @@ void pipelineDestroyed(NativePipeline *pipeline);
 namespace {
 
 constexpr const char *kUnitPath = "renderer/pipeline/custom/NativePipeline";
-
-#define QZ_PIPELINE_ERROR(...)                                         \
-    do {                                                               \
-        QZ_LOGE("[ERROR] file %s: line %d ", kUnitPath, __LINE__);     \
-        QZ_LOGE(__VA_ARGS__);                                          \
-    } while (false)
 
 constexpr uint32_t kForwardLightCapacity = 16;
 constexpr uint32_t kRenderTargetFlags = 0x358;
@@ -216,13 +211,13 @@ uint32_t NativePipeline::findResource(const std::string &name) const { return re
 
 bool NativePipeline::activate(gfx::Swapchain *swapchainIn) {
     if (device == nullptr || programLibrary == nullptr) {
-        QZ_PIPELINE_ERROR("the custom pipeline cannot activate without %s", device ? "a program library" : "a device");
+        QZ_UNIT_ERROR("the custom pipeline cannot activate without %s", device ? "a program library" : "a device");
         return false;
     }
     try {
         return activateOnDevice(swapchainIn);
     } catch (const std::exception &e) {
-        QZ_PIPELINE_ERROR("the custom pipeline failed to activate: %s", e.what());
+        QZ_UNIT_ERROR("the custom pipeline failed to activate: %s", e.what());
         return false;
     }
 }
@@ -232,8 +227,8 @@ bool NativePipeline::activateOnDevice(gfx::Swapchain *swapchainIn) {
     // The light constants need a block of their own in a pass or phase layout of the graph as loaded (the name
     // alone is always there: the built-in local layout names it).
     if (!declaresBlock(g, pipeline::UBOForwardLight::NAME)) {
-        QZ_PIPELINE_ERROR("the layout graph has no block %s: the custom pipeline cannot activate",
-                          pipeline::UBOForwardLight::NAME);
+        QZ_UNIT_ERROR("the layout graph has no block %s: the custom pipeline cannot activate",
+                      pipeline::UBOForwardLight::NAME);
         return false;
     }
 
@@ -357,7 +352,7 @@ void NativePipeline::render(const std::vector<scene::Camera *> & /*cameras*/) {
         }
         executeRenderGraph(*this, renderGraph);
     } catch (const std::exception &e) {
-        QZ_PIPELINE_ERROR("the custom pipeline skips a frame: %s", e.what());
+        QZ_UNIT_ERROR("the custom pipeline skips a frame: %s", e.what());
     }
 }
 
@@ -516,7 +511,7 @@ uint32_t NativePipeline::addRenderWindow(const std::string &name, gfx::Format /*
     const WindowTargets targets = windowTargetsOf(window);
     gfx::Framebuffer *framebuffer = targets.framebuffer;
     if (framebuffer == nullptr || framebuffer->getColorTextures().empty() || framebuffer->getColorTextures()[0] == nullptr) {
-        QZ_PIPELINE_ERROR("addRenderWindow %s: the window has no colour texture", name.c_str());
+        QZ_UNIT_ERROR("addRenderWindow %s: the window has no colour texture", name.c_str());
         return kNullId;
     }
     gfx::Swapchain *windowSwapchain = targets.swapchain;
@@ -556,7 +551,7 @@ void NativePipeline::updateRenderWindow(const std::string &name, scene::RenderWi
         gfx::Framebuffer *framebuffer = targets.framebuffer;
         if (framebuffer == nullptr || framebuffer->getColorTextures().empty() ||
             framebuffer->getColorTextures()[0] == nullptr) {
-            QZ_PIPELINE_ERROR("updateRenderWindow %s: the window has no colour texture", name.c_str());
+            QZ_UNIT_ERROR("updateRenderWindow %s: the window has no colour texture", name.c_str());
             return;
         }
         SwapchainData &data = get(SwapchainTag{}, id, g);
@@ -619,7 +614,7 @@ void NativePipeline::updateBuffer(const std::string &name, uint32_t size) {
 uint32_t NativePipeline::addExternalTexture(const std::string &name, gfx::Texture *texture, uint32_t flags) {
     if (const uint32_t id = findResource(name); id != kNullId) return id;
     if (texture == nullptr) {
-        QZ_PIPELINE_ERROR("addExternalTexture %s: the texture is missing", name.c_str());
+        QZ_UNIT_ERROR("addExternalTexture %s: the texture is missing", name.c_str());
         return kNullId;
     }
     return addVertex(CustomTextureTag{}, name, describeTexture(texture->getInfo(), viewFormatOf(texture), flags),
@@ -775,7 +770,7 @@ uint32_t NativePipeline::addCustomBuffer(const std::string &name, const gfx::Buf
     }
     IntrusivePtr<gfx::Buffer> buffer = customResources->createCustomBuffer(type, info);
     if (!buffer) {
-        QZ_PIPELINE_ERROR("addCustomBuffer %s: no buffer of the custom type %s", name.c_str(), type.c_str());
+        QZ_UNIT_ERROR("addCustomBuffer %s: no buffer of the custom type %s", name.c_str(), type.c_str());
         return kNullId;
     }
     return addVertex(CustomBufferTag{}, name, desc, kResidencyExternal, CustomBufferData{std::move(buffer), 0}, g);
@@ -797,7 +792,7 @@ uint32_t NativePipeline::addCustomTexture(const std::string &name, const gfx::Te
     }
     IntrusivePtr<gfx::Texture> texture = customResources->createCustomTexture(type, info);
     if (!texture) {
-        QZ_PIPELINE_ERROR("addCustomTexture %s: no texture of the custom type %s", name.c_str(), type.c_str());
+        QZ_UNIT_ERROR("addCustomTexture %s: no texture of the custom type %s", name.c_str(), type.c_str());
         return kNullId;
     }
     return addVertex(CustomTextureTag{}, name, desc, kResidencyExternal, CustomTextureData{std::move(texture), 0}, g);
