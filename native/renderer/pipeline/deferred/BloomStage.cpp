@@ -45,6 +45,7 @@ gfx::TextureInfo bloomTexture(uint32_t width, uint32_t height) {
                       width, height);
 }
 
+// A pass of the chain that reads one texture into another: the prefilter and, with their level, the scaling passes.
 struct PrefilterRenderData {
     TextureHandle input;
     TextureHandle output;
@@ -53,12 +54,7 @@ struct PrefilterRenderData {
     std::array<float, 4> value{};
 };
 
-struct ScalingSampleRenderData {
-    TextureHandle input;
-    TextureHandle output;
-    gfx::Sampler *sampler{nullptr};
-    gfx::Buffer *buffer{nullptr};
-    std::array<float, 4> value{};
+struct ScalingSampleRenderData : PrefilterRenderData {
     int32_t level{0};
 };
 
