@@ -40,29 +40,50 @@ bool removeFirst(std::vector<IntrusivePtr<T>> &list, const T *item) {
     return true;
 }
 
-// Attaches `light` to `scene` and lists it; a null light is ignored.
+// Attaches `item` to `scene` and lists it; false for a null item, which is ignored.
 template <typename T>
-void attachLight(RenderScene *scene, std::vector<IntrusivePtr<T>> &list, T *light) {
-    if (light == nullptr) return;
-    light->attachToScene(scene);
-    list.emplace_back(light);
+bool attachListed(RenderScene *scene, std::vector<IntrusivePtr<T>> &list, T *item) {
+    if (item == nullptr) return false;
+    item->attachToScene(scene);
+    list.emplace_back(item);
+    return true;
 }
 
-// Takes `light` out of `list` and detaches it from its scene; a light not listed is reported as an invalid `what`.
-template <typename T>
-void detachLight(std::vector<IntrusivePtr<T>> &list, T *light, const char *what) {
-    IntrusivePtr<T> keep(light);
-    if (removeFirst(list, light)) {
-        light->detachFromScene();
-    } else {
-        QZ_LOGW("Try to remove invalid %s.", what);
+// Takes `item` out of `list`: `leaving` sees it first, then it is detached from its scene. An item not listed is
+// reported as an invalid `what`, or passed over where `what` is null.
+template <typename T, typename Leaving>
+void detachListed(std::vector<IntrusivePtr<T>> &list, T *item, const char *what, Leaving leaving) {
+    auto it = std::find_if(list.begin(), list.end(), [item](const auto &entry) { return entry.get() == item; });
+    if (it == list.end()) {
+        if (what != nullptr) QZ_LOGW("Try to remove invalid %s.", what);
+        return;
     }
+    IntrusivePtr<T> keep(item);
+    leaving(*item);
+    item->detachFromScene();
+    list.erase(it);
+}
+
+template <typename T>
+void detachListed(std::vector<IntrusivePtr<T>> &list, T *item, const char *what) {
+    detachListed(list, item, what, [](T & /*item*/) {});
+}
+
+// Detaches every listed item from its scene, `leaving` seeing each first, destroys them where `Destroying`, and
+// empties the list.
+template <bool Destroying, typename T, typename Leaving>
+void clearListed(std::vector<IntrusivePtr<T>> &list, Leaving leaving) {
+    for (const auto &item : list) {
+        leaving(*item);
+        item->detachFromScene();
+        if constexpr (Destroying) item->destroy();
+    }
+    list.clear();
 }
 
 template <typename T>
 void clearScenes(std::vector<IntrusivePtr<T>> &list) {
-    for (const auto &light : list) light->detachFromScene();
-    list.clear();
+    clearListed<false>(list, [](T & /*item*/) {});
 }
 
 } // namespace
@@ -184,11 +205,9 @@ void RenderScene::destroy() {
     clearScenes(_sphereLights);
     clearScenes(_spotLights);
     clearScenes(_pointLights);
-    for (const auto &group : _lodGroups) {
-        if (_lodStateCache) _lodStateCache->unregisterLODGroup(group);
-        group->detachFromScene();
-    }
-    _lodGroups.clear();
+    clearListed<false>(_lodGroups, [this](LODGroup &group) {
+        if (_lodStateCache) _lodStateCache->unregisterLODGroup(&group);
+    });
     removeModels();
     if (_lodStateCache) _lodStateCache->reset();
 }
@@ -196,32 +215,25 @@ void RenderScene::destroy() {
 void RenderScene::addModel(Model *model) {
     if (model == nullptr) return;
     touchCullState();
-    model->attachToScene(this);
-    _models.emplace_back(model);
+    attachListed(this, _models, model);
     if (_octree && _octree->isEnabled()) _octree->insert(model);
 }
 
+void RenderScene::forgetModel(Model &model) {
+    if (_octree && _octree->isEnabled()) _octree->remove(&model);
+    if (_lodStateCache) _lodStateCache->forgetModel(&model);
+}
+
 void RenderScene::removeModel(Model *model) {
-    IntrusivePtr<Model> keep(model);
-    if (removeFirst(_models, model)) {
+    detachListed(_models, model, "model", [this](Model &listed) {
         touchCullState();
-        if (_octree && _octree->isEnabled()) _octree->remove(model);
-        if (_lodStateCache) _lodStateCache->forgetModel(model);
-        model->detachFromScene();
-    } else {
-        QZ_LOGW("Try to remove invalid model.");
-    }
+        forgetModel(listed);
+    });
 }
 
 void RenderScene::removeModels() {
     touchCullState();
-    for (const auto &model : _models) {
-        if (_octree && _octree->isEnabled()) _octree->remove(model);
-        if (_lodStateCache) _lodStateCache->forgetModel(model);
-        model->detachFromScene();
-        model->destroy();
-    }
-    _models.clear();
+    clearListed<true>(_models, [this](Model &model) { forgetModel(model); });
 }
 
 void RenderScene::updateOctree(Model *model) {
@@ -233,46 +245,30 @@ void RenderScene::onGlobalPipelineStateChanged() {
 }
 
 void RenderScene::addCamera(Camera *camera) {
-    if (camera == nullptr) return;
-    camera->attachToScene(this);
-    _cameras.emplace_back(camera);
-    if (_lodStateCache) _lodStateCache->registerCamera(camera);
+    if (attachListed(this, _cameras, camera) && _lodStateCache) _lodStateCache->registerCamera(camera);
 }
 
 void RenderScene::removeCamera(Camera *camera) {
-    auto it = std::find_if(_cameras.begin(), _cameras.end(), [camera](const auto &c) { return c.get() == camera; });
-    if (it == _cameras.end()) return;
-    if (_lodStateCache) _lodStateCache->unregisterCamera(camera);
-    camera->detachFromScene();
-    _cameras.erase(it);
+    // A camera not listed is passed over without a warning.
+    detachListed(_cameras, camera, nullptr, [this](Camera &listed) {
+        if (_lodStateCache) _lodStateCache->unregisterCamera(&listed);
+    });
 }
 
 void RenderScene::removeCameras() {
-    for (const auto &camera : _cameras) {
-        if (_lodStateCache) _lodStateCache->unregisterCamera(camera);
-        camera->detachFromScene();
-        camera->destroy();
-    }
-    _cameras.clear();
+    clearListed<true>(_cameras, [this](Camera &camera) {
+        if (_lodStateCache) _lodStateCache->unregisterCamera(&camera);
+    });
 }
 
 void RenderScene::addLODGroup(LODGroup *group) {
-    if (group == nullptr) return;
-    group->attachToScene(this);
-    _lodGroups.emplace_back(group);
-    if (_lodStateCache) _lodStateCache->registerLODGroup(group);
+    if (attachListed(this, _lodGroups, group) && _lodStateCache) _lodStateCache->registerLODGroup(group);
 }
 
 void RenderScene::removeLODGroup(LODGroup *group) {
-    IntrusivePtr<LODGroup> keep(group);
-    auto it = std::find_if(_lodGroups.begin(), _lodGroups.end(), [group](const auto &g) { return g.get() == group; });
-    if (it == _lodGroups.end()) {
-        QZ_LOGW("Try to remove invalid LODGroup.");
-        return;
-    }
-    if (_lodStateCache) _lodStateCache->unregisterLODGroup(group);
-    group->detachFromScene();
-    _lodGroups.erase(it);
+    detachListed(_lodGroups, group, "LODGroup", [this](LODGroup &listed) {
+        if (_lodStateCache) _lodStateCache->unregisterLODGroup(&listed);
+    });
 }
 
 bool RenderScene::isCulledByLod(const Camera *camera, const Model *model) const {
@@ -298,25 +294,19 @@ void RenderScene::unsetMainLight(DirectionalLight *light) {
     }
 }
 
-void RenderScene::addDirectionalLight(DirectionalLight *light) { attachLight(this, _directionalLights, light); }
+void RenderScene::addDirectionalLight(DirectionalLight *light) { attachListed(this, _directionalLights, light); }
 
-void RenderScene::removeDirectionalLight(DirectionalLight *light) {
-    auto it = std::find_if(_directionalLights.begin(), _directionalLights.end(),
-                           [light](const auto &entry) { return entry.get() == light; });
-    if (it == _directionalLights.end()) return;
-    light->detachFromScene();
-    _directionalLights.erase(it);
-}
+void RenderScene::removeDirectionalLight(DirectionalLight *light) { detachListed(_directionalLights, light, nullptr); }
 
-void RenderScene::addSphereLight(SphereLight *light) { attachLight(this, _sphereLights, light); }
+void RenderScene::addSphereLight(SphereLight *light) { attachListed(this, _sphereLights, light); }
 
-void RenderScene::removeSphereLight(SphereLight *light) { detachLight(_sphereLights, light, "sphere light"); }
+void RenderScene::removeSphereLight(SphereLight *light) { detachListed(_sphereLights, light, "sphere light"); }
 
 void RenderScene::removeSphereLights() { clearScenes(_sphereLights); }
 
-void RenderScene::addSpotLight(SpotLight *light) { attachLight(this, _spotLights, light); }
+void RenderScene::addSpotLight(SpotLight *light) { attachListed(this, _spotLights, light); }
 
-void RenderScene::removeSpotLight(SpotLight *light) { detachLight(_spotLights, light, "spot light"); }
+void RenderScene::removeSpotLight(SpotLight *light) { detachListed(_spotLights, light, "spot light"); }
 
 void RenderScene::removeSpotLights() { clearScenes(_spotLights); }
 

@@ -112,6 +112,8 @@ public:
     const std::vector<DrawBatch2D *> &getBatches() const { return _batches; }
 
 private:
+    // Takes `model` out of the octree and the level-of-detail state, as it leaves the scene.
+    void forgetModel(Model &model);
     std::string _name;
     uint64_t _modelId{0};
     IntrusivePtr<DirectionalLight> _mainLight;

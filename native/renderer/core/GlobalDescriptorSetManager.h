@@ -10,20 +10,9 @@
 #include <vector>
 
 #include "base/RefCounted.h"
+#include "renderer/core/SceneDeclarations.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/gfx-device/Records.h"
-
-namespace qz::gfx {
-class Buffer;
-class DescriptorSet;
-class DescriptorSetLayout;
-class Device;
-class Sampler;
-class Texture;
-} // namespace qz::gfx
-
-namespace qz::scene {
-class Light;
-} // namespace qz::scene
 
 namespace qz::pipeline {
 

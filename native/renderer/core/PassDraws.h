@@ -6,19 +6,9 @@
 
 #include <cstdint>
 
+#include "renderer/core/SceneDeclarations.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/gfx-device/Records.h"
-
-namespace qz::gfx {
-class DescriptorSet;
-class InputAssembler;
-class PipelineLayout;
-class Shader;
-} // namespace qz::gfx
-
-namespace qz::scene {
-class Pass;
-class SubModel;
-} // namespace qz::scene
 
 namespace qz::render {
 

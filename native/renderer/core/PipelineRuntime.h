@@ -10,18 +10,8 @@
 
 #include "base/MacroRecord.h"
 #include "base/RefCounted.h"
-
-namespace qz::gfx {
-class Device;
-class Swapchain;
-class DescriptorSet;
-class DescriptorSetLayout;
-class CommandBuffer;
-} // namespace qz::gfx
-
-namespace qz::scene {
-class Camera;
-} // namespace qz::scene
+#include "renderer/core/SceneDeclarations.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 
 namespace qz::pipeline {
 class GlobalDSManager;

@@ -11,20 +11,13 @@
 
 #include "math/Vec2.h"
 #include "math/Vec4.h"
+#include "renderer/core/SceneDeclarations.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 
 namespace qz::geometry {
 class AABB;
 class Frustum;
 } // namespace qz::geometry
-
-namespace qz::gfx {
-class Framebuffer;
-} // namespace qz::gfx
-
-namespace qz::scene {
-class Camera;
-class ReflectionProbe;
-} // namespace qz::scene
 
 namespace qz::render {
 

@@ -4,16 +4,7 @@
 // into, the HDR and cascade-support flags, and the occlusion-query pass. The pipeline's scene data implements it;
 // the scene reaches it through the active pipeline's runtime, as it reaches the rest of its pipeline.
 
-namespace qz::scene {
-class Ambient;
-class Fog;
-class Octree;
-class Pass;
-class PostSettings;
-class Shadows;
-class Skin;
-class Skybox;
-} // namespace qz::scene
+#include "renderer/core/SceneDeclarations.h"
 
 namespace qz::gi {
 struct LightProbes;

@@ -7,19 +7,8 @@
 #include <memory>
 #include <vector>
 
-namespace qz::gfx {
-class CommandBuffer;
-class DescriptorSet;
-class DrawRun;
-class InputAssembler;
-class RenderPass;
-class Shader;
-} // namespace qz::gfx
-
-namespace qz::scene {
-class Pass;
-class SubModel;
-} // namespace qz::scene
+#include "renderer/core/SceneDeclarations.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 
 namespace qz::pipeline {
 

@@ -12,33 +12,16 @@
 #include <vector>
 
 #include "base/RefCounted.h"
+#include "renderer/core/SceneDeclarations.h"
 #include "renderer/core/SceneSettings.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/gfx-device/Framebuffer.h"
 #include "renderer/pipeline/CSMLayers.h"
 #include "renderer/pipeline/RenderObject.h"
 
-namespace qz::gfx {
-class Device;
-class InputAssembler;
-class Shader;
-} // namespace qz::gfx
-
 namespace qz {
 class Material;
 } // namespace qz
-
-namespace qz::scene {
-class Ambient;
-class Fog;
-class Light;
-class Model;
-class Octree;
-class Pass;
-class PostSettings;
-class Shadows;
-class Skin;
-class Skybox;
-} // namespace qz::scene
 
 namespace qz::gi {
 struct LightProbes;

@@ -6,20 +6,9 @@
 #include <cstdint>
 
 #include "renderer/core/PassDraws.h"
+#include "renderer/core/SceneDeclarations.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/gfx-device/Records.h"
-
-namespace qz::gfx {
-class DescriptorSet;
-class InputAssembler;
-class PipelineLayout;
-class PipelineState;
-class RenderPass;
-class Shader;
-} // namespace qz::gfx
-
-namespace qz::scene {
-class Pass;
-} // namespace qz::scene
 
 namespace qz::pipeline {
 

@@ -7,15 +7,8 @@
 
 #include "base/RefCounted.h"
 #include "renderer/core/PassDraws.h"
-
-namespace qz::gfx {
-class CommandBuffer;
-class RenderPass;
-} // namespace qz::gfx
-
-namespace qz::scene {
-class Camera;
-} // namespace qz::scene
+#include "renderer/core/SceneDeclarations.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 
 namespace qz::pipeline {
 

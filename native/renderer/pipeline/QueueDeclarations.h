@@ -4,13 +4,7 @@
 // objects they are handed (by pointer: a queue header reads none of them) and the pipeline that owns them.
 
 #include "renderer/core/SceneDeclarations.h"
-
-namespace qz::gfx {
-class CommandBuffer;
-class Device;
-class RenderPass;
-class Shader;
-} // namespace qz::gfx
+#include "renderer/gfx-device/DeviceDeclarations.h"
 
 namespace qz::pipeline {
 class RenderPipeline;

@@ -8,13 +8,7 @@
 #include <vector>
 
 #include "base/RefCounted.h"
-
-namespace qz::gfx {
-class CommandBuffer;
-class DescriptorSet;
-class Device;
-class RenderPass;
-} // namespace qz::gfx
+#include "renderer/gfx-device/DeviceDeclarations.h"
 
 namespace qz::pipeline {
 

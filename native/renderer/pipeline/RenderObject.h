@@ -6,14 +6,8 @@
 #include <cstdint>
 
 #include "base/RefCounted.h"
-
-namespace qz::gfx {
-class DescriptorSet;
-} // namespace qz::gfx
-
-namespace qz::scene {
-class Model;
-} // namespace qz::scene
+#include "renderer/core/SceneDeclarations.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 
 namespace qz::pipeline {
 

@@ -20,29 +20,14 @@
 #include "renderer/core/BuiltinUniforms.h"
 #include "renderer/core/FrameView.h"
 #include "renderer/core/GlobalDescriptorSetManager.h"
+#include "renderer/core/SceneDeclarations.h"
 #include "renderer/frame-graph/FrameGraph.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/gfx-device/Records.h"
 #include "renderer/pipeline/PipelineDescriptions.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/PipelineUBO.h"
 #include "renderer/pipeline/RenderFlow.h"
-
-namespace qz::gfx {
-class Device;
-class Swapchain;
-class DescriptorSet;
-class DescriptorSetLayout;
-class CommandBuffer;
-class QueryPool;
-class Buffer;
-class InputAssembler;
-class RenderPass;
-} // namespace qz::gfx
-
-namespace qz::scene {
-class Camera;
-class SubModel;
-} // namespace qz::scene
 
 namespace qz::render {
 class PipelineRuntime;

@@ -11,17 +11,10 @@
 #include <vector>
 
 #include "base/RefCounted.h"
+#include "renderer/core/SceneDeclarations.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/gfx-device/Records.h"
 #include "renderer/pipeline/RenderQueue.h"
-
-namespace qz::gfx {
-class Device;
-class InputAssembler;
-} // namespace qz::gfx
-
-namespace qz::scene {
-class Camera;
-} // namespace qz::scene
 
 namespace qz::render {
 struct CameraRecord;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "math/Vec3.h"
+#include "renderer/core/SceneDeclarations.h"
 #include "renderer/pipeline/RenderObject.h"
 
 namespace qz {
@@ -20,12 +21,6 @@ namespace qz::geometry {
 class AABB;
 class Frustum;
 } // namespace qz::geometry
-
-namespace qz::scene {
-class Camera;
-class Model;
-class RenderScene;
-} // namespace qz::scene
 
 namespace qz::pipeline {
 

@@ -9,18 +9,13 @@
 #include "renderer/gfx-device/Device.h"
 #include "renderer/gfx-device/Formats.h"
 #include "renderer/core/BuiltinUniforms.h"
+#include "renderer/pipeline/custom/UnitError.h"
 
 namespace qz::render {
 
 namespace {
 
 constexpr const char *kUnitPath = "renderer/pipeline/custom/LayoutGraphUtils";
-
-#define QZ_LAYOUT_ERROR(...)                                           \
-    do {                                                               \
-        QZ_LOGE("[ERROR] file %s: line %d ", kUnitPath, __LINE__);     \
-        QZ_LOGE(__VA_ARGS__);                                          \
-    } while (false)
 
 // The members of the forward light whose count is left 0 by the shaders that declare them.
 const std::unordered_map<std::string_view, uint32_t> &builtinUniformCounts() {
@@ -57,7 +52,7 @@ DescriptorTypeOrder getDescriptorTypeOrder(gfx::DescriptorType type) {
         case T::INPUT_ATTACHMENT: return DescriptorTypeOrder::INPUT_ATTACHMENT;
         default: break;
     }
-    QZ_LAYOUT_ERROR("DescriptorTypeOrder not found");
+    QZ_UNIT_ERROR("DescriptorTypeOrder not found");
     return DescriptorTypeOrder::INPUT_ATTACHMENT;
 }
 
@@ -74,7 +69,7 @@ gfx::DescriptorType getGfxDescriptorType(DescriptorTypeOrder order) {
         case DescriptorTypeOrder::STORAGE_IMAGE: return T::STORAGE_IMAGE;
         case DescriptorTypeOrder::INPUT_ATTACHMENT: return T::INPUT_ATTACHMENT;
     }
-    QZ_LAYOUT_ERROR("DescriptorType not found");
+    QZ_UNIT_ERROR("DescriptorType not found");
     return T::INPUT_ATTACHMENT;
 }
 
@@ -156,7 +151,7 @@ void populateDescriptorSetData(LayoutGraphData &g, UpdateFrequency frequency, ui
             if (block.type == DescriptorTypeOrder::UNIFORM_BUFFER) {
                 auto found = uniformBlocks.find(d.descriptorID);
                 if (found == uniformBlocks.end()) {
-                    QZ_LAYOUT_ERROR("Uniform block not found");
+                    QZ_UNIT_ERROR("Uniform block not found");
                     continue;
                 }
                 found->second.binding = block.capacity;
@@ -166,7 +161,7 @@ void populateDescriptorSetData(LayoutGraphData &g, UpdateFrequency frequency, ui
                 set.bindingMap.emplace(d.descriptorID, block.offset + block.capacity);
                 block.capacity += d.count;
             } else {
-                QZ_LAYOUT_ERROR("Duplicated descriptor name: %s", g.descriptorNames[d.descriptorID].c_str());
+                QZ_UNIT_ERROR("Duplicated descriptor name: %s", g.descriptorNames[d.descriptorID].c_str());
             }
         }
         binding += block.capacity;
@@ -209,7 +204,7 @@ uint32_t getUniformBlockSize(const std::vector<gfx::Uniform> &members) {
                 const gfx::UniformBlock &skinning = pipeline::UBOSkinning::layout;
                 count = skinning.members.empty() ? 0 : skinning.members.front().count;
             } else {
-                QZ_LAYOUT_ERROR("Invalid uniform count: %s", member.name.c_str());
+                QZ_UNIT_ERROR("Invalid uniform count: %s", member.name.c_str());
                 continue;
             }
         }

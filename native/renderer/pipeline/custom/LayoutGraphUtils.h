@@ -11,13 +11,10 @@
 #include <vector>
 
 #include "assets/EffectRecords.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/gfx-device/Enums.h"
 #include "renderer/gfx-device/Records.h"
 #include "renderer/pipeline/custom/LayoutGraphTypes.h"
-
-namespace qz::gfx {
-class Device;
-} // namespace qz::gfx
 
 namespace qz::render {
 

@@ -487,40 +487,34 @@ void AccessGraphBuilder::discoverCopyPass(uint32_t id) {
 
 void AccessGraphBuilder::discoverCopyPairs(uint32_t v, const PmrVector<CopyPair> &copies,
                                            const PmrVector<UploadPair> &uploads) {
-    const auto planesOf = [&](uint32_t r) {
-        return resg.holds<SubrangeViewTag>(r) ? static_cast<uint32_t>(get(SubrangeViewTag{}, r, resg).numPlanes) : 0U;
+    // The part of resource `r` a pair names: its slices and levels from the first ones given, all planes of a view.
+    const auto pairRange = [&](uint32_t r, uint32_t firstSlice, uint32_t mostDetailedMip, uint32_t planeSlice,
+                               uint32_t numSlices, uint32_t mipLevels) {
+        gfx::ResourceRange range = rangeOf(r);
+        range.firstSlice = firstSlice;
+        range.numSlices = numSlices;
+        range.mipLevel = mostDetailedMip;
+        range.levelCount = mipLevels;
+        range.basePlane = planeSlice;
+        range.planeCount =
+            resg.holds<SubrangeViewTag>(r) ? static_cast<uint32_t>(get(SubrangeViewTag{}, r, resg).numPlanes) : 0U;
+        return range;
+    };
+    // Copies and uploads write their targets alike.
+    const auto writeTarget = [&](const auto &pair) {
+        const gfx::ResourceRange range = pairRange(resourceAt(pair.target), pair.targetFirstSlice,
+                                                   pair.targetMostDetailedMip, pair.targetPlaneSlice, pair.numSlices,
+                                                   pair.mipLevels);
+        access(v, AccessRequest{pair.target, 2, 0x1000000U, range});
     };
     for (const CopyPair &pair : copies) {
-        const uint32_t s = resourceAt(pair.source);
-        gfx::ResourceRange range = rangeOf(s);
-        range.firstSlice = pair.sourceFirstSlice;
-        range.numSlices = pair.numSlices;
-        range.mipLevel = pair.sourceMostDetailedMip;
-        range.levelCount = pair.mipLevels;
-        range.basePlane = pair.sourcePlaneSlice;
-        range.planeCount = planesOf(s);
+        const gfx::ResourceRange range = pairRange(resourceAt(pair.source), pair.sourceFirstSlice,
+                                                   pair.sourceMostDetailedMip, pair.sourcePlaneSlice, pair.numSlices,
+                                                   pair.mipLevels);
         access(v, AccessRequest{pair.source, 0, 0x10000U, range});
-        const uint32_t t = resourceAt(pair.target);
-        range = rangeOf(t);
-        range.firstSlice = pair.targetFirstSlice;
-        range.numSlices = pair.numSlices;
-        range.mipLevel = pair.targetMostDetailedMip;
-        range.levelCount = pair.mipLevels;
-        range.basePlane = pair.targetPlaneSlice;
-        range.planeCount = planesOf(t);
-        access(v, AccessRequest{pair.target, 2, 0x1000000U, range});
+        writeTarget(pair);
     }
-    for (const UploadPair &pair : uploads) {
-        const uint32_t t = resourceAt(pair.target);
-        gfx::ResourceRange range = rangeOf(t);
-        range.firstSlice = pair.targetFirstSlice;
-        range.numSlices = pair.numSlices;
-        range.mipLevel = pair.targetMostDetailedMip;
-        range.levelCount = pair.mipLevels;
-        range.basePlane = pair.targetPlaneSlice;
-        range.planeCount = planesOf(t);
-        access(v, AccessRequest{pair.target, 2, 0x1000000U, range});
-    }
+    for (const UploadPair &pair : uploads) writeTarget(pair);
 }
 
 void AccessGraphBuilder::discover(uint32_t id) {
@@ -710,25 +704,11 @@ void markMovePair(MoveTargetStatus &status, const MovePair &pair) {
 } // namespace
 
 gfx::ResourceRange AccessGraphBuilder::rangeInTarget(const MovePair &pair) const {
-    const uint32_t s = resourceAt(pair.source);
-    const ResourceDesc &desc = resg.descs[s];
-    gfx::ResourceRange range;
-    range.width = desc.width;
-    range.height = desc.height;
-    range.depthOrArraySize = desc.depthOrArraySize;
+    // The source's extent, placed where the pair puts it in the target.
+    gfx::ResourceRange range = rangeOf(resourceAt(pair.source));
     range.firstSlice = pair.targetFirstSlice;
     range.mipLevel = pair.targetMostDetailedMip;
     range.basePlane = pair.targetPlaneSlice;
-    if (resg.holds<SubrangeViewTag>(s)) {
-        const SubrangeViewData &view = get(SubrangeViewTag{}, s, resg);
-        range.numSlices = view.numArraySlices;
-        range.levelCount = view.numMipLevels;
-        range.planeCount = view.numPlanes;
-    } else {
-        range.numSlices = desc.depthOrArraySize;
-        range.levelCount = desc.mipLevels;
-        range.planeCount = 0;
-    }
     return range;
 }
 

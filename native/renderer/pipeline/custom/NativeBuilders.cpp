@@ -9,18 +9,13 @@
 #include "renderer/pipeline/custom/NativePipeline.h"
 #include "renderer/pipeline/custom/NativeSceneRecords.h"
 #include "renderer/pipeline/custom/RenderGraphWrites.h"
+#include "renderer/pipeline/custom/UnitError.h"
 
 namespace qz::render {
 
 namespace {
 
 constexpr const char *kUnitPath = "renderer/pipeline/custom/NativeBuilders";
-
-#define QZ_BUILDER_ERROR(...)                                          \
-    do {                                                               \
-        QZ_LOGE("[ERROR] file %s: line %d ", kUnitPath, __LINE__);     \
-        QZ_LOGE(__VA_ARGS__);                                          \
-    } while (false)
 
 PmrResource *resourceOf(RenderGraph &g) { return g.vertices.get_allocator().resource(); }
 
@@ -31,7 +26,7 @@ bool slotNameGiven(const std::string &name) { return !name.empty() && name != "_
 // Operations that read the scene's main light need a camera that belongs to a render scene.
 bool inScene(const scene::Camera *camera, const char *operation) {
     if (sceneOf(camera) != nullptr) return true;
-    QZ_BUILDER_ERROR("%s: the camera %s", operation, camera ? "belongs to no render scene" : "is missing");
+    QZ_UNIT_ERROR("%s: the camera %s", operation, camera ? "belongs to no render scene" : "is missing");
     return false;
 }
 
@@ -210,7 +205,7 @@ bool NativeRenderNode::usable(const char *operation) const {
     if (NativePipeline::isCurrentSetup(pipelineRuntime, generation) && nodeID < renderGraph->numVertices()) {
         return true;
     }
-    QZ_BUILDER_ERROR("%s: the builder belongs to an earlier setup of the render graph", operation);
+    QZ_UNIT_ERROR("%s: the builder belongs to an earlier setup of the render graph", operation);
     return false;
 }
 
@@ -257,7 +252,7 @@ void NativeSetter::setSampler(const std::string &name, gfx::Sampler *sampler) {
 void NativeSetter::setBuiltinCameraConstants(const scene::Camera *camera) {
     if (!usable("setBuiltinCameraConstants")) return;
     if (camera == nullptr) {
-        QZ_BUILDER_ERROR("setBuiltinCameraConstants: the camera is missing");
+        QZ_UNIT_ERROR("setBuiltinCameraConstants: the camera is missing");
         return;
     }
     applyCameraConstants(camera, *layoutGraph, *pipelineRuntime->getPipelineSceneData(), cameraMainLight(camera),
@@ -268,7 +263,7 @@ void NativeSetter::setBuiltinDirectionalLightConstants(const scene::DirectionalL
                                                        const scene::Camera * /*camera*/) {
     if (!usable("setBuiltinDirectionalLightConstants")) return;
     if (light == nullptr) {
-        QZ_BUILDER_ERROR("setBuiltinDirectionalLightConstants: the light is missing");
+        QZ_UNIT_ERROR("setBuiltinDirectionalLightConstants: the light is missing");
         return;
     }
     applyMainLightConstants(pipelineRuntime->getDevice(), *layoutGraph, *pipelineRuntime->getPipelineSceneData(),
@@ -280,7 +275,7 @@ void localLight(NativeSetter &setter, const scene::Light *light, const scene::Ca
     if (!setter.usable("setBuiltinLocalLightConstants")) return;
     if (!inScene(camera, "setBuiltinLocalLightConstants")) return;
     if (light == nullptr) {
-        QZ_BUILDER_ERROR("setBuiltinLocalLightConstants: the light is missing");
+        QZ_UNIT_ERROR("setBuiltinLocalLightConstants: the light is missing");
         return;
     }
     NativePipeline &p = *setter.pipelineRuntime;
@@ -303,7 +298,7 @@ void NativeSetter::setBuiltinDirectionalLightFrustumConstants(const scene::Camer
                                                               const scene::DirectionalLight *light, uint32_t level) {
     if (!usable("setBuiltinDirectionalLightFrustumConstants")) return;
     if (light == nullptr) {
-        QZ_BUILDER_ERROR("setBuiltinDirectionalLightFrustumConstants: the light is missing");
+        QZ_UNIT_ERROR("setBuiltinDirectionalLightFrustumConstants: the light is missing");
         return;
     }
     const CascadeSnapshot *snapshot = pipelineRuntime->getOrCreateShadowSnapshot(camera, light);
@@ -314,7 +309,7 @@ void NativeSetter::setBuiltinDirectionalLightFrustumConstants(const scene::Camer
 void NativeSetter::setBuiltinSpotLightFrustumConstants(const scene::SpotLight *light) {
     if (!usable("setBuiltinSpotLightFrustumConstants")) return;
     if (light == nullptr) {
-        QZ_BUILDER_ERROR("setBuiltinSpotLightFrustumConstants: the light is missing");
+        QZ_UNIT_ERROR("setBuiltinSpotLightFrustumConstants: the light is missing");
         return;
     }
     applyShadowLightConstants(pipelineRuntime->getDevice(), *layoutGraph, *pipelineRuntime->getPipelineSceneData(),
@@ -757,7 +752,7 @@ SceneBuilder *NativeRenderQueueBuilder::addScene(const scene::Camera *camera, ui
                                                  scene::RenderScene *scene) {
     if (!usable("addScene")) return nullptr;
     if (camera == nullptr) {
-        QZ_BUILDER_ERROR("addScene: the camera is missing");
+        QZ_UNIT_ERROR("addScene: the camera is missing");
         return nullptr;
     }
     RenderGraph &g = *renderGraph;
@@ -860,7 +855,7 @@ void NativeRenderQueueBuilder::addDraw2D(scene::Camera *camera) {
 void NativeRenderQueueBuilder::addProfiler(scene::Camera *camera) {
     if (!usable("addProfiler")) return;
     if (camera == nullptr) {
-        QZ_BUILDER_ERROR("addProfiler: the camera is missing");
+        QZ_UNIT_ERROR("addProfiler: the camera is missing");
         return;
     }
     RenderGraph &g = *renderGraph;
@@ -916,7 +911,7 @@ void NativeSceneBuilder::useLightFrustum(IntrusivePtr<scene::Light> light, uint3
                                          const scene::Camera *optCamera) {
     if (!usable("useLightFrustum")) return;
     if (!light) {
-        QZ_BUILDER_ERROR("useLightFrustum: the light is missing");
+        QZ_UNIT_ERROR("useLightFrustum: the light is missing");
         return;
     }
     RenderGraph &g = *renderGraph;

@@ -279,8 +279,8 @@ private:
     uint32_t layoutOfPass(uint32_t v) const {
         const uint32_t layout = lookupLayoutID(kNullId, rg.layoutNames[v], lg);
         if (layout == kNullId) {
-            QZ_EXECUTOR_ERROR("the layout graph has no pass %s: its descriptor sets are skipped",
-                              std::string(rg.layoutNames[v]).c_str());
+            QZ_UNIT_ERROR("the layout graph has no pass %s: its descriptor sets are skipped",
+                          std::string(rg.layoutNames[v]).c_str());
         }
         return layout;
     }

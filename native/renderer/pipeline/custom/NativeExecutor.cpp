@@ -37,8 +37,8 @@ void reportPassesReadingTheirTargets(const RenderGraph &rg, const ResourceAccess
             names += names.empty() ? "" : ", ";
             names += name;
         }
-        QZ_EXECUTOR_ERROR("the pass %s reads what it writes (%s): what it draws there is undefined",
-                          std::string(rg.names[ag.passID[a]]).c_str(), names.c_str());
+        QZ_UNIT_ERROR("the pass %s reads what it writes (%s): what it draws there is undefined",
+                      std::string(rg.names[ag.passID[a]]).c_str(), names.c_str());
     }
 }
 
@@ -57,10 +57,10 @@ void reportReadsBeforeTheirWriters(const RenderGraph &rg, const ResourceAccessGr
         const uint32_t reader = ag.passID[first->first];
         const uint32_t written = ag.passID[writer->first];
         if (reader >= rg.numVertices() || written >= rg.numVertices() || reader == written) continue;
-        QZ_EXECUTOR_ERROR("the pass %s reads %s before the pass %s writes it: the passes wait on each other in a "
-                          "circle, and the read sees what the frame before left",
-                          std::string(rg.names[reader]).c_str(), std::string(name).c_str(),
-                          std::string(rg.names[written]).c_str());
+        QZ_UNIT_ERROR("the pass %s reads %s before the pass %s writes it: the passes wait on each other in a "
+                      "circle, and the read sees what the frame before left",
+                      std::string(rg.names[reader]).c_str(), std::string(name).c_str(),
+                      std::string(rg.names[written]).c_str());
     }
 }
 
@@ -171,16 +171,16 @@ void executeRenderGraph(NativePipeline &pipeline, RenderGraph &graph) {
     } catch (const MissingKeyError &e) {
         const std::string pass = e.name().empty() ? std::string() : passNaming(graph, e.name());
         if (e.name().empty()) {
-            QZ_EXECUTOR_ERROR("the render graph's frame stops: %s", e.what());
+            QZ_UNIT_ERROR("the render graph's frame stops: %s", e.what());
         } else if (pass.empty()) {
-            QZ_EXECUTOR_ERROR("the render graph's frame stops: %s (no \"%s\" in the graph)", e.what(), e.name().c_str());
+            QZ_UNIT_ERROR("the render graph's frame stops: %s (no \"%s\" in the graph)", e.what(), e.name().c_str());
         } else {
-            QZ_EXECUTOR_ERROR("the render graph's frame stops: the pass %s uses %s, which no resource of the graph is "
-                              "(%s)",
-                              pass.c_str(), e.name().c_str(), e.what());
+            QZ_UNIT_ERROR("the render graph's frame stops: the pass %s uses %s, which no resource of the graph is "
+                          "(%s)",
+                          pass.c_str(), e.name().c_str(), e.what());
         }
     } catch (const std::exception &e) {
-        QZ_EXECUTOR_ERROR("the render graph's frame stops: %s", e.what());
+        QZ_UNIT_ERROR("the render graph's frame stops: %s", e.what());
     }
     if (begun) {
         cmd->end();

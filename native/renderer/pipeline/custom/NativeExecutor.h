@@ -14,16 +14,11 @@
 
 #include "base/RefCounted.h"
 #include "math/Vec3.h"
+#include "renderer/core/SceneDeclarations.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/pipeline/KeptDrawRun.h"
 #include "renderer/pipeline/SceneCulling.h"
 #include "renderer/pipeline/custom/RenderGraphTypes.h"
-
-namespace qz::gfx {
-class DescriptorSet;
-class Device;
-class InputAssembler;
-class Shader;
-} // namespace qz::gfx
 
 namespace qz {
 class Node;
@@ -32,11 +27,6 @@ class Node;
 namespace qz::geometry {
 class AABB;
 } // namespace qz::geometry
-
-namespace qz::scene {
-class Pass;
-class SubModel;
-} // namespace qz::scene
 
 namespace qz::pipeline {
 class InstancedBuffer;

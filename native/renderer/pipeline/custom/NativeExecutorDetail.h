@@ -15,29 +15,16 @@
 #include <vector>
 
 #include "base/Log.h"
+#include "renderer/core/SceneDeclarations.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/pipeline/custom/NativeExecutor.h"
 #include "renderer/pipeline/custom/NativePipeline.h"
-
-namespace qz::gfx {
-class CommandBuffer;
-class RenderPass;
-} // namespace qz::gfx
-
-namespace qz::scene {
-class Model;
-} // namespace qz::scene
+#include "renderer/pipeline/custom/UnitError.h"
 
 namespace qz::render {
 
 class RenderGraphDispatcher;
 struct SubModelPassDraw;
-
-// Each unit names itself in kUnitPath before using the error line.
-#define QZ_EXECUTOR_ERROR(...)                                         \
-    do {                                                               \
-        QZ_LOGE("[ERROR] file %s: line %d ", kUnitPath, __LINE__);     \
-        QZ_LOGE(__VA_ARGS__);                                          \
-    } while (false)
 
 constexpr uint32_t kSetPass = 0;
 constexpr uint32_t kSetMaterial = 1;

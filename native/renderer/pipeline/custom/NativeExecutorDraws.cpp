@@ -107,8 +107,8 @@ void RenderGraphVisitor::drawInstances(const InstancingQueue &instancing, uint32
 scene::Pass *RenderGraphVisitor::materialPass(uint32_t v, const Material *material, uint32_t passID) const {
     const size_t passes = passCountOf(material);
     if (passID >= passes) {
-        QZ_EXECUTOR_ERROR("the draw %s names pass %u of a material with %zu: it is skipped",
-                          std::string(rg.names[v]).c_str(), passID, passes);
+        QZ_UNIT_ERROR("the draw %s names pass %u of a material with %zu: it is skipped",
+                      std::string(rg.names[v]).c_str(), passID, passes);
         return nullptr;
     }
     return passOf(material, passID);
@@ -215,8 +215,8 @@ void RenderGraphVisitor::recordDispatch(uint32_t v) {
     gfx::PipelineState *state = pipeline.getProgramLibrary()->getComputePipelineState(
         program.device, program.phaseID, *program.program, *program.defines, nullptr);
     if (state == nullptr) {
-        QZ_EXECUTOR_ERROR("the dispatch %s has no compute program %s: it is skipped", std::string(rg.names[v]).c_str(),
-                          program.program->c_str());
+        QZ_UNIT_ERROR("the dispatch %s has no compute program %s: it is skipped", std::string(rg.names[v]).c_str(),
+                      program.program->c_str());
         return;
     }
     cmd->bindPipelineState(state);

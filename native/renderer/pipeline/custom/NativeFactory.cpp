@@ -12,18 +12,13 @@
 #include "renderer/pipeline/custom/NativePipeline.h"
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
 #include "renderer/pipeline/custom/NativeRenderingModule.h"
+#include "renderer/pipeline/custom/UnitError.h"
 
 namespace qz::render {
 
 namespace {
 
 constexpr const char *kUnitPath = "renderer/pipeline/custom/NativeFactory";
-
-#define QZ_FACTORY_ERROR(...)                                          \
-    do {                                                               \
-        QZ_LOGE("[ERROR] file %s: line %d ", kUnitPath, __LINE__);     \
-        QZ_LOGE(__VA_ARGS__);                                          \
-    } while (false)
 
 NativeRenderingModule *g_currentModule = nullptr;
 NativePipeline *g_currentPipeline = nullptr;
@@ -80,7 +75,7 @@ uint32_t NativeRenderingModule::getPhaseID(uint32_t subpassOrPassID, const std::
 
 RenderingModule *Factory::init(gfx::Device *device, const std::vector<uint8_t> &bytes) {
     if (device == nullptr) {
-        QZ_FACTORY_ERROR("Factory.init needs a device");
+        QZ_UNIT_ERROR("Factory.init needs a device");
         return nullptr;
     }
     PmrResource *mr = defaultResource();
@@ -95,7 +90,7 @@ RenderingModule *Factory::init(gfx::Device *device, const std::vector<uint8_t> &
         }
         library->init(device);
     } catch (const std::exception &e) {
-        QZ_FACTORY_ERROR("the layout graph cannot be used: %s", e.what());
+        QZ_UNIT_ERROR("the layout graph cannot be used: %s", e.what());
         return nullptr;
     }
     auto *module = new (std::nothrow) NativeRenderingModule(library);
@@ -113,7 +108,7 @@ RenderingModule *Factory::init(gfx::Device *device, const std::vector<uint8_t> &
 Pipeline *Factory::createPipeline() {
     if (g_currentPipeline != nullptr) return g_currentPipeline;
     if (g_currentModule == nullptr || g_currentModule->programLibrary == nullptr) {
-        QZ_FACTORY_ERROR("Factory.createPipeline needs a rendering module: call Factory.init first");
+        QZ_UNIT_ERROR("Factory.createPipeline needs a rendering module: call Factory.init first");
         return nullptr;
     }
     auto *pipeline = new (std::nothrow) NativePipeline(defaultResource(), g_currentModule->programLibraryHandle);

@@ -16,6 +16,7 @@
 #include "renderer/pipeline/custom/NativeExecutor.h"
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
 #include "renderer/pipeline/custom/RenderGraphWrites.h"
+#include "renderer/pipeline/custom/UnitError.h"
 
 namespace qz::render {
 
@@ -27,12 +28,6 @@ void pipelineDestroyed(NativePipeline *pipeline);
 namespace {
 
 constexpr const char *kUnitPath = "renderer/pipeline/custom/NativePipeline";
-
-#define QZ_PIPELINE_ERROR(...)                                         \
-    do {                                                               \
-        QZ_LOGE("[ERROR] file %s: line %d ", kUnitPath, __LINE__);     \
-        QZ_LOGE(__VA_ARGS__);                                          \
-    } while (false)
 
 constexpr uint32_t kForwardLightCapacity = 16;
 constexpr uint32_t kRenderTargetFlags = 0x358;
@@ -71,47 +66,65 @@ gfx::Format viewFormatOf(const gfx::Texture *texture) {
     return texture->isTextureView() ? texture->getViewInfo().format : texture->getFormat();
 }
 
+// A texture resource of `type`, `width` by `height` with `depth` slices (3D) or `layers` layers, `levels` mip levels.
+ResourceDesc describeTexture(gfx::TextureType type, uint32_t width, uint32_t height, uint32_t depth, uint32_t layers,
+                             uint32_t levels, gfx::Format format, gfx::SampleCount samples, uint32_t textureFlags,
+                             uint32_t flags) {
+    ResourceDesc desc;
+    desc.dimension = getResourceDimension(type);
+    desc.width = width;
+    desc.height = height;
+    desc.depthOrArraySize = static_cast<uint16_t>(desc.dimension == 3 ? depth : layers);
+    desc.mipLevels = static_cast<uint16_t>(levels);
+    desc.format = format;
+    desc.sampleCount = static_cast<uint32_t>(samples);
+    desc.textureFlags = textureFlags;
+    desc.flags = flags;
+    desc.viewType = static_cast<uint32_t>(type);
+    return desc;
+}
+
 // A texture resource as the device texture `info` describes it, seen in `format`.
 ResourceDesc describeTexture(const gfx::TextureInfo &info, gfx::Format format, uint32_t flags) {
+    return describeTexture(info.type, info.width, info.height, info.depth, info.layerCount, info.levelCount, format,
+                           info.samples, static_cast<uint32_t>(info.flags), flags);
+}
+
+// A plain 2D texture resource, one layer, one level, one sample.
+ResourceDesc textureDesc(uint32_t width, uint32_t height, gfx::Format format, uint32_t textureFlags, uint32_t flags) {
+    return describeTexture(gfx::TextureType::TEX2D, width, height, 1, 1, 1, format, gfx::SampleCount::X1, textureFlags,
+                           flags);
+}
+
+// A buffer resource of `size` bytes.
+ResourceDesc describeBuffer(uint32_t size, uint32_t flags) {
     ResourceDesc desc;
-    desc.dimension = getResourceDimension(info.type);
-    desc.width = info.width;
-    desc.height = info.height;
-    desc.depthOrArraySize = static_cast<uint16_t>(desc.dimension == 3 ? info.depth : info.layerCount);
-    desc.mipLevels = static_cast<uint16_t>(info.levelCount);
-    desc.format = format;
-    desc.sampleCount = static_cast<uint32_t>(info.samples);
-    desc.textureFlags = static_cast<uint32_t>(info.flags);
+    desc.dimension = 0;
+    desc.width = size;
     desc.flags = flags;
-    desc.viewType = static_cast<uint32_t>(info.type);
     return desc;
+}
+
+// The bits of `bits` that `map` names (from, to), each as its counterpart.
+template <size_t N>
+uint32_t translateBits(uint32_t bits, const std::pair<uint32_t, uint32_t> (&map)[N]) {
+    uint32_t translated = 0;
+    for (const auto &[from, to] : map) {
+        if ((bits & from) != 0) translated |= to;
+    }
+    return translated;
 }
 
 // The resource flags that let the execution use a texture as its usage allows.
 uint32_t resourceFlagsOf(gfx::TextureUsageBit usage) {
-    const auto bits = static_cast<uint32_t>(usage);
     const std::pair<uint32_t, uint32_t> map[] = {{0x10, 0x10}, {0x20, 0x20}, {0x40, 0x40}, {0x80, 0x80},
                                                  {0x8, 0x4},   {0x4, 0x8},   {0x1, 0x100}, {0x2, 0x200}};
-    uint32_t flags = 0;
-    for (const auto &[from, to] : map) {
-        if ((bits & from) != 0) flags |= to;
-    }
-    return flags;
+    return translateBits(static_cast<uint32_t>(usage), map);
 }
 
 ResourceDesc describeBuffer(const gfx::BufferInfo &info) {
-    const auto usage = static_cast<uint32_t>(info.usage);
     const std::pair<uint32_t, uint32_t> map[] = {{0x10, 0x1}, {0x40, 0x2}, {0x20, 0x4}, {0x1, 0x100}, {0x2, 0x200}};
-    ResourceDesc desc;
-    desc.dimension = 0;
-    desc.width = info.size;
-    desc.height = 0;
-    desc.depthOrArraySize = 0;
-    desc.mipLevels = 0;
-    for (const auto &[from, to] : map) {
-        if ((usage & from) != 0) desc.flags |= to;
-    }
-    return desc;
+    return describeBuffer(info.size, translateBits(static_cast<uint32_t>(info.usage), map));
 }
 
 bool sameShape(const ResourceDesc &a, const ResourceDesc &b) {
@@ -128,21 +141,6 @@ void replaceCustomTexture(ResourceGraph &g, uint32_t id, gfx::Texture *texture, 
     if (data.texture) g.eraseRenderPassesUsing(data.texture.get());
     data.texture = texture;
     g.descs[id] = desc;
-}
-
-ResourceDesc textureDesc(uint32_t width, uint32_t height, gfx::Format format, uint32_t textureFlags, uint32_t flags) {
-    ResourceDesc desc;
-    desc.dimension = 2;
-    desc.width = width;
-    desc.height = height;
-    desc.depthOrArraySize = 1;
-    desc.mipLevels = 1;
-    desc.format = format;
-    desc.sampleCount = 1;
-    desc.textureFlags = textureFlags;
-    desc.flags = flags;
-    desc.viewType = static_cast<uint32_t>(gfx::TextureType::TEX2D);
-    return desc;
 }
 
 void setSize(ResourceGraph &g, uint32_t v, uint32_t width, uint32_t height, gfx::Format format) {
@@ -213,13 +211,13 @@ uint32_t NativePipeline::findResource(const std::string &name) const { return re
 
 bool NativePipeline::activate(gfx::Swapchain *swapchainIn) {
     if (device == nullptr || programLibrary == nullptr) {
-        QZ_PIPELINE_ERROR("the custom pipeline cannot activate without %s", device ? "a program library" : "a device");
+        QZ_UNIT_ERROR("the custom pipeline cannot activate without %s", device ? "a program library" : "a device");
         return false;
     }
     try {
         return activateOnDevice(swapchainIn);
     } catch (const std::exception &e) {
-        QZ_PIPELINE_ERROR("the custom pipeline failed to activate: %s", e.what());
+        QZ_UNIT_ERROR("the custom pipeline failed to activate: %s", e.what());
         return false;
     }
 }
@@ -229,8 +227,8 @@ bool NativePipeline::activateOnDevice(gfx::Swapchain *swapchainIn) {
     // The light constants need a block of their own in a pass or phase layout of the graph as loaded (the name
     // alone is always there: the built-in local layout names it).
     if (!declaresBlock(g, pipeline::UBOForwardLight::NAME)) {
-        QZ_PIPELINE_ERROR("the layout graph has no block %s: the custom pipeline cannot activate",
-                          pipeline::UBOForwardLight::NAME);
+        QZ_UNIT_ERROR("the layout graph has no block %s: the custom pipeline cannot activate",
+                      pipeline::UBOForwardLight::NAME);
         return false;
     }
 
@@ -354,7 +352,7 @@ void NativePipeline::render(const std::vector<scene::Camera *> & /*cameras*/) {
         }
         executeRenderGraph(*this, renderGraph);
     } catch (const std::exception &e) {
-        QZ_PIPELINE_ERROR("the custom pipeline skips a frame: %s", e.what());
+        QZ_UNIT_ERROR("the custom pipeline skips a frame: %s", e.what());
     }
 }
 
@@ -513,7 +511,7 @@ uint32_t NativePipeline::addRenderWindow(const std::string &name, gfx::Format /*
     const WindowTargets targets = windowTargetsOf(window);
     gfx::Framebuffer *framebuffer = targets.framebuffer;
     if (framebuffer == nullptr || framebuffer->getColorTextures().empty() || framebuffer->getColorTextures()[0] == nullptr) {
-        QZ_PIPELINE_ERROR("addRenderWindow %s: the window has no colour texture", name.c_str());
+        QZ_UNIT_ERROR("addRenderWindow %s: the window has no colour texture", name.c_str());
         return kNullId;
     }
     gfx::Swapchain *windowSwapchain = targets.swapchain;
@@ -553,7 +551,7 @@ void NativePipeline::updateRenderWindow(const std::string &name, scene::RenderWi
         gfx::Framebuffer *framebuffer = targets.framebuffer;
         if (framebuffer == nullptr || framebuffer->getColorTextures().empty() ||
             framebuffer->getColorTextures()[0] == nullptr) {
-            QZ_PIPELINE_ERROR("updateRenderWindow %s: the window has no colour texture", name.c_str());
+            QZ_UNIT_ERROR("updateRenderWindow %s: the window has no colour texture", name.c_str());
             return;
         }
         SwapchainData &data = get(SwapchainTag{}, id, g);
@@ -605,14 +603,8 @@ uint32_t NativePipeline::addBuffer(const std::string &name, uint32_t size, uint3
         updateResource(name, gfx::Format::UNKNOWN, size, 0, 0, 0, 0, gfx::SampleCount::X1);
         return id;
     }
-    ResourceDesc desc;
-    desc.dimension = 0;
-    desc.width = size;
-    desc.height = 0;
-    desc.depthOrArraySize = 0;
-    desc.mipLevels = 0;
-    desc.flags = flags;
-    return addVertex(ManagedBufferTag{}, name, desc, residency, PipelineBufferData{}, resourceGraph);
+    return addVertex(ManagedBufferTag{}, name, describeBuffer(size, flags), residency, PipelineBufferData{},
+                     resourceGraph);
 }
 
 void NativePipeline::updateBuffer(const std::string &name, uint32_t size) {
@@ -622,7 +614,7 @@ void NativePipeline::updateBuffer(const std::string &name, uint32_t size) {
 uint32_t NativePipeline::addExternalTexture(const std::string &name, gfx::Texture *texture, uint32_t flags) {
     if (const uint32_t id = findResource(name); id != kNullId) return id;
     if (texture == nullptr) {
-        QZ_PIPELINE_ERROR("addExternalTexture %s: the texture is missing", name.c_str());
+        QZ_UNIT_ERROR("addExternalTexture %s: the texture is missing", name.c_str());
         return kNullId;
     }
     return addVertex(CustomTextureTag{}, name, describeTexture(texture->getInfo(), viewFormatOf(texture), flags),
@@ -644,17 +636,9 @@ uint32_t NativePipeline::addTexture(const std::string &name, gfx::TextureType ty
         updateResource(name, format, width, height, depth, arraySize, mipLevels, sampleCount);
         return id;
     }
-    ResourceDesc desc;
-    desc.dimension = getResourceDimension(type);
-    desc.width = width;
-    desc.height = height;
-    desc.depthOrArraySize = static_cast<uint16_t>(desc.dimension == 3 ? depth : arraySize);
-    desc.mipLevels = static_cast<uint16_t>(mipLevels);
-    desc.format = format;
-    desc.sampleCount = static_cast<uint32_t>(sampleCount);
-    desc.textureFlags = residency == kResidencyMemoryless ? kMemorylessTextureFlag : 0;
-    desc.flags = flags;
-    desc.viewType = static_cast<uint32_t>(type);
+    const uint32_t textureFlags = residency == kResidencyMemoryless ? kMemorylessTextureFlag : 0;
+    const ResourceDesc desc = describeTexture(type, width, height, depth, arraySize, mipLevels, format, sampleCount,
+                                              textureFlags, flags);
     return addVertex(ManagedTextureTag{}, name, desc, residency, PipelineTextureData{}, resourceGraph);
 }
 
@@ -711,14 +695,11 @@ uint32_t NativePipeline::addStorageBuffer(const std::string &name, gfx::Format f
         updateStorageBuffer(name, size, format);
         return id;
     }
-    ResourceDesc desc;
-    desc.dimension = 0;
-    desc.width = size;
+    ResourceDesc desc = describeBuffer(size, kStorageBufferFlags);
     desc.height = 1;
     desc.depthOrArraySize = 1;
     desc.mipLevels = 1;
     desc.format = format;
-    desc.flags = kStorageBufferFlags;
     return addVertex(ManagedBufferTag{}, name, desc, residency, PipelineBufferData{}, resourceGraph);
 }
 
@@ -789,7 +770,7 @@ uint32_t NativePipeline::addCustomBuffer(const std::string &name, const gfx::Buf
     }
     IntrusivePtr<gfx::Buffer> buffer = customResources->createCustomBuffer(type, info);
     if (!buffer) {
-        QZ_PIPELINE_ERROR("addCustomBuffer %s: no buffer of the custom type %s", name.c_str(), type.c_str());
+        QZ_UNIT_ERROR("addCustomBuffer %s: no buffer of the custom type %s", name.c_str(), type.c_str());
         return kNullId;
     }
     return addVertex(CustomBufferTag{}, name, desc, kResidencyExternal, CustomBufferData{std::move(buffer), 0}, g);
@@ -811,7 +792,7 @@ uint32_t NativePipeline::addCustomTexture(const std::string &name, const gfx::Te
     }
     IntrusivePtr<gfx::Texture> texture = customResources->createCustomTexture(type, info);
     if (!texture) {
-        QZ_PIPELINE_ERROR("addCustomTexture %s: no texture of the custom type %s", name.c_str(), type.c_str());
+        QZ_UNIT_ERROR("addCustomTexture %s: no texture of the custom type %s", name.c_str(), type.c_str());
         return kNullId;
     }
     return addVertex(CustomTextureTag{}, name, desc, kResidencyExternal, CustomTextureData{std::move(texture), 0}, g);

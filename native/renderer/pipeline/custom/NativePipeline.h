@@ -18,24 +18,14 @@
 #include <vector>
 
 #include "base/MacroRecord.h"
+#include "renderer/core/SceneDeclarations.h"
 #include "renderer/gfx-device/DefaultResources.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/pipeline/custom/NativeBuilders.h"
 #include "renderer/pipeline/custom/NativeBuiltinUtils.h"
 #include "renderer/pipeline/custom/NativeSceneRecords.h"
 #include "renderer/pipeline/custom/RenderGraphTypes.h"
 #include "renderer/pipeline/custom/RenderInterface.h"
-
-namespace qz::gfx {
-class BufferBarrier;
-class CommandBuffer;
-class InputAssembler;
-class TextureBarrier;
-} // namespace qz::gfx
-
-namespace qz::scene {
-class Light;
-class Shadows;
-} // namespace qz::scene
 
 namespace qz::pipeline {
 class GlobalDSManager;

@@ -11,18 +11,13 @@
 #include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/pipeline/custom/LayoutGraphUtils.h"
 #include "renderer/core/PipelineRuntime.h"
+#include "renderer/pipeline/custom/UnitError.h"
 
 namespace qz::render {
 
 namespace {
 
 constexpr const char *kUnitPath = "renderer/pipeline/custom/NativeProgramLibrary";
-
-#define QZ_LIBRARY_ERROR(...)                                          \
-    do {                                                               \
-        QZ_LOGE("[ERROR] file %s: line %d ", kUnitPath, __LINE__);     \
-        QZ_LOGE(__VA_ARGS__);                                          \
-    } while (false)
 
 constexpr uint32_t kPassSet = 0;
 constexpr uint32_t kBatchSet = 1;
@@ -55,7 +50,7 @@ void addEntries(const LayoutGraphData &g, const DescriptorSetLayoutData &data, u
                 for (const DescriptorData &d : block.descriptors) {
                     auto found = data.uniformBlocks.find(d.descriptorID);
                     if (found == data.uniformBlocks.end()) {
-                        QZ_LIBRARY_ERROR("Failed to find uniform block in layout");
+                        QZ_UNIT_ERROR("Failed to find uniform block in layout");
                         continue;
                     }
                     blockSizes.push_back(getUniformBlockSize(found->second.members));
@@ -68,14 +63,14 @@ void addEntries(const LayoutGraphData &g, const DescriptorSetLayoutData &data, u
                     info.blocks.push_back(std::move(ub));
                 }
                 if (binding != block.offset + block.capacity) {
-                    QZ_LIBRARY_ERROR("Uniform buffer binding mismatch for set");
+                    QZ_UNIT_ERROR("Uniform buffer binding mismatch for set");
                 }
                 break;
             case DescriptorTypeOrder::DYNAMIC_UNIFORM_BUFFER:
             case DescriptorTypeOrder::DYNAMIC_STORAGE_BUFFER: break;
             default: {
                 if (static_cast<uint32_t>(block.type) > 8) {
-                    QZ_LIBRARY_ERROR("Unknown descriptor type");
+                    QZ_UNIT_ERROR("Unknown descriptor type");
                     break;
                 }
                 for (const DescriptorData &d : block.descriptors) {
@@ -122,7 +117,7 @@ void addLocalEntries(const IDescriptorInfo &locals, gfx::ShaderInfo &info, std::
         if (found == infos.blocks.end()) continue;
         const gfx::DescriptorSetLayoutBinding *b = bindingAt(infos, found->second.binding);
         if (b == nullptr || !isBufferType(b->descriptorType)) {
-            QZ_LIBRARY_ERROR("builtin UBO not available !");
+            QZ_UNIT_ERROR("builtin UBO not available !");
             continue;
         }
         blockSizes.push_back(getUniformBlockSize(block.members));
@@ -133,7 +128,7 @@ void addLocalEntries(const IDescriptorInfo &locals, gfx::ShaderInfo &info, std::
         const gfx::DescriptorSetLayoutBinding *b =
             found == infos.samplers.end() ? nullptr : bindingAt(infos, found->second.binding);
         if (b == nullptr || !isSamplerType(b->descriptorType)) {
-            QZ_LIBRARY_ERROR("builtin sampler not available !");
+            QZ_UNIT_ERROR("builtin sampler not available !");
             continue;
         }
         info.samplerTextures.push_back(
@@ -326,7 +321,7 @@ void makeLocalDescriptorSetLayoutData(LayoutGraphData &g, const pipeline::Descri
         for (const Named &named : names) {
             const uint32_t id = getOrCreateDescriptorId(g, named.name);
             if (data.bindingMap.find(id) != data.bindingMap.end()) {
-                QZ_LIBRARY_ERROR("Duplicate descriptor name: %s", std::string(named.name).c_str());
+                QZ_UNIT_ERROR("Duplicate descriptor name: %s", std::string(named.name).c_str());
             }
             data.bindingMap.emplace(id, b.binding);
             if (named.block) data.uniformBlocks.emplace(id, *named.block);
@@ -412,17 +407,17 @@ bool NativeProgramLibrary::registerPass(const EffectAsset *effect, const IPassIn
     uint32_t subpassID = kNullId;
     uint32_t phaseID = kNullId;
     bool found = passID != kNullId;
-    if (!found) QZ_LIBRARY_ERROR("Invalid render pass");
+    if (!found) QZ_UNIT_ERROR("Invalid render pass");
     if (found && pass.subpass) {
         subpassID = lookupVertex(passID, *pass.subpass);
         found = subpassID != kNullId;
-        if (!found) QZ_LIBRARY_ERROR("Invalid render subpass");
+        if (!found) QZ_UNIT_ERROR("Invalid render subpass");
     }
     if (found) {
         phaseID = lookupVertex(subpassID != kNullId ? subpassID : passID, pass.phase.value_or("default"));
         // A pass or subpass of that name is no phase to register programs in.
         found = phaseID != kNullId && layoutGraph.isPhase(phaseID);
-        if (!found) QZ_LIBRARY_ERROR("Invalid render phase");
+        if (!found) QZ_UNIT_ERROR("Invalid render phase");
     }
     const IShaderInfo *shader = nullptr;
     for (const IShaderInfo &candidate : effect->getShaders()) {
@@ -432,16 +427,16 @@ bool NativeProgramLibrary::registerPass(const EffectAsset *effect, const IPassIn
         }
     }
     if (!found || shader == nullptr) {
-        QZ_LIBRARY_ERROR("program not found");
+        QZ_UNIT_ERROR("program not found");
         return false;
     }
     if (shader->descriptors.empty()) {
-        QZ_LIBRARY_ERROR("No descriptors in shaderInfo");
+        QZ_UNIT_ERROR("No descriptors in shaderInfo");
         return false;
     }
     // The material set is described by the second rate: a shader that has only the first cannot be laid out.
     if (shader->descriptors.size() < 2) {
-        QZ_LIBRARY_ERROR("Too few descriptors in shaderInfo: %s", shader->name.c_str());
+        QZ_UNIT_ERROR("Too few descriptors in shaderInfo: %s", shader->name.c_str());
         return false;
     }
 
@@ -471,7 +466,7 @@ bool NativeProgramLibrary::registerPass(const EffectAsset *effect, const IPassIn
                 break;
             }
         }
-        if (!bound) QZ_LIBRARY_ERROR("block not found in shaderInfo");
+        if (!bound) QZ_UNIT_ERROR("block not found in shaderInfo");
     }
     record.handleMap = buildHandleMap(record.shaderInfo);
     record.attributes.reserve(record.programInfo.attributes.size());
@@ -502,12 +497,12 @@ void NativeProgramLibrary::makeProgramLayout(uint32_t phaseID, const IShaderInfo
     const std::vector<gfx::DescriptorSetLayoutBinding> &derived = local.descriptorSetLayoutInfo.bindings;
     const std::vector<gfx::DescriptorSetLayoutBinding> &expected = pipeline::localSetLayoutInfos.bindings;
     if (derived.size() != expected.size()) {
-        QZ_LIBRARY_ERROR("Mismatched local descriptor set layout");
+        QZ_UNIT_ERROR("Mismatched local descriptor set layout");
     } else {
         for (size_t i = 0; i < derived.size(); ++i) {
             if (derived[i].binding != expected[i].binding || derived[i].descriptorType != expected[i].descriptorType ||
                 derived[i].count != expected[i].count || derived[i].stageFlags != expected[i].stageFlags) {
-                QZ_LIBRARY_ERROR("Mismatched local descriptor set layout");
+                QZ_UNIT_ERROR("Mismatched local descriptor set layout");
             }
         }
     }
@@ -547,12 +542,12 @@ std::string NativeProgramLibrary::getKey(uint32_t phaseID, const std::string &pr
                                          const MacroRecord &defines) const {
     auto group = phases.find(phaseID);
     if (group == phases.end()) {
-        QZ_LIBRARY_ERROR("phase not found");
+        QZ_UNIT_ERROR("phase not found");
         return {};
     }
     auto it = group->second.programs.find(std::string_view(programName));
     if (it == group->second.programs.end()) {
-        QZ_LIBRARY_ERROR("program not found");
+        QZ_UNIT_ERROR("program not found");
         return {};
     }
     return makeVariantKey(it->second.programInfo, defines);
@@ -579,7 +574,7 @@ IntrusivePtr<gfx::PipelineLayout> NativeProgramLibrary::getPipelineLayout(gfx::D
         DescriptorSetData *set = setOf(layoutGraph.layouts[vertex], rate);
         if (set == nullptr) return;
         if (!set->descriptorSetLayout) {
-            QZ_LIBRARY_ERROR("descriptor set layout not initialized");
+            QZ_UNIT_ERROR("descriptor set layout not initialized");
             return;
         }
         info.setLayouts.push_back(set->descriptorSetLayout.get());
@@ -663,12 +658,12 @@ ProgramProxy *NativeProgramLibrary::getProgramVariant(gfx::Device *deviceIn, uin
     }
     auto group = phases.find(phaseID);
     if (group == phases.end()) {
-        QZ_LIBRARY_ERROR("phase not found");
+        QZ_UNIT_ERROR("phase not found");
         return nullptr;
     }
     auto it = group->second.programs.find(std::string_view(programName));
     if (it == group->second.programs.end()) {
-        QZ_LIBRARY_ERROR("program not found");
+        QZ_UNIT_ERROR("program not found");
         return nullptr;
     }
     ProgramRecord &record = it->second;
@@ -707,7 +702,7 @@ uint32_t NativeProgramLibrary::getProgramID(uint32_t phaseID, std::string_view p
     const RenderPhaseData &phase = layoutGraph.phase(phaseID);
     auto it = phase.shaderIndex.find(programName);
     if (it == phase.shaderIndex.end()) {
-        QZ_LIBRARY_ERROR("program not found");
+        QZ_UNIT_ERROR("program not found");
         return kNullId;
     }
     return it->second;
@@ -715,7 +710,7 @@ uint32_t NativeProgramLibrary::getProgramID(uint32_t phaseID, std::string_view p
 
 uint32_t NativeProgramLibrary::getDescriptorNameID(std::string_view name) {
     const uint32_t id = findDescriptorId(layoutGraph, name);
-    if (id == kNullId) QZ_LIBRARY_ERROR("descriptor name not found");
+    if (id == kNullId) QZ_UNIT_ERROR("descriptor name not found");
     return id;
 }
 

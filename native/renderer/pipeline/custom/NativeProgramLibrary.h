@@ -10,12 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/pipeline/custom/LayoutGraphTypes.h"
 #include "renderer/core/ProgramLibrary.h"
-
-namespace qz::gfx {
-class PipelineState;
-} // namespace qz::gfx
 
 namespace qz::pipeline {
 struct DescriptorSetLayoutInfos;

@@ -48,9 +48,9 @@ bool RenderGraphVisitor::attachmentsFitTheirFormats(uint32_t v, const RenderPass
         const bool depth = info.hasDepth || info.hasStencil;
         const bool wantsDepth = view.attachmentType == kAttachmentDepthStencil;
         if (depth == wantsDepth) return true;
-        QZ_EXECUTOR_ERROR("the pass %s renders to %s as a %s, but %s has the format of a %s: the pass is skipped",
-                          std::string(rg.names[v]).c_str(), name.c_str(), wantsDepth ? "depth-stencil" : "colour target",
-                          name.c_str(), depth ? "depth-stencil" : "colour target");
+        QZ_UNIT_ERROR("the pass %s renders to %s as a %s, but %s has the format of a %s: the pass is skipped",
+                      std::string(rg.names[v]).c_str(), name.c_str(), wantsDepth ? "depth-stencil" : "colour target",
+                      name.c_str(), depth ? "depth-stencil" : "colour target");
         return false;
     };
     for (const auto &[name, view] : pass.attachments) {

@@ -58,6 +58,14 @@ void hashInto(size_t &seed, const T &value) {
     seed ^= std::hash<T>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6U) + (seed >> 2U);
 }
 
+// The fields of a key folded into one hash, in order.
+template <typename... T>
+size_t hashOf(const T &...fields) {
+    size_t seed = 0;
+    (hashInto(seed, fields), ...);
+    return seed;
+}
+
 bool blends(const scene::Pass *pass) {
     for (const gfx::BlendTarget &target : pass->getBlendState().targets) {
         if (target.blend != 0) return true;
@@ -88,31 +96,15 @@ bool layerVisible(const scene::Model *model, uint32_t visibility) {
 } // namespace
 
 size_t FrustumCullingKeyHash::operator()(const FrustumCullingKey &k) const {
-    size_t seed = 0;
-    hashInto(seed, k.camera);
-    hashInto(seed, k.probe);
-    hashInto(seed, k.light);
-    hashInto(seed, k.level);
-    hashInto(seed, k.castShadow);
-    hashInto(seed, k.reflectionProbe);
-    return seed;
+    return hashOf(k.camera, k.probe, k.light, k.level, k.castShadow, k.reflectionProbe);
 }
 
 size_t LightBoundsCullingKeyHash::operator()(const LightBoundsCullingKey &k) const {
-    size_t seed = 0;
-    hashInto(seed, k.frustumQuery);
-    hashInto(seed, k.camera);
-    hashInto(seed, k.probe);
-    hashInto(seed, k.light);
-    return seed;
+    return hashOf(k.frustumQuery, k.camera, k.probe, k.light);
 }
 
 size_t RenderQueueKeyHash::operator()(const RenderQueueKey &k) const {
-    size_t seed = 0;
-    hashInto(seed, k.frustumQuery);
-    hashInto(seed, k.lightBoundsQuery);
-    hashInto(seed, k.phaseID);
-    return seed;
+    return hashOf(k.frustumQuery, k.lightBoundsQuery, k.phaseID);
 }
 
 void InstancingQueue::add(scene::SubModel *subModel, uint32_t passIndex) {

@@ -15,6 +15,8 @@
 #include "math/Vec3.h"
 #include "math/Vec4.h"
 #include "renderer/core/PassDraws.h"
+#include "renderer/core/SceneDeclarations.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/gfx-device/Records.h"
 
 namespace qz {
@@ -26,29 +28,6 @@ class TextureCube;
 namespace qz::geometry {
 class Frustum;
 } // namespace qz::geometry
-
-namespace qz::gfx {
-class Device;
-class Framebuffer;
-class Swapchain;
-} // namespace qz::gfx
-
-namespace qz::scene {
-class Camera;
-class DirectionalLight;
-class DrawBatch2D;
-class Light;
-class Model;
-class Pass;
-class PointLight;
-class ReflectionProbe;
-class RenderScene;
-class RenderWindow;
-class Shadows;
-class SphereLight;
-class SpotLight;
-class SubModel;
-} // namespace qz::scene
 
 namespace qz::pipeline {
 class InstancedBuffer;

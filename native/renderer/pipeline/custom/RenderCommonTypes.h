@@ -24,16 +24,11 @@
 #include <vector>
 
 #include "base/RefCounted.h"
+#include "renderer/core/SceneDeclarations.h"
 
 namespace qz {
 class Material;
 } // namespace qz
-
-namespace qz::scene {
-class Light;
-class Model;
-class ReflectionProbe;
-} // namespace qz::scene
 
 namespace qz::pipeline {
 class InstancedBuffer;
@@ -198,19 +193,26 @@ enum class DescriptorTypeOrder : uint8_t {
 
 inline constexpr uint32_t kAllLevels = 0xFFFFFFFFU;
 
+// What every pair names of its target: the resource, how many levels and slices it takes (all by default), and
+// where in the target they go.
+#define QZ_PAIR_TARGET_FIELDS(X)       \
+    X(PmrString, target)               \
+    X(uint32_t, mipLevels, kAllLevels) \
+    X(uint32_t, numSlices, kAllLevels)
+#define QZ_PAIR_TARGET_PLACE_FIELDS(X)     \
+    X(uint32_t, targetMostDetailedMip, 0U) \
+    X(uint32_t, targetFirstSlice, 0U)      \
+    X(uint32_t, targetPlaneSlice, 0U)
+
 // A copy of a sub-range of one resource into another.
 struct CopyPair : detail::RecordBase<CopyPair> {
-#define QZ_COPY_PAIR_FIELDS(X)                     \
-    X(PmrString, source)                           \
-    X(PmrString, target)                           \
-    X(uint32_t, mipLevels, kAllLevels)             \
-    X(uint32_t, numSlices, kAllLevels)             \
-    X(uint32_t, sourceMostDetailedMip, 0U)         \
-    X(uint32_t, sourceFirstSlice, 0U)              \
-    X(uint32_t, sourcePlaneSlice, 0U)              \
-    X(uint32_t, targetMostDetailedMip, 0U)         \
-    X(uint32_t, targetFirstSlice, 0U)              \
-    X(uint32_t, targetPlaneSlice, 0U)
+#define QZ_COPY_PAIR_FIELDS(X)             \
+    X(PmrString, source)                   \
+    QZ_PAIR_TARGET_FIELDS(X)               \
+    X(uint32_t, sourceMostDetailedMip, 0U) \
+    X(uint32_t, sourceFirstSlice, 0U)      \
+    X(uint32_t, sourcePlaneSlice, 0U)      \
+    QZ_PAIR_TARGET_PLACE_FIELDS(X)
     QZ_PMR_RECORD(CopyPair, QZ_COPY_PAIR_FIELDS)
 
     CopyPair(PmrString sourceName, PmrString targetName, uint32_t mipLevelsIn, uint32_t numSlicesIn,
@@ -231,27 +233,19 @@ struct CopyPair : detail::RecordBase<CopyPair> {
 
 // The target takes over the source's contents.
 struct MovePair : detail::RecordBase<MovePair> {
-#define QZ_MOVE_PAIR_FIELDS(X)             \
-    X(PmrString, source)                   \
-    X(PmrString, target)                   \
-    X(uint32_t, mipLevels, kAllLevels)     \
-    X(uint32_t, numSlices, kAllLevels)     \
-    X(uint32_t, targetMostDetailedMip, 0U) \
-    X(uint32_t, targetFirstSlice, 0U)      \
-    X(uint32_t, targetPlaneSlice, 0U)
+#define QZ_MOVE_PAIR_FIELDS(X) \
+    X(PmrString, source)       \
+    QZ_PAIR_TARGET_FIELDS(X)   \
+    QZ_PAIR_TARGET_PLACE_FIELDS(X)
     QZ_PMR_RECORD(MovePair, QZ_MOVE_PAIR_FIELDS)
 };
 
 // Bytes from script uploaded into a resource; the bytes live on the ordinary heap and always move.
 struct UploadPair : detail::RecordBase<UploadPair> {
-#define QZ_UPLOAD_PAIR_FIELDS(X)           \
-    X(std::vector<uint8_t>, source)        \
-    X(PmrString, target)                   \
-    X(uint32_t, mipLevels, kAllLevels)     \
-    X(uint32_t, numSlices, kAllLevels)     \
-    X(uint32_t, targetMostDetailedMip, 0U) \
-    X(uint32_t, targetFirstSlice, 0U)      \
-    X(uint32_t, targetPlaneSlice, 0U)
+#define QZ_UPLOAD_PAIR_FIELDS(X)    \
+    X(std::vector<uint8_t>, source) \
+    QZ_PAIR_TARGET_FIELDS(X)        \
+    QZ_PAIR_TARGET_PLACE_FIELDS(X)
     QZ_PMR_RECORD(UploadPair, QZ_UPLOAD_PAIR_FIELDS)
 };
 

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "renderer/core/SceneDeclarations.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/gfx-device/Records.h"
 #include "renderer/pipeline/custom/LayoutGraphTypes.h"
 #include "renderer/pipeline/custom/RenderCommonTypes.h"
@@ -27,19 +29,6 @@
 namespace qz {
 class Material;
 } // namespace qz
-
-namespace qz::gfx {
-class Sampler;
-class Swapchain;
-} // namespace qz::gfx
-
-namespace qz::scene {
-class Camera;
-class Light;
-class Model;
-class RenderScene;
-class RenderWindow;
-} // namespace qz::scene
 
 namespace qz::render {
 

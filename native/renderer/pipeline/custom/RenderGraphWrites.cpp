@@ -9,6 +9,7 @@
 #include "renderer/gfx-device/Buffer.h"
 #include "renderer/gfx-device/Texture.h"
 #include "renderer/pipeline/custom/LayoutGraphUtils.h"
+#include "renderer/pipeline/custom/UnitError.h"
 
 namespace qz::render {
 
@@ -22,9 +23,8 @@ void reportMissing(std::string_view kind, std::string_view name) {
     std::string key(kind);
     key.append(":").append(name.data(), name.size());
     if (!reported.insert(key).second) return;
-    QZ_LOGE("[ERROR] file %s: line %d ", kUnitPath, __LINE__);
-    QZ_LOGE("%.*s %.*s is not in the layout graph: not written", static_cast<int>(kind.size()), kind.data(),
-            static_cast<int>(name.size()), name.data());
+    QZ_UNIT_ERROR("%.*s %.*s is not in the layout graph: not written", static_cast<int>(kind.size()), kind.data(),
+                  static_cast<int>(name.size()), name.data());
 }
 
 ByteList *constantOf(BindingData &data, const LayoutGraphData &g, std::string_view name) {
@@ -66,9 +66,8 @@ void writeElement(BindingData &data, const LayoutGraphData &g, std::string_view 
     const size_t size = it == data.constants.end() ? 0 : it->second.size();
     const size_t offset = static_cast<size_t>(index) * stride;
     if (offset + stride > size) {
-        QZ_LOGE("[ERROR] file %s: line %d ", kUnitPath, __LINE__);
-        QZ_LOGE("element %u of %.*s is past its %u elements: not written", index, static_cast<int>(name.size()),
-                name.data(), static_cast<unsigned>(size / stride));
+        QZ_UNIT_ERROR("element %u of %.*s is past its %u elements: not written", index,
+                      static_cast<int>(name.size()), name.data(), static_cast<unsigned>(size / stride));
         return;
     }
     std::memcpy(it->second.data() + offset, bytes, stride);

@@ -15,6 +15,8 @@
 #include "math/Quaternion.h"
 #include "math/Vec2.h"
 #include "math/Vec4.h"
+#include "renderer/core/SceneDeclarations.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/gfx-device/Enums.h"
 #include "renderer/gfx-device/Formats.h"
 #include "renderer/gfx-device/Records.h"
@@ -25,26 +27,6 @@ namespace qz {
 class ArrayBuffer;
 class Material;
 } // namespace qz
-
-namespace qz::gfx {
-class Buffer;
-class DescriptorSetLayout;
-class Sampler;
-class Texture;
-} // namespace qz::gfx
-
-namespace qz::scene {
-class Camera;
-class DirectionalLight;
-class Light;
-class Model;
-class PointLight;
-class RangedDirectionalLight;
-class RenderScene;
-class RenderWindow;
-class SphereLight;
-class SpotLight;
-} // namespace qz::scene
 
 namespace qz::render {
 

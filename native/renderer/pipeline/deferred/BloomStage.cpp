@@ -10,13 +10,12 @@
 #include "renderer/gfx-device/Device.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/RenderPipeline.h"
+#include "renderer/pipeline/StageTargets.h"
 #include "renderer/pipeline/deferred/DeferredPipeline.h"
 
 namespace qz::pipeline {
 
 namespace {
-
-using TextureHandle = framegraph::TypedHandle<framegraph::Texture>;
 
 struct BloomNames {
     framegraph::NameHandle prefilterPass = framegraph::intern("bloomPrefilterPass");
@@ -42,14 +41,11 @@ const BloomNames &bloomNames() {
 }
 
 gfx::TextureInfo bloomTexture(uint32_t width, uint32_t height) {
-    gfx::TextureInfo info;
-    info.usage = gfx::TextureUsageBit::SAMPLED | gfx::TextureUsageBit::COLOR_ATTACHMENT;
-    info.format = gfx::Format::RGBA16F;
-    info.width = width;
-    info.height = height;
-    return info;
+    return targetInfo(gfx::TextureUsageBit::SAMPLED | gfx::TextureUsageBit::COLOR_ATTACHMENT, gfx::Format::RGBA16F,
+                      width, height);
 }
 
+// A pass of the chain that reads one texture into another: the prefilter and, with their level, the scaling passes.
 struct PrefilterRenderData {
     TextureHandle input;
     TextureHandle output;
@@ -58,12 +54,7 @@ struct PrefilterRenderData {
     std::array<float, 4> value{};
 };
 
-struct ScalingSampleRenderData {
-    TextureHandle input;
-    TextureHandle output;
-    gfx::Sampler *sampler{nullptr};
-    gfx::Buffer *buffer{nullptr};
-    std::array<float, 4> value{};
+struct ScalingSampleRenderData : PrefilterRenderData {
     int32_t level{0};
 };
 
@@ -75,26 +66,6 @@ struct CombineRenderData {
     gfx::Buffer *buffer{nullptr};
     std::array<float, 4> value{};
 };
-
-// The input read and entered again under its name, or made at `desc` when the table has none.
-TextureHandle readInput(framegraph::PassRecordBuilder &builder, const framegraph::NameHandle &name,
-                        const gfx::TextureInfo &desc) {
-    TextureHandle input(builder.readFromTable(name));
-    if (!input.isValid()) input = builder.create<framegraph::Texture>(name, desc);
-    input = builder.read(input);
-    builder.writeToTable(name, input.handle);
-    return input;
-}
-
-TextureHandle writeOutput(framegraph::PassRecordBuilder &builder, const framegraph::NameHandle &name,
-                          const gfx::TextureInfo &desc, const framegraph::PassAttachmentDesc &attachment) {
-    TextureHandle output(builder.readFromTable(name));
-    if (!output.isValid()) output = builder.create<framegraph::Texture>(name, desc);
-
-    output = builder.writeAttachment(output, attachment);
-    builder.writeToTable(name, output.handle);
-    return output;
-}
 
 } // namespace
 

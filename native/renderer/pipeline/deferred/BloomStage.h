@@ -3,22 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#include "renderer/core/SceneDeclarations.h"
 #include "renderer/frame-graph/PassRecord.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/pipeline/RenderStage.h"
-
-namespace qz::gfx {
-class Buffer;
-class DescriptorSet;
-class DescriptorSetLayout;
-class InputAssembler;
-class Sampler;
-class Shader;
-class Texture;
-} // namespace qz::gfx
-
-namespace qz::scene {
-class Pass;
-} // namespace qz::scene
 
 namespace qz::pipeline {
 

@@ -12,22 +12,9 @@
 
 #include "base/RefCounted.h"
 #include "math/Mat4.h"
+#include "renderer/core/SceneDeclarations.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/gfx-device/Records.h"
-
-namespace qz::gfx {
-class Buffer;
-class Device;
-class DescriptorSet;
-class DescriptorSetLayout;
-class GeneralBarrier;
-class PipelineLayout;
-class PipelineState;
-class Shader;
-} // namespace qz::gfx
-
-namespace qz::scene {
-class Camera;
-} // namespace qz::scene
 
 namespace qz::render {
 struct CameraRecord;

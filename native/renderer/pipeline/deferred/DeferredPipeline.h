@@ -8,17 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "renderer/core/SceneDeclarations.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/RenderPipeline.h"
-
-namespace qz::gfx {
-class Shader;
-} // namespace qz::gfx
-
-namespace qz::scene {
-class Light;
-class Pass;
-} // namespace qz::scene
 
 namespace qz::pipeline {
 

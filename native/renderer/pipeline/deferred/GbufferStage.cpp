@@ -7,6 +7,7 @@
 #include "renderer/gfx-device/Device.h"
 #include "renderer/pipeline/RenderInstancedQueue.h"
 #include "renderer/pipeline/RenderPipeline.h"
+#include "renderer/pipeline/StageTargets.h"
 #include "renderer/pipeline/deferred/DeferredNames.h"
 #include "renderer/pipeline/forward/ForwardQueues.h"
 
@@ -57,27 +58,16 @@ void GbufferStage::render(scene::Camera *camera) {
         const gfx::Format formats[3] = {gfx::Format::RGBA8, gfx::Format::RGBA16F,
                                         emissiveHalf ? gfx::Format::RGBA16F : gfx::Format::RGBA8};
         for (uint32_t k = 0; k < 3; ++k) {
-            gfx::TextureInfo info;
-            info.usage = gfx::TextureUsageBit::COLOR_ATTACHMENT | gfx::TextureUsageBit::INPUT_ATTACHMENT;
-            info.format = formats[k];
-            info.width = width;
-            info.height = height;
-            data.gbuffer[k] = builder.create<framegraph::Texture>(deferredNames().gbuffer[k], info);
             framegraph::PassAttachmentDesc color;
             color.usage = framegraph::AttachmentUsage::COLOR;
             color.loadOp = gfx::LoadOp::CLEAR;
             color.clearColor = gfx::Color{0.0F, 0.0F, 0.0F, 0.0F};
             color.beginAccesses = color.endAccesses = gfx::AccessFlagBit::FRAGMENT_SHADER_READ_COLOR_INPUT_ATTACHMENT;
-            data.gbuffer[k] = builder.writeAttachment(data.gbuffer[k], color);
-            builder.writeToTable(deferredNames().gbuffer[k], data.gbuffer[k].handle);
+            const gfx::TextureInfo info =
+                targetInfo(gfx::TextureUsageBit::COLOR_ATTACHMENT | gfx::TextureUsageBit::INPUT_ATTACHMENT, formats[k],
+                           width, height);
+            data.gbuffer[k] = writeNew(builder, deferredNames().gbuffer[k], info, color);
         }
-        gfx::TextureInfo depthInfo;
-        depthInfo.usage = gfx::TextureUsageBit::DEPTH_STENCIL_ATTACHMENT | gfx::TextureUsageBit::INPUT_ATTACHMENT |
-                          gfx::TextureUsageBit::SAMPLED;
-        depthInfo.format = gfx::Format::DEPTH_STENCIL;
-        depthInfo.width = width;
-        depthInfo.height = height;
-        data.depth = builder.create<framegraph::Texture>(RenderPipelineNames::fgStrHandleOutDepthTexture(), depthInfo);
         framegraph::PassAttachmentDesc depth;
         depth.usage = framegraph::AttachmentUsage::DEPTH_STENCIL;
         depth.loadOp = gfx::LoadOp::CLEAR;
@@ -85,8 +75,10 @@ void GbufferStage::render(scene::Camera *camera) {
         depth.clearStencil = clearStencil;
         depth.beginAccesses = gfx::AccessFlagBit::NONE;
         depth.endAccesses = gfx::AccessFlagBit::DEPTH_STENCIL_ATTACHMENT_WRITE;
-        data.depth = builder.writeAttachment(data.depth, depth);
-        builder.writeToTable(RenderPipelineNames::fgStrHandleOutDepthTexture(), data.depth.handle);
+        const gfx::TextureUsageBit depthUsage = gfx::TextureUsageBit::DEPTH_STENCIL_ATTACHMENT |
+                                                gfx::TextureUsageBit::INPUT_ATTACHMENT | gfx::TextureUsageBit::SAMPLED;
+        const gfx::TextureInfo depthInfo = targetInfo(depthUsage, gfx::Format::DEPTH_STENCIL, width, height);
+        data.depth = writeNew(builder, RenderPipelineNames::fgStrHandleOutDepthTexture(), depthInfo, depth);
         builder.setViewport(viewport, scissor);
     };
     auto execute = [this, camera, cameraOffset](const GbufferData & /*data*/,

@@ -11,6 +11,7 @@
 #include "renderer/pipeline/PassDrawList.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/RenderPipeline.h"
+#include "renderer/pipeline/StageTargets.h"
 #include "renderer/pipeline/deferred/ClusterLightCulling.h"
 #include "renderer/pipeline/deferred/DeferredNames.h"
 #include "renderer/pipeline/deferred/DeferredPipeline.h"
@@ -22,7 +23,6 @@ namespace qz::pipeline {
 
 namespace {
 
-using TextureHandle = framegraph::TypedHandle<framegraph::Texture>;
 using BufferHandle = framegraph::TypedHandle<framegraph::Buffer>;
 
 struct LightingData {
@@ -39,6 +39,16 @@ struct TransparentData {
     TextureHandle output;
     TextureHandle depth;
 };
+
+// The lit image both passes render into, which the passes after them sample.
+gfx::TextureInfo litTarget(uint32_t width, uint32_t height) {
+    return targetInfo(gfx::TextureUsageBit::COLOR_ATTACHMENT | gfx::TextureUsageBit::SAMPLED, gfx::Format::RGBA16F,
+                      width, height);
+}
+
+framegraph::PassAttachmentDesc litAttachment(gfx::LoadOp loadOp) {
+    return attachmentDesc(framegraph::AttachmentUsage::COLOR, loadOp, gfx::AccessFlagBit::FRAGMENT_SHADER_READ_TEXTURE);
+}
 
 // The five light arrays follow each other, ten entries each.
 enum LightArray : uint32_t { POSITION = 0, COLOR = 1, SIZE_RANGE_ANGLE = 2, DIRECTION = 3, BOUNDING_SIZE = 4 };
@@ -271,19 +281,10 @@ void LightingStage::fgLightingPass(scene::Camera *camera) {
                 if (h->isValid()) *h = builder.read(*h);
             }
         }
-        gfx::TextureInfo outputInfo;
-        outputInfo.usage = gfx::TextureUsageBit::COLOR_ATTACHMENT | gfx::TextureUsageBit::SAMPLED;
-        outputInfo.format = gfx::Format::RGBA16F;
-        outputInfo.width = width;
-        outputInfo.height = height;
-        data.output = builder.create<framegraph::Texture>(RenderPipelineNames::fgStrHandleOutColorTexture(), outputInfo);
-        framegraph::PassAttachmentDesc color;
-        color.usage = framegraph::AttachmentUsage::COLOR;
-        color.loadOp = gfx::LoadOp::CLEAR;
+        framegraph::PassAttachmentDesc color = litAttachment(gfx::LoadOp::CLEAR);
         color.clearColor = clearColor;
-        color.beginAccesses = color.endAccesses = gfx::AccessFlagBit::FRAGMENT_SHADER_READ_TEXTURE;
-        data.output = builder.writeAttachment(data.output, color);
-        builder.writeToTable(RenderPipelineNames::fgStrHandleOutColorTexture(), data.output.handle);
+        data.output =
+            writeNew(builder, RenderPipelineNames::fgStrHandleOutColorTexture(), litTarget(width, height), color);
         builder.setViewport(viewport, scissor);
     };
     auto execute = [this, cluster, cameraOffset](const LightingData &data, const framegraph::PassResourceTable &table) {
@@ -342,42 +343,13 @@ void LightingStage::fgTransparent(scene::Camera *camera) {
     auto setup = [&](framegraph::PassRecordBuilder &builder, TransparentData &data) {
         const auto &outName = RenderPipelineNames::fgStrHandleOutColorTexture();
         const auto &depthName = RenderPipelineNames::fgStrHandleOutDepthTexture();
-        framegraph::PassAttachmentDesc color;
-        color.usage = framegraph::AttachmentUsage::COLOR;
-        color.loadOp = gfx::LoadOp::LOAD;
+        framegraph::PassAttachmentDesc color = litAttachment(gfx::LoadOp::LOAD);
         color.clearColor = clearColor;
-        color.beginAccesses = color.endAccesses = gfx::AccessFlagBit::FRAGMENT_SHADER_READ_TEXTURE;
-        data.output = TextureHandle(builder.readFromTable(outName));
-        if (!data.output.isValid()) {
-            gfx::TextureInfo info;
-            info.usage = gfx::TextureUsageBit::COLOR_ATTACHMENT | gfx::TextureUsageBit::SAMPLED;
-            info.format = gfx::Format::RGBA16F;
-            info.width = width;
-            info.height = height;
-            data.output = builder.create<framegraph::Texture>(outName, info);
-            color.loadOp = gfx::LoadOp::CLEAR;
-        }
-        data.output = builder.writeAttachment(data.output, color);
-        builder.writeToTable(outName, data.output.handle);
+        data.output = writeOutput(builder, outName, litTarget(width, height), color, true);
 
-        framegraph::PassAttachmentDesc depth;
-        depth.usage = framegraph::AttachmentUsage::DEPTH_STENCIL;
-        depth.loadOp = gfx::LoadOp::LOAD;
-        depth.beginAccesses = depth.endAccesses = gfx::AccessFlagBit::DEPTH_STENCIL_ATTACHMENT_WRITE;
-        data.depth = TextureHandle(builder.readFromTable(depthName));
-        if (!data.depth.isValid()) {
-            gfx::TextureInfo info;
-            info.usage = gfx::TextureUsageBit::DEPTH_STENCIL_ATTACHMENT;
-            info.format = gfx::Format::DEPTH_STENCIL;
-            info.width = width;
-            info.height = height;
-            data.depth = builder.create<framegraph::Texture>(depthName, info);
-            depth.loadOp = gfx::LoadOp::CLEAR;
-            depth.clearDepth = 1.0F;
-            depth.clearStencil = 0;
-        }
-        data.depth = builder.writeAttachment(data.depth, depth);
-        builder.writeToTable(depthName, data.depth.handle);
+        const framegraph::PassAttachmentDesc depth = depthAttachment(gfx::LoadOp::LOAD);
+        // A depth made here is cleared to the far plane and a zero stencil, the attachment's own clear values.
+        data.depth = writeOutput(builder, depthName, depthTarget(width, height), depth, true);
         builder.setViewport(viewport, scissor);
     };
     auto execute = [this, camera, cluster, cameraOffset](const TransparentData & /*data*/,

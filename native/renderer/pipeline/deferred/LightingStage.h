@@ -3,14 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/pipeline/RenderStage.h"
-
-namespace qz::gfx {
-class Buffer;
-class DescriptorSet;
-class DescriptorSetLayout;
-class Sampler;
-} // namespace qz::gfx
 
 namespace qz::render {
 struct LightRecord;

@@ -1,6 +1,7 @@
 #include "renderer/pipeline/deferred/PlanarReflectionCompute.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "base/Log.h"
 #include "renderer/core/GlobalDescriptorSetManager.h"
@@ -10,17 +11,19 @@ namespace qz::pipeline {
 
 namespace {
 
+// The members of the constants block both programs read (constantsBlock below describes the same).
+#define QZ_PLANAR_CONSTANTS              \
+    "\n            mat4 matView;"        \
+    "\n            mat4 matProjInv;"     \
+    "\n            mat4 matViewProj;"    \
+    "\n            mat4 matViewProjInv;" \
+    "\n            vec4 viewPort;"       \
+    "\n            vec2 texSize;\n"
+
 // The declarations of each form; the body is shared. The OpenGL ES form binds by the program's own order and
 // reads depth in -1..1.
 constexpr const char *kSetBindingDeclarations = R"(
-        layout(set = 0, binding = 0) uniform Constants {
-            mat4 matView;
-            mat4 matProjInv;
-            mat4 matViewProj;
-            mat4 matViewProjInv;
-            vec4 viewPort;
-            vec2 texSize;
-        };
+        layout(set = 0, binding = 0) uniform Constants {)" QZ_PLANAR_CONSTANTS R"(        };
         layout(set = 0, binding = 1, std140) uniform QZLocal {
             mat4 qz_matWorld;
             mat4 qz_matWorldIT;
@@ -33,14 +36,7 @@ constexpr const char *kSetBindingDeclarations = R"(
 )";
 
 constexpr const char *kEsDeclarations = R"(
-        layout(std140) uniform Constants {
-            mat4 matView;
-            mat4 matProjInv;
-            mat4 matViewProj;
-            mat4 matViewProjInv;
-            vec4 viewPort;
-            vec2 texSize;
-        };
+        layout(std140) uniform Constants {)" QZ_PLANAR_CONSTANTS R"(        };
         uniform sampler2D lightingTex;
         uniform sampler2D depth;
         layout(rgba8) writeonly uniform lowp image2D reflectionTex;
@@ -93,14 +89,7 @@ constexpr const char *kBody = R"(
 // reflector instead.
 constexpr const char *kDenoiseSetBindingDeclarations = R"(
         #if QZ_USE_ENVMAP
-        layout(set = 0, binding = 0) uniform Constants {
-            mat4 matView;
-            mat4 matProjInv;
-            mat4 matViewProj;
-            mat4 matViewProjInv;
-            vec4 viewPort;
-            vec2 texSize;
-        };
+        layout(set = 0, binding = 0) uniform Constants {)" QZ_PLANAR_CONSTANTS R"(        };
         layout(set = 0, binding = 2) uniform samplerCube envMap;
         layout(set = 0, binding = 3) uniform sampler2D depth;
         #endif
@@ -111,14 +100,7 @@ constexpr const char *kDenoiseSetBindingDeclarations = R"(
 
 constexpr const char *kDenoiseEsDeclarations = R"(
         #if QZ_USE_ENVMAP
-        layout(std140) uniform Constants {
-            mat4 matView;
-            mat4 matProjInv;
-            mat4 matViewProj;
-            mat4 matViewProjInv;
-            vec4 viewPort;
-            vec2 texSize;
-        };
+        layout(std140) uniform Constants {)" QZ_PLANAR_CONSTANTS R"(        };
         uniform samplerCube envMap;
         uniform sampler2D depth;
         #endif
@@ -126,6 +108,7 @@ constexpr const char *kDenoiseEsDeclarations = R"(
         layout(rgba8) writeonly uniform lowp image2D denoiseTex;
         #define QZ_NDC_DEPTH(d) (2.0 * (d) - 1.0)
 )";
+#undef QZ_PLANAR_CONSTANTS
 
 constexpr const char *kDenoiseBody = R"(
         void main() {
@@ -184,6 +167,19 @@ gfx::DescriptorSetLayoutBinding computeBinding(uint32_t binding, gfx::Descriptor
     b.count = 1;
     b.stageFlags = gfx::ShaderStageFlagBit::COMPUTE;
     return b;
+}
+
+// One compute pipeline per shader, all on `layout`.
+template <typename Shaders, typename Pipelines>
+void createComputePipelines(gfx::Device *device, const Shaders &shaders, gfx::PipelineLayout *layout,
+                            Pipelines &pipelines) {
+    for (size_t e = 0; e < std::size(shaders); ++e) {
+        gfx::PipelineStateInfo state;
+        state.shader = shaders[e].get();
+        state.pipelineLayout = layout;
+        state.bindPoint = gfx::PipelineBindPoint::COMPUTE;
+        pipelines[e] = device->createPipelineState(state);
+    }
 }
 
 } // namespace
@@ -255,13 +251,7 @@ void PlanarReflectionCompute::prepare(gfx::Device *device, uint32_t groupSizeX, 
          computeBinding(4, gfx::DescriptorType::STORAGE_IMAGE)}});
     _reflectionDescriptorSet = device->createDescriptorSet(gfx::DescriptorSetInfo{_reflectionLayout.get()});
     _reflectionPipelineLayout = device->createPipelineLayout(gfx::PipelineLayoutInfo{{_reflectionLayout.get()}});
-    for (uint32_t e = 0; e < 2; ++e) {
-        gfx::PipelineStateInfo state;
-        state.shader = _reflectionShaders[e].get();
-        state.pipelineLayout = _reflectionPipelineLayout.get();
-        state.bindPoint = gfx::PipelineBindPoint::COMPUTE;
-        _reflectionPipelines[e] = device->createPipelineState(state);
-    }
+    createComputePipelines(device, _reflectionShaders, _reflectionPipelineLayout.get(), _reflectionPipelines);
 
     prepareDenoise(device);
 }
@@ -289,13 +279,7 @@ void PlanarReflectionCompute::prepareDenoise(gfx::Device *device) {
     _denoisePipelineLayout =
         device->createPipelineLayout(gfx::PipelineLayoutInfo{{_denoiseLayout.get(), _localLayout.get()}});
     _denoiseDescriptorSet = device->createDescriptorSet(gfx::DescriptorSetInfo{_denoiseLayout.get()});
-    for (uint32_t e = 0; e < 2; ++e) {
-        gfx::PipelineStateInfo state;
-        state.shader = _denoiseShaders[e].get();
-        state.pipelineLayout = _denoisePipelineLayout.get();
-        state.bindPoint = gfx::PipelineBindPoint::COMPUTE;
-        _denoisePipelines[e] = device->createPipelineState(state);
-    }
+    createComputePipelines(device, _denoiseShaders, _denoisePipelineLayout.get(), _denoisePipelines);
 }
 
 void PlanarReflectionCompute::destroy() {

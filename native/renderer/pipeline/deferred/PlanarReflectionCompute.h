@@ -12,20 +12,8 @@
 #include <vector>
 
 #include "base/RefCounted.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/gfx-device/Records.h"
-
-namespace qz::gfx {
-class Buffer;
-class DescriptorSet;
-class DescriptorSetLayout;
-class Device;
-class GeneralBarrier;
-class PipelineLayout;
-class PipelineState;
-class Sampler;
-class Shader;
-class TextureBarrier;
-} // namespace qz::gfx
 
 namespace qz::pipeline {
 

@@ -9,17 +9,13 @@
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/ProfilerDraw.h"
 #include "renderer/pipeline/RenderPipeline.h"
+#include "renderer/pipeline/StageTargets.h"
 #include "renderer/pipeline/deferred/DeferredPipeline.h"
 #include "renderer/pipeline/forward/UIPhase.h"
 
 namespace qz::pipeline {
 
 namespace {
-
-using TextureHandle = framegraph::TypedHandle<framegraph::Texture>;
-
-constexpr uint32_t kClearColor = 1;
-constexpr uint32_t kClearSkybox = 8;
 
 struct PostProcessData {
     TextureHandle input;
@@ -90,53 +86,26 @@ void PostProcessStage::render(scene::Camera *camera) {
 
     auto setup = [&](framegraph::PassRecordBuilder &builder, PostProcessData &data) {
         const auto &outName = RenderPipelineNames::fgStrHandleOutColorTexture();
-        data.input = TextureHandle(
-            builder.readFromTable(bloom ? RenderPipelineNames::fgStrHandleBloomOutTexture() : outName));
-        if (!data.input.isValid()) {
-            gfx::TextureInfo info;
-            info.usage = gfx::TextureUsageBit::SAMPLED | gfx::TextureUsageBit::COLOR_ATTACHMENT;
-            info.format = gfx::Format::RGBA16F;
-            info.width = width;
-            info.height = height;
-            data.input = builder.create<framegraph::Texture>(outName, info);
-        }
-        data.input = builder.read(data.input);
-        builder.writeToTable(outName, data.input.handle);
+        const auto &inName = bloom ? RenderPipelineNames::fgStrHandleBloomOutTexture() : outName;
+        const gfx::TextureInfo inputInfo =
+            targetInfo(gfx::TextureUsageBit::SAMPLED | gfx::TextureUsageBit::COLOR_ATTACHMENT, gfx::Format::RGBA16F,
+                       width, height);
+        data.input = readInput(builder, inName, outName, inputInfo);
 
-        framegraph::PassAttachmentDesc color;
-        color.usage = framegraph::AttachmentUsage::COLOR;
-        color.loadOp = (clearFlags & kClearColor) != 0    ? gfx::LoadOp::CLEAR
-                       : (clearFlags & kClearSkybox) != 0 ? gfx::LoadOp::DISCARD
-                                                          : gfx::LoadOp::LOAD;
-        color.clearColor = clearColor;
-        color.beginAccesses = color.endAccesses =
+        const gfx::AccessFlagBit colorAccess =
             onSwapchain ? gfx::AccessFlagBit::COLOR_ATTACHMENT_WRITE : gfx::AccessFlagBit::FRAGMENT_SHADER_READ_TEXTURE;
-        gfx::TextureInfo outputInfo;
-        outputInfo.usage = s == 1.0F ? gfx::TextureUsageBit::COLOR_ATTACHMENT
-                                     : gfx::TextureUsageBit::COLOR_ATTACHMENT | gfx::TextureUsageBit::TRANSFER_SRC;
-        outputInfo.format = gfx::Format::RGBA8;
-        outputInfo.width = scaled(windowWidth);
-        outputInfo.height = scaled(windowHeight);
-        data.output = builder.create<framegraph::Texture>(postOutputName(), outputInfo);
-        data.output = builder.writeAttachment(data.output, color);
-        builder.writeToTable(postOutputName(), data.output.handle);
+        framegraph::PassAttachmentDesc color =
+            attachmentDesc(framegraph::AttachmentUsage::COLOR, colorLoadOp(clearFlags), colorAccess);
+        color.clearColor = clearColor;
+        const gfx::TextureUsageBit outputUsage =
+            s == 1.0F ? gfx::TextureUsageBit::COLOR_ATTACHMENT
+                      : gfx::TextureUsageBit::COLOR_ATTACHMENT | gfx::TextureUsageBit::TRANSFER_SRC;
+        const gfx::TextureInfo outputInfo =
+            targetInfo(outputUsage, gfx::Format::RGBA8, scaled(windowWidth), scaled(windowHeight));
+        data.output = writeNew(builder, postOutputName(), outputInfo, color);
 
-        framegraph::PassAttachmentDesc depth;
-        depth.usage = framegraph::AttachmentUsage::DEPTH_STENCIL;
-        depth.loadOp = gfx::LoadOp::CLEAR;
-        depth.beginAccesses = depth.endAccesses = gfx::AccessFlagBit::DEPTH_STENCIL_ATTACHMENT_WRITE;
-        const auto &depthName = RenderPipelineNames::fgStrHandleOutDepthTexture();
-        data.depth = TextureHandle(builder.readFromTable(depthName));
-        if (!data.depth.isValid()) {
-            gfx::TextureInfo info;
-            info.usage = gfx::TextureUsageBit::DEPTH_STENCIL_ATTACHMENT;
-            info.format = gfx::Format::DEPTH_STENCIL;
-            info.width = width;
-            info.height = height;
-            data.depth = builder.create<framegraph::Texture>(depthName, info);
-        }
-        data.depth = builder.writeAttachment(data.depth, depth);
-        builder.writeToTable(depthName, data.depth.handle);
+        data.depth = writeOutput(builder, RenderPipelineNames::fgStrHandleOutDepthTexture(), depthTarget(width, height),
+                                 depthAttachment(gfx::LoadOp::CLEAR));
         builder.setViewport(viewport, scissor);
     };
     auto execute = [this, camera, s, cameraOffset](const PostProcessData &data,

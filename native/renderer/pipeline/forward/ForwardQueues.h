@@ -9,17 +9,11 @@
 #include <vector>
 
 #include "base/RefCounted.h"
+#include "renderer/core/SceneDeclarations.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/pipeline/PassDrawList.h"
 #include "renderer/pipeline/QueueDeclarations.h"
 #include "renderer/pipeline/RenderInstancedQueue.h"
-
-namespace qz::gfx {
-class Buffer;
-} // namespace qz::gfx
-
-namespace qz::scene {
-class Shadows;
-} // namespace qz::scene
 
 namespace qz::pipeline {
 

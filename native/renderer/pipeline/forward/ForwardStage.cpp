@@ -8,6 +8,7 @@
 #include "renderer/pipeline/ProfilerDraw.h"
 #include "renderer/pipeline/RenderInstancedQueue.h"
 #include "renderer/pipeline/RenderPipeline.h"
+#include "renderer/pipeline/StageTargets.h"
 #include "renderer/pipeline/forward/ForwardQueues.h"
 #include "renderer/pipeline/forward/UIPhase.h"
 
@@ -15,10 +16,8 @@ namespace qz::pipeline {
 
 namespace {
 
-constexpr uint32_t kClearColor = 1;
 constexpr uint32_t kClearDepth = 2;
 constexpr uint32_t kClearStencil = 4;
-constexpr uint32_t kClearSkybox = 8;
 
 struct ForwardPassData {
     framegraph::TypedHandle<framegraph::Texture> outputTex;
@@ -84,41 +83,23 @@ void ForwardStage::render(scene::Camera *camera) {
     const gfx::Color clearColor = _clearColors[0];
 
     auto setup = [&](framegraph::PassRecordBuilder &builder, ForwardPassData &data) {
-        gfx::TextureInfo colorInfo;
-        colorInfo.usage = gfx::TextureUsageBit::COLOR_ATTACHMENT;
-        if (shadingScale != 1.0F) colorInfo.usage = colorInfo.usage | gfx::TextureUsageBit::TRANSFER_SRC;
-        colorInfo.format = hdr ? gfx::Format::RGBA16F : gfx::Format::RGBA8;
-        colorInfo.width = width;
-        colorInfo.height = height;
-        data.outputTex =
-            builder.create<framegraph::Texture>(RenderPipelineNames::fgStrHandleOutColorTexture(), colorInfo);
+        gfx::TextureUsageBit colorUsage = gfx::TextureUsageBit::COLOR_ATTACHMENT;
+        if (shadingScale != 1.0F) colorUsage = colorUsage | gfx::TextureUsageBit::TRANSFER_SRC;
+        const gfx::TextureInfo colorInfo =
+            targetInfo(colorUsage, hdr ? gfx::Format::RGBA16F : gfx::Format::RGBA8, width, height);
 
-        framegraph::PassAttachmentDesc color;
-        color.usage = framegraph::AttachmentUsage::COLOR;
-        color.loadOp = (clearFlags & kClearColor) != 0    ? gfx::LoadOp::CLEAR
-                       : (clearFlags & kClearSkybox) != 0 ? gfx::LoadOp::DISCARD
-                                                          : gfx::LoadOp::LOAD;
+        framegraph::PassAttachmentDesc color = attachmentDesc(
+            framegraph::AttachmentUsage::COLOR, colorLoadOp(clearFlags), gfx::AccessFlagBit::COLOR_ATTACHMENT_WRITE);
         color.clearColor = clearColor;
-        color.beginAccesses = color.endAccesses = gfx::AccessFlagBit::COLOR_ATTACHMENT_WRITE;
-        data.outputTex = builder.writeAttachment(data.outputTex, color);
-        builder.writeToTable(RenderPipelineNames::fgStrHandleOutColorTexture(), data.outputTex.handle);
+        data.outputTex = writeNew(builder, RenderPipelineNames::fgStrHandleOutColorTexture(), colorInfo, color);
 
-        gfx::TextureInfo depthInfo;
-        depthInfo.usage = gfx::TextureUsageBit::DEPTH_STENCIL_ATTACHMENT;
-        depthInfo.format = gfx::Format::DEPTH_STENCIL;
-        depthInfo.width = width;
-        depthInfo.height = height;
-        data.depth = builder.create<framegraph::Texture>(RenderPipelineNames::fgStrHandleOutDepthTexture(), depthInfo);
-
-        framegraph::PassAttachmentDesc depth;
-        depth.usage = framegraph::AttachmentUsage::DEPTH_STENCIL;
         const bool clearDepthStencil = (clearFlags & (kClearDepth | kClearStencil)) == (kClearDepth | kClearStencil);
-        depth.loadOp = clearDepthStencil ? gfx::LoadOp::CLEAR : gfx::LoadOp::LOAD;
+        framegraph::PassAttachmentDesc depth =
+            depthAttachment(clearDepthStencil ? gfx::LoadOp::CLEAR : gfx::LoadOp::LOAD);
         depth.clearDepth = view.clearDepth;
         depth.clearStencil = static_cast<uint8_t>(view.clearStencil);
-        depth.beginAccesses = depth.endAccesses = gfx::AccessFlagBit::DEPTH_STENCIL_ATTACHMENT_WRITE;
-        data.depth = builder.writeAttachment(data.depth, depth);
-        builder.writeToTable(RenderPipelineNames::fgStrHandleOutDepthTexture(), data.depth.handle);
+        data.depth =
+            writeNew(builder, RenderPipelineNames::fgStrHandleOutDepthTexture(), depthTarget(width, height), depth);
 
         builder.setViewport(viewport, scissor);
     };

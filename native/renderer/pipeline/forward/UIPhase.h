@@ -2,13 +2,8 @@
 
 #include <cstdint>
 
-namespace qz::gfx {
-class RenderPass;
-} // namespace qz::gfx
-
-namespace qz::scene {
-class Camera;
-} // namespace qz::scene
+#include "renderer/core/SceneDeclarations.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 
 namespace qz::pipeline {
 

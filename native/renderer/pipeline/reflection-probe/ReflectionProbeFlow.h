@@ -5,12 +5,9 @@
 #include <memory>
 
 #include "renderer/core/ProbeCaptures.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/pipeline/RenderFlow.h"
 #include "renderer/pipeline/RenderStage.h"
-
-namespace qz::gfx {
-class Framebuffer;
-} // namespace qz::gfx
 
 namespace qz::pipeline {
 

@@ -9,13 +9,9 @@
 #include <vector>
 
 #include "base/RefCounted.h"
+#include "renderer/core/SceneDeclarations.h"
 #include "renderer/pipeline/PassDrawList.h"
 #include "renderer/pipeline/QueueDeclarations.h"
-
-namespace qz::scene {
-class ReflectionProbe;
-struct IMacroPatch;
-} // namespace qz::scene
 
 namespace qz::render {
 struct ProbeCaptureRecord;

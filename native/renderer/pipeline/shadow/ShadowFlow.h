@@ -12,19 +12,10 @@
 
 #include "base/RefCounted.h"
 #include "math/Vec2.h"
+#include "renderer/core/SceneDeclarations.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/pipeline/RenderFlow.h"
 #include "renderer/pipeline/RenderStage.h"
-
-namespace qz::gfx {
-class DescriptorSet;
-class Framebuffer;
-class RenderPass;
-class Texture;
-} // namespace qz::gfx
-
-namespace qz::scene {
-class Light;
-} // namespace qz::scene
 
 namespace qz::pipeline {
 
