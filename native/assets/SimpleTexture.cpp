@@ -101,34 +101,14 @@ gfx::Texture *SimpleTexture::createTextureView(gfx::Device *device) {
 
 gfx::TextureInfo SimpleTexture::textureInfoOf(gfx::TextureType type, uint32_t layerCount, gfx::TextureUsageBit usage,
                                               gfx::Format format, uint32_t levelCount, gfx::TextureFlagBit flags) const {
-    gfx::TextureInfo info;
-    info.type = type;
-    info.usage = usage;
-    info.format = format;
-    info.width = _width;
-    info.height = _height;
-    info.flags = flags;
-    info.layerCount = layerCount;
-    info.levelCount = levelCount;
-    info.samples = gfx::SampleCount::X1;
-    info.depth = 1;
-    info.externalRes = nullptr;
-    return info;
+    // The rest keeps the record's defaults: one sample, a depth of 1 and no external resource.
+    return {type, usage, format, _width, _height, flags, layerCount, levelCount};
 }
 
 gfx::TextureViewInfo SimpleTexture::viewInfoOf(gfx::TextureType type, uint32_t layerCount, gfx::Texture *texture,
                                                gfx::Format format, uint32_t baseLevel, uint32_t levelCount) {
-    gfx::TextureViewInfo info;
-    info.texture = texture;
-    info.type = type;
-    info.format = format;
-    info.baseLevel = baseLevel;
-    info.levelCount = levelCount;
-    info.baseLayer = 0;
-    info.layerCount = layerCount;
-    info.basePlane = 0;
-    info.planeCount = 1;
-    return info;
+    // From the first layer, over the single plane (the record's defaults).
+    return {texture, type, format, baseLevel, levelCount, 0, layerCount};
 }
 
 void SimpleTexture::tryReset() {
