@@ -120,11 +120,11 @@ uint8_t *BufferAgent::getStagingAddress() const {
 void BufferAgent::doInit(const BufferInfo &info) {
     releaseStagingBuffer();
     createStagingBuffer(info.size);
-    forwardToActor<"BufferInit">([actor = _actor, info] { actor->initialize(info); });
+    initActor<"BufferInit">(_actor, info);
 }
 
 void BufferAgent::doInit(const BufferViewInfo &info) {
-    forwardToActor<"BufferViewInit">([actor = _actor, copy = forActor(info)] { actor->initialize(copy); });
+    initActor<"BufferViewInit">(_actor, info);
 }
 
 BufferUpdateSource BufferAgent::stageUpdate(MessageQueue *queue, const void *data, uint32_t size) const {
@@ -189,19 +189,19 @@ void BufferAgent::doDestroy() {
 TextureAgent::TextureAgent(Texture *actor) : Agent<Texture>(actor) { _typedID = actor->getTypedID(); }
 
 TextureAgent::~TextureAgent() {
-    if (_ownTheActor && _actor) forwardToActor<"TextureDestruct">([actor = _actor] { delete actor; });
+    if (_ownTheActor) deleteActor<"TextureDestruct">(_actor);
 }
 
 void TextureAgent::doInit(const TextureInfo &info) {
-    forwardToActor<"TextureInit">([actor = _actor, info] { actor->initialize(info); });
+    initActor<"TextureInit">(_actor, info);
 }
 
 void TextureAgent::doInit(const TextureViewInfo &info) {
-    forwardToActor<"TextureViewInit">([actor = _actor, copy = forActor(info)] { actor->initialize(copy); });
+    initActor<"TextureViewInit">(_actor, info);
 }
 
 void TextureAgent::doDestroy() {
-    forwardToActor<"TextureDestroy">([actor = _actor] { actor->destroy(); });
+    destroyActor<"TextureDestroy">(_actor);
 }
 
 void TextureAgent::doResize(uint32_t width, uint32_t height, uint32_t /*size*/) {
@@ -224,7 +224,7 @@ SwapchainAgent::~SwapchainAgent() {
     // The texture agents wrap textures the actor owns; dropping them touches no backend object.
     _colorTexture.reset();
     _depthStencilTexture.reset();
-    if (_actor) forwardToActor<"SwapchainDestruct">([actor = _actor] { delete actor; });
+    deleteActor<"SwapchainDestruct">(_actor);
 }
 
 void SwapchainAgent::wrapTextures() {
@@ -254,7 +254,7 @@ void SwapchainAgent::refresh() {
 }
 
 void SwapchainAgent::doInit(const SwapchainInfo &info) {
-    forwardToActor<"SwapchainInit">([actor = _actor, info] { actor->initialize(info); });
+    initActor<"SwapchainInit">(_actor, info);
     waitForRenderThread(); // the surface and the backend textures exist after this
     wrapTextures();
     refresh();
@@ -289,7 +289,7 @@ void SwapchainAgent::doDestroySurface() {
 void SwapchainAgent::doDestroy() {
     _colorTexture.reset();
     _depthStencilTexture.reset();
-    forwardToActor<"SwapchainDestroy">([actor = _actor] { actor->destroy(); });
+    destroyActor<"SwapchainDestroy">(_actor);
 }
 
 // ---- descriptor set ------------------------------------------------------------------------------------------------
@@ -299,15 +299,15 @@ DescriptorSetAgent::DescriptorSetAgent(DescriptorSet *actor) : Agent<DescriptorS
 }
 
 DescriptorSetAgent::~DescriptorSetAgent() {
-    if (_actor) forwardToActor<"DescriptorSetDestruct">([actor = _actor] { delete actor; });
+    deleteActor<"DescriptorSetDestruct">(_actor);
 }
 
 void DescriptorSetAgent::doInit(const DescriptorSetInfo &info) {
-    forwardToActor<"DescriptorSetInit">([actor = _actor, copy = forActor(info)] { actor->initialize(copy); });
+    initActor<"DescriptorSetInit">(_actor, info);
 }
 
 void DescriptorSetAgent::doDestroy() {
-    forwardToActor<"DescriptorSetDestroy">([actor = _actor] { actor->destroy(); });
+    destroyActor<"DescriptorSetDestroy">(_actor);
 }
 
 void DescriptorSetAgent::bindBuffer(uint32_t binding, Buffer *buffer, uint32_t index, AccessFlagBit flags) {
@@ -346,15 +346,15 @@ void DescriptorSetAgent::forceUpdate() {
 QueueAgent::QueueAgent(Queue *actor) : Agent<Queue>(actor) { _typedID = actor->getTypedID(); }
 
 QueueAgent::~QueueAgent() {
-    if (_actor) forwardToActor<"QueueDestruct">([actor = _actor] { delete actor; });
+    deleteActor<"QueueDestruct">(_actor);
 }
 
 void QueueAgent::doInit(const QueueInfo &info) {
-    forwardToActor<"QueueInit">([actor = _actor, info] { actor->initialize(info); });
+    initActor<"QueueInit">(_actor, info);
 }
 
 void QueueAgent::doDestroy() {
-    forwardToActor<"QueueDestroy">([actor = _actor] { actor->destroy(); });
+    destroyActor<"QueueDestroy">(_actor);
 }
 
 void QueueAgent::submit(CommandBuffer *const *cmdBuffs, uint32_t count) {
@@ -375,15 +375,15 @@ QueryPoolAgent::QueryPoolAgent(QueryPool *actor) : Agent<QueryPool>(actor) {
 }
 
 QueryPoolAgent::~QueryPoolAgent() {
-    if (_actor) forwardToActor<"QueryDestruct">([actor = _actor] { delete actor; });
+    deleteActor<"QueryDestruct">(_actor);
 }
 
 void QueryPoolAgent::doInit(const QueryPoolInfo &info) {
-    forwardToActor<"QueryInit">([actor = _actor, info] { actor->initialize(info); });
+    initActor<"QueryInit">(_actor, info);
 }
 
 void QueryPoolAgent::doDestroy() {
-    forwardToActor<"QueryDestroy">([actor = _actor] { actor->destroy(); });
+    destroyActor<"QueryDestroy">(_actor);
 }
 
 void QueryPoolAgent::copyResultsFromActor() {

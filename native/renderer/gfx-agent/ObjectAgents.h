@@ -69,23 +69,32 @@ void forwardToActor(F &&fn) {
     enqueueMessage<Name>(queue, std::forward<F>(fn));
 }
 
+// The lifecycle every agent forwards: the actor's initialisation with the info as the actor must see it, its
+// destruction, and its deletion when the agent goes (nothing without an actor).
+template <MessageName Init, typename Actor, typename Info>
+void initActor(Actor *actor, const Info &info) {
+    forwardToActor<Init>([actor, copy = forActor(info)] { actor->initialize(copy); });
+}
+template <MessageName Destroy, typename Actor>
+void destroyActor(Actor *actor) {
+    forwardToActor<Destroy>([actor] { actor->destroy(); });
+}
+template <MessageName Destruct, typename Actor>
+void deleteActor(Actor *actor) {
+    if (actor) forwardToActor<Destruct>([actor] { delete actor; });
+}
+
 // ---- agents ------------------------------------------------------------------------------------------------------
 
 template <typename Base, typename Info, MessageName Init, MessageName Destroy, MessageName Destruct>
 class PlainAgent final : public Base, public Agent<Base> {
 public:
     explicit PlainAgent(Base *actor) : Agent<Base>(actor) { this->_typedID = actor->getTypedID(); }
-    ~PlainAgent() override {
-        if (Base *actor = this->_actor) forwardToActor<Destruct>([actor] { delete actor; });
-    }
+    ~PlainAgent() override { deleteActor<Destruct>(this->_actor); }
 
 protected:
-    void doInit(const Info &info) override {
-        forwardToActor<Init>([actor = this->_actor, copy = forActor(info)] { actor->initialize(copy); });
-    }
-    void doDestroy() override {
-        forwardToActor<Destroy>([actor = this->_actor] { actor->destroy(); });
-    }
+    void doInit(const Info &info) override { initActor<Init>(this->_actor, info); }
+    void doDestroy() override { destroyActor<Destroy>(this->_actor); }
 };
 
 // Where the data of one buffer update lives until the actor has read it.
