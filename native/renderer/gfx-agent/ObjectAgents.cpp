@@ -294,22 +294,6 @@ void SwapchainAgent::doDestroy() {
 
 // ---- descriptor set ------------------------------------------------------------------------------------------------
 
-DescriptorSetAgent::DescriptorSetAgent(DescriptorSet *actor) : Agent<DescriptorSet>(actor) {
-    _typedID = actor->getTypedID();
-}
-
-DescriptorSetAgent::~DescriptorSetAgent() {
-    deleteActor<"DescriptorSetDestruct">(_actor);
-}
-
-void DescriptorSetAgent::doInit(const DescriptorSetInfo &info) {
-    initActor<"DescriptorSetInit">(_actor, info);
-}
-
-void DescriptorSetAgent::doDestroy() {
-    destroyActor<"DescriptorSetDestroy">(_actor);
-}
-
 void DescriptorSetAgent::bindBuffer(uint32_t binding, Buffer *buffer, uint32_t index, AccessFlagBit flags) {
     DescriptorSet::bindBuffer(binding, buffer, index, flags);
     forwardToActor<"DescriptorSetBindBuffer">([actor = _actor, binding, buffer = actorOf(buffer), index, flags] {
@@ -343,20 +327,6 @@ void DescriptorSetAgent::forceUpdate() {
 
 // ---- queue and query pool ------------------------------------------------------------------------------------------
 
-QueueAgent::QueueAgent(Queue *actor) : Agent<Queue>(actor) { _typedID = actor->getTypedID(); }
-
-QueueAgent::~QueueAgent() {
-    deleteActor<"QueueDestruct">(_actor);
-}
-
-void QueueAgent::doInit(const QueueInfo &info) {
-    initActor<"QueueInit">(_actor, info);
-}
-
-void QueueAgent::doDestroy() {
-    destroyActor<"QueueDestroy">(_actor);
-}
-
 void QueueAgent::submit(CommandBuffer *const *cmdBuffs, uint32_t count) {
     if (count == 0) return;
     MessageQueue *queue = deviceQueue();
@@ -367,23 +337,10 @@ void QueueAgent::submit(CommandBuffer *const *cmdBuffs, uint32_t count) {
     forwardToActor<"QueueSubmit">([actor = _actor, actors, count] { actor->submit(actors, count); });
 }
 
-QueryPoolAgent::QueryPoolAgent(QueryPool *actor) : Agent<QueryPool>(actor) {
-    _typedID = actor->getTypedID();
+QueryPoolAgent::QueryPoolAgent(QueryPool *actor) : PlainAgent(actor) {
     _type = actor->getType();
     _maxQueryObjects = actor->getMaxQueryObjects();
     _forceWait = actor->getForceWait();
-}
-
-QueryPoolAgent::~QueryPoolAgent() {
-    deleteActor<"QueryDestruct">(_actor);
-}
-
-void QueryPoolAgent::doInit(const QueryPoolInfo &info) {
-    initActor<"QueryInit">(_actor, info);
-}
-
-void QueryPoolAgent::doDestroy() {
-    destroyActor<"QueryDestroy">(_actor);
 }
 
 void QueryPoolAgent::copyResultsFromActor() {

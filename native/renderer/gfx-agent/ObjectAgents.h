@@ -24,7 +24,7 @@ template <typename T>
 struct AgentOf;
 
 // Kind##Agent for every kind: PlainAgent for the kinds with nothing to forward but initialize, destroy and
-// deletion, a class of its own for the others.
+// deletion, a class of its own for the others (most of them built on PlainAgent).
 #define QZ_GFX_AGENT_OF_OWN_(Kind, Info) class Kind##Agent;
 #define QZ_GFX_AGENT_OF_PLAIN_(Kind, Info)                                                                             \
     using Kind##Agent = PlainAgent<Kind, Info, #Kind "Init", #Kind "Destroy", #Kind "Destruct">;
@@ -86,8 +86,9 @@ void deleteActor(Actor *actor) {
 
 // ---- agents ------------------------------------------------------------------------------------------------------
 
+// Forwards initialise, destroy and deletion; the agents with more to forward derive from it.
 template <typename Base, typename Info, MessageName Init, MessageName Destroy, MessageName Destruct>
-class PlainAgent final : public Base, public Agent<Base> {
+class PlainAgent : public Base, public Agent<Base> {
 public:
     explicit PlainAgent(Base *actor) : Agent<Base>(actor) { this->_typedID = actor->getTypedID(); }
     ~PlainAgent() override { deleteActor<Destruct>(this->_actor); }
@@ -184,10 +185,11 @@ private:
     void refresh();
 };
 
-class DescriptorSetAgent final : public DescriptorSet, public Agent<DescriptorSet> {
+class DescriptorSetAgent final
+: public PlainAgent<DescriptorSet, DescriptorSetInfo, "DescriptorSetInit", "DescriptorSetDestroy",
+                    "DescriptorSetDestruct"> {
 public:
-    explicit DescriptorSetAgent(DescriptorSet *actor);
-    ~DescriptorSetAgent() override;
+    using PlainAgent::PlainAgent;
 
     using DescriptorSet::bindBuffer;
     using DescriptorSet::bindTexture;
@@ -198,36 +200,22 @@ public:
     void bindBuffer(uint32_t binding, Buffer *buffer, uint32_t index, AccessFlagBit flags) override;
     void bindSampler(uint32_t binding, Sampler *sampler, uint32_t index) override;
     void bindTexture(uint32_t binding, Texture *texture, uint32_t index, AccessFlagBit flags) override;
-
-protected:
-    void doInit(const DescriptorSetInfo &info) override;
-    void doDestroy() override;
 };
 
-class QueueAgent final : public Queue, public Agent<Queue> {
+class QueueAgent final : public PlainAgent<Queue, QueueInfo, "QueueInit", "QueueDestroy", "QueueDestruct"> {
 public:
-    explicit QueueAgent(Queue *actor);
-    ~QueueAgent() override;
+    using PlainAgent::PlainAgent;
 
     using Queue::submit;
     void submit(CommandBuffer *const *cmdBuffs, uint32_t count) override;
-
-protected:
-    void doInit(const QueueInfo &info) override;
-    void doDestroy() override;
 };
 
-class QueryPoolAgent final : public QueryPool, public Agent<QueryPool> {
+class QueryPoolAgent final : public PlainAgent<QueryPool, QueryPoolInfo, "QueryInit", "QueryDestroy", "QueryDestruct"> {
 public:
     explicit QueryPoolAgent(QueryPool *actor);
-    ~QueryPoolAgent() override;
 
     // Copies the actor's results under the actor's mutex (which the backend holds while it stores them).
     void copyResultsFromActor();
-
-protected:
-    void doInit(const QueryPoolInfo &info) override;
-    void doDestroy() override;
 };
 
 } // namespace qz::gfx
