@@ -19,10 +19,17 @@ void enterBlock(DescriptorSetLayoutInfos &infos, const gfx::UniformBlock &layout
     infos.bindings[Block::BINDING] = Block::DESCRIPTOR;
 }
 
+// A sampler-texture past the layout's last binding stays out of it.
 template <typename Sampler>
 void enterSampler(DescriptorSetLayoutInfos &infos) {
+    if (Sampler::BINDING >= infos.bindings.size()) return;
     infos.samplers[Sampler::NAME] = Sampler::LAYOUT;
     infos.bindings[Sampler::BINDING] = Sampler::DESCRIPTOR;
+}
+
+// The layout the built-ins of a set go into; the tables name the global and the local set only.
+DescriptorSetLayoutInfos &layoutOfSet(uint32_t set) {
+    return set == localSet ? localSetLayoutInfos : globalSetLayoutInfos;
 }
 
 } // namespace
@@ -30,41 +37,18 @@ void enterSampler(DescriptorSetLayoutInfos &infos) {
 GlobalDSManager::~GlobalDSManager() { destroy(); }
 
 void GlobalDSManager::setDescriptorSetLayout() {
-    DescriptorSetLayoutInfos &global = globalSetLayoutInfos;
-    global.bindings.resize(GLOBAL_BINDING_COUNT);
-    enterBlock<UBOGlobal>(global, UBOGlobal::LAYOUT);
-    enterBlock<UBOCamera>(global, UBOCamera::LAYOUT);
-    enterBlock<UBOShadow>(global, UBOShadow::LAYOUT);
-    enterBlock<UBOCSM>(global, UBOCSM::LAYOUT);
-    enterSampler<SHADOWMAP>(global);
-    enterSampler<ENVIRONMENT>(global);
-    enterSampler<SPOTSHADOWMAP>(global);
-    enterSampler<DIFFUSEMAP>(global);
-
-    // Where alternatives share a binding, the last one written holds the binding: QZWorldBound at 0, QZSkinning at
-    // 3 and qz_realtimeJoint at 7.
-    DescriptorSetLayoutInfos &local = localSetLayoutInfos;
-    local.bindings.resize(LOCAL_BINDING_COUNT);
-    enterBlock<UBOLocalBatched>(local, UBOLocalBatched::LAYOUT);
-    enterBlock<UBOLocal>(local, UBOLocal::LAYOUT);
-    enterBlock<UBOWorldBound>(local, UBOWorldBound::LAYOUT);
-    enterBlock<UBOForwardLight>(local, UBOForwardLight::LAYOUT);
-    enterBlock<UBOSkinningTexture>(local, UBOSkinningTexture::LAYOUT);
-    enterBlock<UBOSkinningAnimation>(local, UBOSkinningAnimation::LAYOUT);
-    enterBlock<UBOSkinning>(local, UBOSkinning::layout);
-    enterBlock<UBOMorph>(local, UBOMorph::LAYOUT);
-    enterBlock<UBOUILocal>(local, UBOUILocal::LAYOUT);
-    enterBlock<UBOSH>(local, UBOSH::LAYOUT);
-    enterSampler<JOINTTEXTURE>(local);
-    enterSampler<REALTIMEJOINTTEXTURE>(local);
-    enterSampler<POSITIONMORPH>(local);
-    enterSampler<NORMALMORPH>(local);
-    enterSampler<TANGENTMORPH>(local);
-    enterSampler<LIGHTMAPTEXTURE>(local);
-    enterSampler<SPRITETEXTURE>(local);
-    enterSampler<REFLECTIONPROBECUBEMAP>(local);
-    enterSampler<REFLECTIONPROBEPLANARMAP>(local);
-    enterSampler<REFLECTIONPROBEDATAMAP>(local);
+    globalSetLayoutInfos.bindings.resize(GLOBAL_BINDING_COUNT);
+    localSetLayoutInfos.bindings.resize(LOCAL_BINDING_COUNT);
+    // Every built-in goes into the layout of its set, in the tables' order. Where alternatives share a binding, the
+    // last one written holds the binding: QZWorldBound at 0, QZSkinning (declared apart from the table, entered after
+    // it) at 3 and qz_realtimeJoint at 7.
+#define QZ_ENTER_BLOCK_(Record, ...) enterBlock<Record>(layoutOfSet(Record::SET), Record::LAYOUT);
+#define QZ_ENTER_SAMPLER_(Record, ...) enterSampler<Record>(layoutOfSet(Record::SET));
+    QZ_PIPELINE_FIXED_BLOCKS(QZ_ENTER_BLOCK_)
+    enterBlock<UBOSkinning>(localSetLayoutInfos, UBOSkinning::layout);
+    QZ_PIPELINE_SAMPLER_TEXTURES(QZ_ENTER_SAMPLER_)
+#undef QZ_ENTER_SAMPLER_
+#undef QZ_ENTER_BLOCK_
 }
 
 void GlobalDSManager::activate(gfx::Device *device) {
