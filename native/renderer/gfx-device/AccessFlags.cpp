@@ -110,27 +110,40 @@ uint32_t makeKey(uint32_t usage, uint32_t stages, uint32_t kind, uint32_t memory
 
 constexpr auto invalid() { return static_cast<AccessFlagBit>(INVALID_ACCESS_FLAGS); }
 
+// The access and the transfer part of a use, which buffers and textures check alike: a transfer source is not
+// written, a transfer destination not read, and no use is both.
+struct TransferUse {
+    bool read;
+    bool write;
+    bool src;
+    bool dst;
+    bool conflicts() const { return (src && write) || (dst && read) || (src && dst); }
+};
+
+template <typename Usage>
+TransferUse transferUseOf(Usage usage, MemoryAccessBit access) {
+    return {hasFlag(access, MemoryAccessBit::READ_ONLY), hasFlag(access, MemoryAccessBit::WRITE_ONLY),
+            hasFlag(usage, Usage::TRANSFER_SRC), hasFlag(usage, Usage::TRANSFER_DST)};
+}
+
 } // namespace
 
 AccessFlagBit getAccessFlags(BufferUsageBit usage, MemoryUsageBit memUsage, MemoryAccessBit access,
                              ShaderStageFlagBit stages) {
-    const bool read = hasFlag(access, MemoryAccessBit::READ_ONLY);
-    const bool write = hasFlag(access, MemoryAccessBit::WRITE_ONLY);
-    const bool transferSrc = hasFlag(usage, BufferUsageBit::TRANSFER_SRC);
-    const bool transferDst = hasFlag(usage, BufferUsageBit::TRANSFER_DST);
+    const TransferUse transfer = transferUseOf(usage, access);
     const bool uniform = hasFlag(usage, BufferUsageBit::UNIFORM);
     const bool storage = hasFlag(usage, BufferUsageBit::STORAGE);
     const bool index = hasFlag(usage, BufferUsageBit::INDEX);
     const bool vertex = hasFlag(usage, BufferUsageBit::VERTEX);
     const bool indirect = hasFlag(usage, BufferUsageBit::INDIRECT);
 
-    if ((uniform && write) || ((index || vertex) && !hasFlag(stages, ShaderStageFlagBit::VERTEX)) ||
-        (uniform && storage) || (transferSrc && write) || (transferDst && read) || (transferSrc && transferDst) ||
+    if (transfer.conflicts() || (uniform && transfer.write) ||
+        ((index || vertex) && !hasFlag(stages, ShaderStageFlagBit::VERTEX)) || (uniform && storage) ||
         (int(index) + int(vertex) + int(indirect) > 1)) {
         return invalid();
     }
 
-    const uint32_t remapped = (transferSrc ? U_TRANSFER_SRC : 0) | (transferDst ? U_TRANSFER_DST : 0) |
+    const uint32_t remapped = (transfer.src ? U_TRANSFER_SRC : 0) | (transfer.dst ? U_TRANSFER_DST : 0) |
                               (uniform ? U_UNIFORM_OR_SAMPLED : 0) | (storage ? U_STORAGE : 0) |
                               (index ? U_INDEX_OR_COLOR : 0) | (vertex ? U_VERTEX_OR_DEPTH : 0) |
                               (indirect ? U_INDIRECT_OR_INPUT : 0);
@@ -140,17 +153,13 @@ AccessFlagBit getAccessFlags(BufferUsageBit usage, MemoryUsageBit memUsage, Memo
 }
 
 AccessFlagBit getAccessFlags(TextureUsageBit usage, MemoryAccessBit access, ShaderStageFlagBit stages) {
-    const bool read = hasFlag(access, MemoryAccessBit::READ_ONLY);
-    const bool write = hasFlag(access, MemoryAccessBit::WRITE_ONLY);
-    const bool transferSrc = hasFlag(usage, TextureUsageBit::TRANSFER_SRC);
-    const bool transferDst = hasFlag(usage, TextureUsageBit::TRANSFER_DST);
+    const TransferUse transfer = transferUseOf(usage, access);
     const bool storage = hasFlag(usage, TextureUsageBit::STORAGE);
     const bool color = hasFlag(usage, TextureUsageBit::COLOR_ATTACHMENT);
     const bool depthStencil = hasFlag(usage, TextureUsageBit::DEPTH_STENCIL_ATTACHMENT);
     const bool input = hasFlag(usage, TextureUsageBit::INPUT_ATTACHMENT);
 
-    if ((input && !read) || (storage && color) || (transferSrc && write) || (transferDst && read) ||
-        (input && !color && !depthStencil) || (transferSrc && transferDst)) {
+    if (transfer.conflicts() || (input && !transfer.read) || (storage && color) || (input && !color && !depthStencil)) {
         return invalid();
     }
     if (usage == TextureUsageBit::NONE) return AccessFlagBit::PRESENT;
