@@ -370,18 +370,20 @@ void gles3TextureStorage(GLES3Device *device, GLES3GPUTexture *t) {
                 glTexStorage2D(GL_TEXTURE_2D, levels, t->glInternalFormat, w, h);
             }
             break;
-        case TextureType::TEX3D:
-            glBindTexture(GL_TEXTURE_3D, t->glTexture);
-            glTexStorage3D(GL_TEXTURE_3D, levels, t->glInternalFormat, w, h, static_cast<GLsizei>(t->info.depth));
-            break;
         case TextureType::CUBE:
             glBindTexture(GL_TEXTURE_CUBE_MAP, t->glTexture);
             glTexStorage2D(GL_TEXTURE_CUBE_MAP, levels, t->glInternalFormat, w, h);
             break;
-        case TextureType::TEX2D_ARRAY:
-            glBindTexture(GL_TEXTURE_2D_ARRAY, t->glTexture);
-            glTexStorage3D(GL_TEXTURE_2D_ARRAY, levels, t->glInternalFormat, w, h, static_cast<GLsizei>(t->info.layerCount));
+        case TextureType::TEX3D:
+        case TextureType::TEX2D_ARRAY: {
+            // The third dimension is a volume's depth or an array's layers.
+            const bool volume = t->info.type == TextureType::TEX3D;
+            const GLenum target = volume ? GL_TEXTURE_3D : GL_TEXTURE_2D_ARRAY;
+            const auto third = static_cast<GLsizei>(volume ? t->info.depth : t->info.layerCount);
+            glBindTexture(target, t->glTexture);
+            glTexStorage3D(target, levels, t->glInternalFormat, w, h, third);
             break;
+        }
         default: break;
     }
 }
