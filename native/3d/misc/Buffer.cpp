@@ -24,6 +24,15 @@ bool isFloatType(gfx::FormatType type) { return type == gfx::FormatType::UFLOAT 
 
 uint32_t componentSize(const gfx::FormatInfo &info) { return info.count == 0 ? 0 : info.size / info.count; }
 
+// A view of `length` elements of 1, 2 or 4 bytes by `size`; no value for another size.
+template <typename Array8, typename Array16, typename Array32>
+TypedArray ofElementSize(uint32_t size, uint32_t length) {
+    if (size == 1) return Array8(length);
+    if (size == 2) return Array16(length);
+    if (size == 4) return Array32(length);
+    return {};
+}
+
 } // namespace
 
 bool typedViewFits(uint64_t bufferLength, uint64_t byteOffset, uint64_t byteLength, uint32_t elementSize) {
@@ -46,71 +55,34 @@ void logRefusedTypedView(TypedArrayType type, uint64_t bufferLength, uint64_t by
 }
 
 uint32_t typedArrayElementSize(const TypedArray &array) {
-    return std::visit(
-        [](const auto &view) -> uint32_t {
-            if constexpr (std::is_same_v<std::decay_t<decltype(view)>, std::monostate>) {
-                return 0;
-            } else {
-                return std::decay_t<decltype(view)>::BYTES_PER_ELEMENT;
-            }
-        },
-        array);
+    return visitHeld(array, 0U, [](const auto &view) -> uint32_t {
+        return std::decay_t<decltype(view)>::BYTES_PER_ELEMENT;
+    });
 }
 
 uint32_t typedArrayLength(const TypedArray &array) {
-    return std::visit(
-        [](const auto &view) -> uint32_t {
-            if constexpr (std::is_same_v<std::decay_t<decltype(view)>, std::monostate>) {
-                return 0;
-            } else {
-                return view.length();
-            }
-        },
-        array);
+    return visitHeld(array, 0U, [](const auto &view) -> uint32_t { return view.length(); });
 }
 
 int64_t typedArrayElementAsInteger(const TypedArray &array, uint32_t index) {
-    return std::visit(
-        [index](const auto &view) -> int64_t {
-            using View = std::decay_t<decltype(view)>;
-            if constexpr (std::is_same_v<View, std::monostate>) {
-                return 0;
-            } else if constexpr (std::is_floating_point_v<typename View::value_type>) {
-                return static_cast<int64_t>(convertNumber<uint64_t>(view[index]));
-            } else {
-                return static_cast<int64_t>(static_cast<uint32_t>(static_cast<int32_t>(view[index])));
-            }
-        },
-        array);
+    return visitHeld(array, int64_t{0}, [index](const auto &view) -> int64_t {
+        if constexpr (std::is_floating_point_v<typename std::decay_t<decltype(view)>::value_type>) {
+            return static_cast<int64_t>(convertNumber<uint64_t>(view[index]));
+        } else {
+            return static_cast<int64_t>(static_cast<uint32_t>(static_cast<int32_t>(view[index])));
+        }
+    });
 }
 
 float componentValueAsFloat(const ComponentValue &value) {
-    return std::visit(
-        [](auto v) -> float {
-            if constexpr (std::is_same_v<decltype(v), std::monostate>) {
-                return 0.0F;
-            } else {
-                return static_cast<float>(v);
-            }
-        },
-        value);
+    return visitHeld(value, 0.0F, [](auto v) { return static_cast<float>(v); });
 }
 
 void writeTypedArrayElement(TypedArray &array, uint32_t index, const ComponentValue &value) {
-    std::visit(
-        [index, &value](auto &view) {
-            using View = std::decay_t<decltype(view)>;
-            if constexpr (!std::is_same_v<View, std::monostate>) {
-                std::visit(
-                    [&view, index](auto v) {
-                        if constexpr (!std::is_same_v<decltype(v), std::monostate>) {
-                            view[index] = convertNumber<typename View::value_type>(v);
-                        }
-                    },
-                    value);
-            }
-        },
-        array);
+    visitHeld(array, [index, &value](auto &view) {
+        using Element = typename std::decay_t<decltype(view)>::value_type;
+        visitHeld(value, [&view, index](auto v) { view[index] = convertNumber<Element>(v); });
+    });
 }
 
 bool copyIntoTypedArray(TypedArray &target, uint32_t offset, const TypedArray &source) {
@@ -118,53 +90,41 @@ bool copyIntoTypedArray(TypedArray &target, uint32_t offset, const TypedArray &s
     if (uint64_t{offset} + n > typedArrayLength(target)) return n == 0;
     if (target.index() == source.index()) {
         const uint32_t size = typedArrayElementSize(source);
-        std::visit(
-            [&](auto &to) {
-                using To = std::decay_t<decltype(to)>;
-                if constexpr (!std::is_same_v<To, std::monostate>) {
-                    const auto &from = std::get<To>(source);
-                    if (n > 0) std::memmove(to.data() + offset, from.data(), static_cast<size_t>(n) * size);
-                }
-            },
-            target);
+        visitHeld(target, [&](auto &to) {
+            const auto &from = std::get<std::decay_t<decltype(to)>>(source);
+            if (n > 0) std::memmove(to.data() + offset, from.data(), static_cast<size_t>(n) * size);
+        });
         return true;
     }
-    std::visit(
-        [&](auto &to) {
-            using To = std::decay_t<decltype(to)>;
-            if constexpr (!std::is_same_v<To, std::monostate>) {
-                for (uint32_t i = 0; i < n; ++i) {
-                    to[offset + i] = readTypedArrayElement<typename To::value_type>(source, i);
-                }
-            }
-        },
-        target);
+    visitHeld(target, [&](auto &to) {
+        using Element = typename std::decay_t<decltype(to)>::value_type;
+        for (uint32_t i = 0; i < n; ++i) to[offset + i] = readTypedArrayElement<Element>(source, i);
+    });
     return true;
 }
 
 TypedArray createTypedArrayForFormat(gfx::Format format, uint32_t length) {
     const gfx::FormatInfo &info = gfx::getFormatInfo(format);
     const uint32_t size = componentSize(info);
+    TypedArray made;
     switch (info.type) {
     case gfx::FormatType::UNORM:
     case gfx::FormatType::UINT:
-        if (size == 1) return Uint8Array(length);
-        if (size == 2) return Uint16Array(length);
-        if (size == 4) return Uint32Array(length);
+        made = ofElementSize<Uint8Array, Uint16Array, Uint32Array>(size, length);
         break;
     case gfx::FormatType::SNORM:
     case gfx::FormatType::INT:
-        if (size == 1) return Int8Array(length);
-        if (size == 2) return Int16Array(length);
-        if (size == 4) return Int32Array(length);
+        made = ofElementSize<Int8Array, Int16Array, Int32Array>(size, length);
         break;
     case gfx::FormatType::FLOAT:
-        if (size == 2) return Uint16Array(length);
+        // Half floats are kept as their raw 16 bits.
+        if (size == 2) made = Uint16Array(length);
         break;
     default:
         break;
     }
-    return Float32Array(length);
+    if (std::holds_alternative<std::monostate>(made)) made = Float32Array(length);
+    return made;
 }
 
 float halfToFloat(uint16_t half) {

@@ -194,21 +194,36 @@ To convertNumber(From value) {
     }
 }
 
+// `held` called on what a TypedArray, IndexArray or ComponentValue holds; `empty` when it holds no value.
+template <typename R, typename Variant, typename Held>
+R visitHeld(Variant &&variant, R empty, Held &&held) {
+    return std::visit(
+        [&](auto &&value) -> R {
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::monostate>) {
+                return empty;
+            } else {
+                return held(value);
+            }
+        },
+        std::forward<Variant>(variant));
+}
+// The same for an action: nothing is done when the variant holds no value.
+template <typename Variant, typename Held>
+void visitHeld(Variant &&variant, Held &&held) {
+    std::visit(
+        [&](auto &&value) {
+            if constexpr (!std::is_same_v<std::decay_t<decltype(value)>, std::monostate>) held(value);
+        },
+        std::forward<Variant>(variant));
+}
+
 uint32_t typedArrayElementSize(const TypedArray &array);
 uint32_t typedArrayLength(const TypedArray &array);
 
 // Element i converted to T; an empty array gives 0.
 template <typename T>
 T readTypedArrayElement(const TypedArray &array, uint32_t index) {
-    return std::visit(
-        [index](const auto &view) -> T {
-            if constexpr (std::is_same_v<std::decay_t<decltype(view)>, std::monostate>) {
-                return T{};
-            } else {
-                return convertNumber<T>(view[index]);
-            }
-        },
-        array);
+    return visitHeld(array, T{}, [index](const auto &view) { return convertNumber<T>(view[index]); });
 }
 // Element i as a 64-bit integer: integer elements as their 32-bit value (signed ones sign-extended to 32 bits and
 // then read unsigned), floats truncated toward zero.

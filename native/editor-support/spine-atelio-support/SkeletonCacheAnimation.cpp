@@ -177,11 +177,9 @@ void SkeletonCacheAnimation::setToSetupPose() {
     if (_skeletonCache) _skeletonCache->setToSetupPose();
 }
 
+// The named overloads go through the C-string ones, an empty name as none, as the renderer's do.
 bool SkeletonCacheAnimation::setAttachment(const std::string &slotName, const std::string &attachmentName) {
-    if (!_skeletonCache) return true;
-    const bool result = _skeletonCache->setAttachment(slotName, attachmentName);
-    _skeletonCache->resetAllAnimationData();
-    return result;
+    return setAttachment(slotName, attachmentName.empty() ? nullptr : attachmentName.c_str());
 }
 
 bool SkeletonCacheAnimation::setAttachment(const std::string &slotName, const char *attachmentName) {
@@ -192,9 +190,7 @@ bool SkeletonCacheAnimation::setAttachment(const std::string &slotName, const ch
 }
 
 void SkeletonCacheAnimation::setSkin(const std::string &skinName) {
-    if (!_skeletonCache) return;
-    _skeletonCache->setSkin(skinName);
-    _skeletonCache->resetAllAnimationData();
+    setSkin(skinName.empty() ? nullptr : skinName.c_str());
 }
 
 void SkeletonCacheAnimation::setSkin(const char *skinName) {

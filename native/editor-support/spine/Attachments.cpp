@@ -390,41 +390,39 @@ AtlasRegion *AtlasAttachmentLoader::findRegion(const String &name) {
     return _atlas ? _atlas->findRegion(name) : nullptr;
 }
 
-// Backs the attachment with the atlas region: the region as its renderer object, and the part of the original
-// image the region kept.
+// A new attachment backed by the atlas region: the region as its renderer object, and the part of the original
+// image the region kept. Null without a region.
 template <typename A>
-static void keepOfRegion(A &attachment, AtlasRegion &region) {
-    attachment.setRendererObject(&region);
-    attachment.setRegionOffsetX(region.offsetX);
-    attachment.setRegionOffsetY(region.offsetY);
-    attachment.setRegionWidth(static_cast<float>(region.width));
-    attachment.setRegionHeight(static_cast<float>(region.height));
-    attachment.setRegionOriginalWidth(static_cast<float>(region.originalWidth));
-    attachment.setRegionOriginalHeight(static_cast<float>(region.originalHeight));
+static A *newOnRegion(AtlasRegion *region, const String &name) {
+    if (!region) return nullptr;
+    A *attachment = new (__FILE__, __LINE__) A(name);
+    attachment->setRendererObject(region);
+    attachment->setRegionOffsetX(region->offsetX);
+    attachment->setRegionOffsetY(region->offsetY);
+    attachment->setRegionWidth(static_cast<float>(region->width));
+    attachment->setRegionHeight(static_cast<float>(region->height));
+    attachment->setRegionOriginalWidth(static_cast<float>(region->originalWidth));
+    attachment->setRegionOriginalHeight(static_cast<float>(region->originalHeight));
+    return attachment;
 }
 
 RegionAttachment *AtlasAttachmentLoader::newRegionAttachment(Skin &, const String &name, const String &path) {
-    AtlasRegion *regionP = findRegion(path);
-    if (!regionP) return nullptr;
-    AtlasRegion &region = *regionP;
-    RegionAttachment *attachment = new (__FILE__, __LINE__) RegionAttachment(name);
-    keepOfRegion(*attachment, region);
-    attachment->setUVs(region.u, region.v, region.u2, region.v2, region.rotate);
+    AtlasRegion *region = findRegion(path);
+    RegionAttachment *attachment = newOnRegion<RegionAttachment>(region, name);
+    if (attachment) attachment->setUVs(region->u, region->v, region->u2, region->v2, region->rotate);
     return attachment;
 }
 
 MeshAttachment *AtlasAttachmentLoader::newMeshAttachment(Skin &, const String &name, const String &path) {
-    AtlasRegion *regionP = findRegion(path);
-    if (!regionP) return nullptr;
-    AtlasRegion &region = *regionP;
-    MeshAttachment *attachment = new (__FILE__, __LINE__) MeshAttachment(name);
-    keepOfRegion(*attachment, region);
-    attachment->setRegionU(region.u);
-    attachment->setRegionV(region.v);
-    attachment->setRegionU2(region.u2);
-    attachment->setRegionV2(region.v2);
-    attachment->setRegionRotate(region.rotate);
-    attachment->setRegionDegrees(region.degrees);
+    AtlasRegion *region = findRegion(path);
+    MeshAttachment *attachment = newOnRegion<MeshAttachment>(region, name);
+    if (!attachment) return nullptr;
+    attachment->setRegionU(region->u);
+    attachment->setRegionV(region->v);
+    attachment->setRegionU2(region->u2);
+    attachment->setRegionV2(region->v2);
+    attachment->setRegionRotate(region->rotate);
+    attachment->setRegionDegrees(region->degrees);
     return attachment;
 }
 

@@ -96,10 +96,17 @@ private:
 
     Vector<float> &computeWorldPositions(PathAttachment &path, int spacesCount, bool tangents, bool percentPosition,
                                          bool percentSpacing);
-    Vector<float> &computeCurvePositions(PathAttachment &path, int spacesCount, bool tangents, bool percentPosition,
-                                         bool percentSpacing);
-    Vector<float> &computeConstantSpeedPositions(PathAttachment &path, int spacesCount, bool tangents,
-                                                 bool percentPosition, bool percentSpacing);
+    // One placing of `spacesCount` positions along the target slot's path: its modes, whether it closes, the
+    // length of its world vertices and the curves they make.
+    struct PathWalk {
+        PathAttachment &path;
+        int spacesCount;
+        bool tangents, percentPosition, percentSpacing, closed;
+        int verticesLength, curveCount;
+    };
+    Vector<float> &computeCurvePositions(const PathWalk &walk);
+    Vector<float> &computeConstantSpeedPositions(const PathWalk &walk);
+    float startOnPath(const PathWalk &walk, float pathLength);
     float measureCurves(int curveCount);
     float measureSegments(float x1, float y1, float cx1, float cy1, float cx2, float cy2, float x2, float y2);
     static void addBeforePosition(float p, Vector<float> &temp, int i, Vector<float> &output, int o);

@@ -339,14 +339,27 @@ float Slot::getAttachmentTime() { return getSkeleton().getTime() - _attachmentTi
 
 void Slot::setAttachmentTime(float inValue) { _attachmentTime = getSkeleton().getTime() - inValue; }
 
+// A constraint's target and bones are the skeleton's of the names the data's have: those the skeleton has.
+static Bone *boneNamed(Skeleton &skeleton, BoneData *data) {
+    return data ? skeleton.findBone(data->getName()) : nullptr;
+}
+
+static Slot *slotNamed(Skeleton &skeleton, SlotData *data) {
+    return data ? skeleton.findSlot(data->getName()) : nullptr;
+}
+
+static void addBonesNamed(Skeleton &skeleton, Vector<BoneData *> &bones, Vector<Bone *> &out) {
+    for (size_t i = 0; i < bones.size(); ++i)
+        if (Bone *bone = boneNamed(skeleton, bones[i])) out.add(bone);
+}
+
 // ---- IkConstraint
 
 IkConstraint::IkConstraint(IkConstraintData &data, Skeleton &skeleton)
-    : _data(data), _target(data.getTarget() ? skeleton.findBone(data.getTarget()->getName()) : nullptr), _bendDirection(data.getBendDirection()),
+    : _data(data), _target(boneNamed(skeleton, data.getTarget())), _bendDirection(data.getBendDirection()),
       _compress(data.getCompress()), _stretch(data.getStretch()), _mix(data.getMix()), _softness(data.getSoftness()),
       _active(false) {
-    for (size_t i = 0; i < data.getBones().size(); ++i)
-        if (Bone *bone = data.getBones()[i] ? skeleton.findBone(data.getBones()[i]->getName()) : nullptr) _bones.add(bone);
+    addBonesNamed(skeleton, data.getBones(), _bones);
 }
 
 void IkConstraint::apply() { update(); }
@@ -587,11 +600,10 @@ void IkConstraint::apply(Bone &parent, Bone &child, float targetX, float targetY
 // ---- TransformConstraint
 
 TransformConstraint::TransformConstraint(TransformConstraintData &data, Skeleton &skeleton)
-    : _data(data), _target(data.getTarget() ? skeleton.findBone(data.getTarget()->getName()) : nullptr), _rotateMix(data.getRotateMix()),
+    : _data(data), _target(boneNamed(skeleton, data.getTarget())), _rotateMix(data.getRotateMix()),
       _translateMix(data.getTranslateMix()), _scaleMix(data.getScaleMix()), _shearMix(data.getShearMix()),
       _active(false) {
-    for (size_t i = 0; i < data.getBones().size(); ++i)
-        if (Bone *bone = data.getBones()[i] ? skeleton.findBone(data.getBones()[i]->getName()) : nullptr) _bones.add(bone);
+    addBonesNamed(skeleton, data.getBones(), _bones);
 }
 
 void TransformConstraint::apply() { update(); }
@@ -749,12 +761,11 @@ static Vector<float> &zeroed(Vector<float> &out) {
 
 // The start position, and the spaces after the first, in world units: those given as parts of the path's length
 // are scaled to it.
-static float scaleToPathLength(float position, Vector<float> &spaces, int spacesCount, float pathLength,
-                               bool percentPosition, bool percentSpacing) {
-    if (percentSpacing) {
-        for (int i = 1; i < spacesCount; ++i) spaces[i] *= pathLength;
+float PathConstraint::startOnPath(const PathWalk &walk, float pathLength) {
+    if (walk.percentSpacing) {
+        for (int i = 1; i < walk.spacesCount; ++i) _spaces[i] *= pathLength;
     }
-    return percentPosition ? position * pathLength : position;
+    return walk.percentPosition ? _position * pathLength : _position;
 }
 
 // Where the position p lies on a path of `pathLength`: PathBefore the start or PathAfter the end of an open path,
@@ -788,11 +799,10 @@ static float partOfPiece(const Vector<float> &ends, int last, int &piece, float 
 }
 
 PathConstraint::PathConstraint(PathConstraintData &data, Skeleton &skeleton)
-    : _data(data), _target(data.getTarget() ? skeleton.findSlot(data.getTarget()->getName()) : nullptr), _position(data.getPosition()),
+    : _data(data), _target(slotNamed(skeleton, data.getTarget())), _position(data.getPosition()),
       _spacing(data.getSpacing()), _rotateMix(data.getRotateMix()), _translateMix(data.getTranslateMix()),
       _active(false) {
-    for (size_t i = 0; i < data.getBones().size(); ++i)
-        if (Bone *bone = data.getBones()[i] ? skeleton.findBone(data.getBones()[i]->getName()) : nullptr) _bones.add(bone);
+    addBonesNamed(skeleton, data.getBones(), _bones);
     _segments.setSize(10, 0);
 }
 
@@ -900,40 +910,35 @@ void PathConstraint::update() {
 Vector<float> &PathConstraint::computeWorldPositions(PathAttachment &path, int spacesCount, bool tangents,
                                                      bool percentPosition, bool percentSpacing) {
     _positions.setSize(static_cast<size_t>(spacesCount) * 3 + 2, 0);
-    if (!path.isConstantSpeed()) return computeCurvePositions(path, spacesCount, tangents, percentPosition, percentSpacing);
-    return computeConstantSpeedPositions(path, spacesCount, tangents, percentPosition, percentSpacing);
+    const int verticesLength = static_cast<int>(path.getWorldVerticesLength());
+    const PathWalk walk{path, spacesCount, tangents, percentPosition, percentSpacing, path.isClosed(), verticesLength,
+                        verticesLength / 6};
+    return path.isConstantSpeed() ? computeConstantSpeedPositions(walk) : computeCurvePositions(walk);
 }
 
 // Positions by the exported curve lengths: a position is its curve's parameter at the part of that curve's length.
-Vector<float> &PathConstraint::computeCurvePositions(PathAttachment &path, int spacesCount, bool tangents,
-                                                     bool percentPosition, bool percentSpacing) {
-    Slot &target = *_target;
-    float position = _position;
-    Vector<float> &spaces = _spaces;
+Vector<float> &PathConstraint::computeCurvePositions(const PathWalk &walk) {
     Vector<float> &out = _positions;
     Vector<float> &world = _world;
-    bool closed = path.isClosed();
-    int verticesLength = static_cast<int>(path.getWorldVerticesLength());
-    int curveCount = verticesLength / 6;
-    int prevCurve = PathNone;
-
-    Vector<float> &lengths = path.getLengths();
-    curveCount -= closed ? 1 : 2;
+    const int verticesLength = walk.verticesLength;
+    const int curveCount = walk.curveCount - (walk.closed ? 1 : 2);
+    Vector<float> &lengths = walk.path.getLengths();
     if (curveCount < 0 || static_cast<size_t>(curveCount) >= lengths.size()) {
         return zeroed(out);
     }
     float pathLength = lengths[curveCount];
-    position = scaleToPathLength(position, spaces, spacesCount, pathLength, percentPosition, percentSpacing);
+    float position = startOnPath(walk, pathLength);
     world.setSize(8, 0);
-    for (int i = 0, o = 0, curve = 0; i < spacesCount; i++, o += 3) {
-        float space = spaces[i];
+    int prevCurve = PathNone;
+    for (int i = 0, o = 0, curve = 0; i < walk.spacesCount; i++, o += 3) {
+        const float space = _spaces[i];
         position += space;
         float p = position;
-        const int place = placeOnPath(p, closed, pathLength, curve);
+        const int place = placeOnPath(p, walk.closed, pathLength, curve);
         if (place == PathBefore || place == PathAfter) {
             if (prevCurve != place) {
                 prevCurve = place;
-                path.computeWorldVertices(target, place == PathBefore ? 2 : verticesLength - 6, 4, world, 0);
+                walk.path.computeWorldVertices(*_target, place == PathBefore ? 2 : verticesLength - 6, 4, world, 0);
             }
             if (place == PathBefore) {
                 addBeforePosition(p, world, 0, out, o);
@@ -946,39 +951,33 @@ Vector<float> &PathConstraint::computeCurvePositions(PathAttachment &path, int s
         p = partOfPiece(lengths, curveCount, curve, p);
         if (curve != prevCurve) {
             prevCurve = curve;
-            if (closed && curve == curveCount) {
-                path.computeWorldVertices(target, verticesLength - 4, 4, world, 0);
-                path.computeWorldVertices(target, 0, 4, world, 4);
+            if (walk.closed && curve == curveCount) {
+                walk.path.computeWorldVertices(*_target, verticesLength - 4, 4, world, 0);
+                walk.path.computeWorldVertices(*_target, 0, 4, world, 4);
             } else {
-                path.computeWorldVertices(target, curve * 6 + 2, 8, world, 0);
+                walk.path.computeWorldVertices(*_target, curve * 6 + 2, 8, world, 0);
             }
         }
         addCurvePosition(p, world[0], world[1], world[2], world[3], world[4], world[5], world[6], world[7], out, o,
-                         tangents || (i > 0 && space == 0));
+                         walk.tangents || (i > 0 && space == 0));
     }
     return out;
 }
 
 // Positions at even speed along the path: curve lengths measured in the world, and each curve's parameter found
 // through the lengths of ten segments of it.
-Vector<float> &PathConstraint::computeConstantSpeedPositions(PathAttachment &path, int spacesCount, bool tangents,
-                                                             bool percentPosition, bool percentSpacing) {
-    Slot &target = *_target;
-    float position = _position;
-    Vector<float> &spaces = _spaces;
+Vector<float> &PathConstraint::computeConstantSpeedPositions(const PathWalk &walk) {
     Vector<float> &out = _positions;
     Vector<float> &world = _world;
-    bool closed = path.isClosed();
-    int verticesLength = static_cast<int>(path.getWorldVerticesLength());
-    int curveCount = verticesLength / 6;
-    int prevCurve = PathNone;
+    int verticesLength = walk.verticesLength;
+    int curveCount = walk.curveCount;
 
     // World vertices of the whole path.
-    if (closed) {
+    if (walk.closed) {
         verticesLength += 2;
         world.setSize(verticesLength, 0);
-        path.computeWorldVertices(target, 2, verticesLength - 4, world, 0);
-        path.computeWorldVertices(target, 0, 2, world, verticesLength - 4);
+        walk.path.computeWorldVertices(*_target, 2, verticesLength - 4, world, 0);
+        walk.path.computeWorldVertices(*_target, 0, 2, world, verticesLength - 4);
         world[verticesLength - 2] = world[0];
         world[verticesLength - 1] = world[1];
     } else {
@@ -988,20 +987,21 @@ Vector<float> &PathConstraint::computeConstantSpeedPositions(PathAttachment &pat
             return zeroed(out);
         }
         world.setSize(verticesLength, 0);
-        path.computeWorldVertices(target, 2, verticesLength, world, 0);
+        walk.path.computeWorldVertices(*_target, 2, verticesLength, world, 0);
     }
 
     float pathLength = measureCurves(curveCount);
-    position = scaleToPathLength(position, spaces, spacesCount, pathLength, percentPosition, percentSpacing);
+    float position = startOnPath(walk, pathLength);
 
     Vector<float> &segments = _segments;
     float x1 = 0, y1 = 0, cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0, x2 = 0, y2 = 0;
     float curveLength = 0;
-    for (int i = 0, o = 0, curve = 0, segment = 0; i < spacesCount; i++, o += 3) {
-        float space = spaces[i];
+    int prevCurve = PathNone;
+    for (int i = 0, o = 0, curve = 0, segment = 0; i < walk.spacesCount; i++, o += 3) {
+        const float space = _spaces[i];
         position += space;
         float p = position;
-        const int place = placeOnPath(p, closed, pathLength, curve);
+        const int place = placeOnPath(p, walk.closed, pathLength, curve);
         if (place == PathBefore) {
             addBeforePosition(p, world, 0, out, o);
             continue;
@@ -1030,7 +1030,8 @@ Vector<float> &PathConstraint::computeConstantSpeedPositions(PathAttachment &pat
         p *= curveLength;
         const float part = partOfPiece(segments, 9, segment, p);
         p = segment == 0 ? part : static_cast<float>(segment) + part;
-        addCurvePosition(p * 0.1f, x1, y1, cx1, cy1, cx2, cy2, x2, y2, out, o, tangents || (i > 0 && space == 0));
+        addCurvePosition(p * 0.1f, x1, y1, cx1, cy1, cx2, cy2, x2, y2, out, o,
+                         walk.tangents || (i > 0 && space == 0));
     }
     return out;
 }

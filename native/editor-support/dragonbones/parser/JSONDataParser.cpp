@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 
 #include "editor-support/dragonbones/animation/TimelineSampler.h"
 #include "editor-support/dragonbones/core/DragonBones.h"
@@ -27,6 +28,20 @@ namespace dragonBones {
 namespace {
 
 using Value = rapidjson::Value;
+
+// Parses `json` into `document`; empty when it parsed, else why the data named `what` is refused: nested too deep,
+// or not valid JSON (with the byte offset of the fault when `at`).
+std::string jsonRefusal(rapidjson::Document& document, const char* json, std::size_t length, const std::string& what,
+                        bool at) {
+    const qz::json::ParseOutcome parsed = qz::json::parse(document, json, length);
+    if (parsed.ok()) return std::string();
+    if (parsed.tooDeep) {
+        return what + " is nested deeper than " + std::to_string(qz::json::MAX_NESTING_DEPTH) + " levels; refused.";
+    }
+    std::string refusal = what + " is not valid JSON: " + rapidjson::GetParseError_En(parsed.result.Code());
+    if (at) refusal += " at " + std::to_string(parsed.result.Offset());
+    return refusal + ".";
+}
 
 // A JSON number as a float: out of the float range it would be undefined, so it is held at the range's ends.
 float toFloat(double value) {
@@ -229,9 +244,13 @@ private:
     bool readMeshWeights(const Value& raw, const Value& weights, const MeshDisplayData& mesh, unsigned vertexCount,
                          MeshWeights& out);
     bool writeMeshWeights(MeshDisplayData& mesh, const Value& vertices, unsigned vertexCount, const MeshWeights& weights);
-    // Whether the next offsets of the int array (at most `intLimit`) and the float array (at most 65535, read
-    // unsigned from an int) can be kept in the mesh's ints; logs the mesh as skipped when not.
-    bool arraysReach(const MeshDisplayData& mesh, std::size_t intLimit) const;
+    // The next offsets of the int and float arrays, when they can be kept in the mesh's ints: the int offset at
+    // most `intLimit`, the float offset at most 65535 (read unsigned from an int); else none, the mesh logged as
+    // skipped.
+    struct ArrayEnds {
+        std::size_t ints, floats;
+    };
+    std::optional<ArrayEnds> arrayEnds(const MeshDisplayData& mesh, std::size_t intLimit) const;
     bool meshFromArrays(const Value& raw, MeshDisplayData& mesh);
     bool checkMesh(unsigned offset, const std::string& name, WeightData** weight);
     void animation(const Value& raw);
@@ -583,18 +602,17 @@ bool Parse::meshFromJSON(const Value& raw, MeshDisplayData& mesh) {
         return false;
     }
 
-    auto& ints = _data->intArray;
-    auto& floats = _data->floatArray;
-    const std::size_t intOffset = ints.size();
-    const std::size_t floatOffset = floats.size();
     // The mesh's offset names it in deform timelines (16 bits), its float offset is kept in an int (16 bits,
     // read unsigned) and so is its weight offset (signed, -1 for none).
-    if (!arraysReach(mesh, 65535)) {
+    const std::optional<ArrayEnds> ends = arrayEnds(mesh, 65535);
+    if (!ends) {
         return false;
     }
+    auto& ints = _data->intArray;
+    auto& floats = _data->floatArray;
     ints.push_back(static_cast<int16_t>(vertexCount));
     ints.push_back(static_cast<int16_t>(triangleCount));
-    ints.push_back(static_cast<int16_t>(static_cast<uint16_t>(floatOffset)));
+    ints.push_back(static_cast<int16_t>(static_cast<uint16_t>(ends->floats)));
     ints.push_back(-1);
     for (rapidjson::SizeType i = 0; i < triangleCount * 3; ++i) {
         ints.push_back(static_cast<int16_t>(numberAt(*triangles, i)));
@@ -605,12 +623,12 @@ bool Parse::meshFromJSON(const Value& raw, MeshDisplayData& mesh) {
     for (rapidjson::SizeType i = 0; i < vertexCount * 2; ++i) {
         floats.push_back(numberAt(*uvs, i));
     }
-    mesh.vertices.offset = static_cast<unsigned>(intOffset);
+    mesh.vertices.offset = static_cast<unsigned>(ends->ints);
     mesh.vertices.data = _data;
 
     if (!weights.vertexBones.empty() && !writeMeshWeights(mesh, *vertices, vertexCount, weights)) {
-        ints.resize(intOffset);
-        floats.resize(floatOffset);
+        ints.resize(ends->ints);
+        floats.resize(ends->floats);
         return false;
     }
     return true;
@@ -687,33 +705,33 @@ bool Parse::readMeshWeights(const Value& raw, const Value& weights, const MeshDi
     return true;
 }
 
-bool Parse::arraysReach(const MeshDisplayData& mesh, std::size_t intLimit) const {
-    if (_data->intArray.size() > intLimit || _data->floatArray.size() > 65535) {
+std::optional<Parse::ArrayEnds> Parse::arrayEnds(const MeshDisplayData& mesh, std::size_t intLimit) const {
+    const ArrayEnds ends{_data->intArray.size(), _data->floatArray.size()};
+    if (ends.ints > intLimit || ends.floats > 65535) {
         logError("Mesh '" + mesh.name + "' does not fit the data's arrays; display skipped.");
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return ends;
 }
 
 // Weighted points are kept in each bone's bind space: the slot's bind pose takes the point into the armature, the
 // inverse of the bone's bind pose into the bone. False, with nothing written, when the arrays cannot hold them.
 bool Parse::writeMeshWeights(MeshDisplayData& mesh, const Value& vertices, unsigned vertexCount,
                              const MeshWeights& weights) {
-    auto& ints = _data->intArray;
-    auto& floats = _data->floatArray;
-    const std::size_t weightOffset = ints.size();
-    const std::size_t weightFloatOffset = floats.size();
-    if (!arraysReach(mesh, 32767)) {
+    const std::optional<ArrayEnds> ends = arrayEnds(mesh, 32767);
+    if (!ends) {
         return false;
     }
-    ints[mesh.vertices.offset + MESH_WEIGHT_OFFSET] = static_cast<int16_t>(weightOffset);
+    auto& ints = _data->intArray;
+    auto& floats = _data->floatArray;
+    ints[mesh.vertices.offset + MESH_WEIGHT_OFFSET] = static_cast<int16_t>(ends->ints);
     ints.push_back(static_cast<int16_t>(weights.bones.size()));
-    ints.push_back(static_cast<int16_t>(static_cast<uint16_t>(weightFloatOffset)));
+    ints.push_back(static_cast<int16_t>(static_cast<uint16_t>(ends->floats)));
     for (int boneIndex : weights.bones) {
         ints.push_back(static_cast<int16_t>(boneIndex));
     }
     WeightData* weight = BaseObject::borrowObject<WeightData>();
-    weight->offset = static_cast<unsigned>(weightOffset);
+    weight->offset = static_cast<unsigned>(ends->ints);
     for (int boneIndex : weights.bones) {
         weight->addBone(_bonesInDataOrder[static_cast<std::size_t>(boneIndex)]);
     }
@@ -1471,13 +1489,9 @@ DragonBonesData* JSONDataParser::_parseDocument(const char* json, std::size_t le
                                                 DragonBonesData* arrays) {
     _embeddedTextureAtlases.clear();
     rapidjson::Document document;
-    const qz::json::ParseOutcome parsed = qz::json::parse(document, json, length);
-    if (!parsed.ok()) {
-        logError(parsed.tooDeep ? "DragonBones data" + sourceSuffix() + " is nested deeper than " +
-                                      std::to_string(qz::json::MAX_NESTING_DEPTH) + " levels; refused."
-                                : "DragonBones data" + sourceSuffix() + " is not valid JSON: " +
-                                      rapidjson::GetParseError_En(parsed.result.Code()) + " at " +
-                                      std::to_string(parsed.result.Offset()) + ".");
+    const std::string refusal = jsonRefusal(document, json, length, "DragonBones data" + sourceSuffix(), true);
+    if (!refusal.empty()) {
+        logError(refusal);
         if (arrays != nullptr) {
             arrays->returnToPool();
         }
@@ -1559,12 +1573,9 @@ bool JSONDataParser::parseTextureAtlasData(const char* rawData, std::size_t leng
         return false;
     }
     rapidjson::Document document;
-    const qz::json::ParseOutcome parsed = qz::json::parse(document, rawData, length);
-    if (!parsed.ok()) {
-        logError(parsed.tooDeep ? "Texture atlas data" + sourceSuffix() + " is nested deeper than " +
-                                      std::to_string(qz::json::MAX_NESTING_DEPTH) + " levels; refused."
-                                : "Texture atlas data" + sourceSuffix() + " is not valid JSON: " +
-                                      rapidjson::GetParseError_En(parsed.result.Code()) + ".");
+    const std::string refusal = jsonRefusal(document, rawData, length, "Texture atlas data" + sourceSuffix(), false);
+    if (!refusal.empty()) {
+        logError(refusal);
         return false;
     }
     const Value* textures = arrayMember(document, "SubTexture");
