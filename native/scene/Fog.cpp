@@ -121,8 +121,7 @@ void FogInfo::setEnabled(bool value) {
 }
 
 void FogInfo::setType(int32_t type) {
-    _type = type;
-    if (_resource) _resource->setType(type);
+    _resource.write(_type, type, &Fog::setType);
 }
 
 void FogInfo::setAccurate(bool value) {
@@ -134,8 +133,7 @@ void FogInfo::setAccurate(bool value) {
 }
 
 void FogInfo::setFogColor(const Color &color) {
-    _fogColor = color;
-    if (_resource) _resource->setFogColor(color);
+    _resource.write(_fogColor, color, &Fog::setFogColor);
 }
 
 } // namespace qz::scene
