@@ -126,10 +126,8 @@ void FogInfo::setType(int32_t type) {
 
 void FogInfo::setAccurate(bool value) {
     if (value == _accurate) return;
-    _accurate = value;
-    if (!_resource) return;
-    _resource->setAccurate(value);
-    if (value) _resource->setType(_type);
+    _resource.write(_accurate, value, &Fog::setAccurate);
+    if (value && _resource) _resource->setType(_type);
 }
 
 void FogInfo::setFogColor(const Color &color) {

@@ -115,10 +115,8 @@ void ShadowsInfo::activate(Shadows *resource) {
 
 void ShadowsInfo::setEnabled(bool value) {
     if (value == _enabled) return;
-    _enabled = value;
-    if (!_resource) return;
-    _resource->setEnabled(value);
-    if (value) _resource->setType(_type);
+    _resource.write(_enabled, value, &Shadows::setEnabled);
+    if (value && _resource) _resource->setType(_type);
 }
 
 void ShadowsInfo::setType(ShadowType value) {
