@@ -121,21 +121,17 @@ void FogInfo::setEnabled(bool value) {
 }
 
 void FogInfo::setType(int32_t type) {
-    _type = type;
-    if (_resource) _resource->setType(type);
+    _resource.write(_type, type, &Fog::setType);
 }
 
 void FogInfo::setAccurate(bool value) {
     if (value == _accurate) return;
-    _accurate = value;
-    if (!_resource) return;
-    _resource->setAccurate(value);
-    if (value) _resource->setType(_type);
+    _resource.write(_accurate, value, &Fog::setAccurate);
+    if (value && _resource) _resource->setType(_type);
 }
 
 void FogInfo::setFogColor(const Color &color) {
-    _fogColor = color;
-    if (_resource) _resource->setFogColor(color);
+    _resource.write(_fogColor, color, &Fog::setFogColor);
 }
 
 } // namespace qz::scene

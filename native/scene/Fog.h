@@ -72,10 +72,7 @@ public:
     X(FogAtten, fogAtten, 5.0F) X(FogTop, fogTop, 1.5F) X(FogRange, fogRange, 1.2F)
 #define QZ_FOG_FLOAT_ACCESSORS_(Name, field, initial)                                                                  \
     float get##Name() const { return _##field; }                                                                       \
-    void set##Name(float value) {                                                                                      \
-        _##field = value;                                                                                              \
-        if (_resource) _resource->field = value;                                                                       \
-    }
+    void set##Name(float value) { _resource.write(_##field, value, &Fog::field); }
     QZ_FOG_FLOATS(QZ_FOG_FLOAT_ACCESSORS_)
 #undef QZ_FOG_FLOAT_ACCESSORS_
 

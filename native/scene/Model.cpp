@@ -226,13 +226,8 @@ void Model::initSubModel(int32_t index, RenderingSubMesh *subMesh, Material *mat
 }
 
 std::vector<IMacroPatch> Model::getMacroPatches(int32_t subModelIndex) {
-    if (dispatchesToScript()) {
-        std::vector<IMacroPatch> result;
-        dispatchEvent<GetMacroPatches>(subModelIndex, &result);
-        _calledFromJS = false;
-        return result;
-    }
     std::vector<IMacroPatch> patches;
+    if (handedToScript<GetMacroPatches>(subModelIndex, &patches)) return patches;
     if (_receiveShadow) patches.push_back({"QZ_RECEIVE_SHADOW", true});
     if (_useLightProbe) patches.push_back({"QZ_USE_LIGHT_PROBE", true});
     patches.push_back({"QZ_USE_REFLECTION_PROBE", static_cast<int32_t>(_reflectionProbeType)});
@@ -289,21 +284,13 @@ void Model::refreshSubModelBindings(int32_t index) {
 }
 
 void Model::_updateInstancedAttributes(const std::vector<gfx::Attribute> &attributes, SubModel *subModel) {
-    if (dispatchesToScript()) {
-        dispatchEvent<UpdateInstancedAttributes>(attributes, subModel);
-        _calledFromJS = false;
-        return;
-    }
+    if (handedToScript<UpdateInstancedAttributes>(attributes, subModel)) return;
     if (subModel != nullptr) subModel->buildInstancedAttributeBlock(attributes);
     _localDataUpdated = true;
 }
 
 void Model::updateTransform(uint32_t stamp) {
-    if (dispatchesToScript()) {
-        dispatchEvent<UpdateTransform>(stamp);
-        _calledFromJS = false;
-        return;
-    }
+    if (handedToScript<UpdateTransform>(stamp)) return;
     Node *node = _transform.get();
     if (node == nullptr) return;
     if (!Node::isChangedOrStale(node->getFrameState())) return;
@@ -333,11 +320,7 @@ void Model::prefetchUpdateState() const {
 }
 
 void Model::updateUBOs(uint32_t stamp) {
-    if (dispatchesToScript()) {
-        dispatchEvent<UpdateUBO>(stamp);
-        _calledFromJS = false;
-        return;
-    }
+    if (handedToScript<UpdateUBO>(stamp)) return;
     for (const auto &subModel : _subModels) {
         if (subModel) subModel->update();
     }
@@ -408,29 +391,17 @@ void Model::initWorldBoundBindings() {
 }
 
 void Model::_updateLocalDescriptors(int32_t subModelIndex, gfx::DescriptorSet *descriptorSet) {
-    if (dispatchesToScript()) {
-        dispatchEvent<UpdateLocalDescriptors>(subModelIndex, descriptorSet);
-        _calledFromJS = false;
-        return;
-    }
+    if (handedToScript<UpdateLocalDescriptors>(subModelIndex, descriptorSet)) return;
     if (_localBuffer && descriptorSet != nullptr) descriptorSet->bindBuffer(kLocalBinding, _localBuffer.get(), 0);
 }
 
 void Model::_updateLocalSHDescriptors(int32_t subModelIndex, gfx::DescriptorSet *descriptorSet) {
-    if (dispatchesToScript()) {
-        dispatchEvent<UpdateLocalSHDescriptor>(subModelIndex, descriptorSet);
-        _calledFromJS = false;
-        return;
-    }
+    if (handedToScript<UpdateLocalSHDescriptor>(subModelIndex, descriptorSet)) return;
     if (_localSHBuffer && descriptorSet != nullptr) descriptorSet->bindBuffer(kSHBinding, _localSHBuffer.get(), 0);
 }
 
 void Model::_updateWorldBoundDescriptors(int32_t subModelIndex, gfx::DescriptorSet *descriptorSet) {
-    if (dispatchesToScript()) {
-        dispatchEvent<UpdateWorldBound>(subModelIndex, descriptorSet);
-        _calledFromJS = false;
-        return;
-    }
+    if (handedToScript<UpdateWorldBound>(subModelIndex, descriptorSet)) return;
     if (_worldBoundBuffer && descriptorSet != nullptr) {
         descriptorSet->bindBuffer(kWorldBoundBinding, _worldBoundBuffer.get(), 0);
     }

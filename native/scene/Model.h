@@ -240,6 +240,15 @@ protected:
     void dispatchEvent(A &&...args) {
         if (_eventTarget) _eventTarget->dispatch<E>(this, std::forward<A>(args)...);
     }
+    // Sends an overridable operation to the script with the event E where it goes there (dispatchesToScript), and
+    // clears the flag its script method set; true when it went there.
+    template <typename E, typename... A>
+    bool handedToScript(A &&...args) {
+        if (!dispatchesToScript()) return false;
+        dispatchEvent<E>(std::forward<A>(args)...);
+        _calledFromJS = false;
+        return true;
+    }
 
     std::unique_ptr<event::TargetEventListenerSet> _eventTarget;
     uint32_t _type{0};

@@ -108,23 +108,19 @@ void OctreeInfo::activate(Octree *resource) {
 
 void OctreeInfo::setEnabled(bool value) {
     if (_enabled == value) return;
-    _enabled = value;
-    if (_resource) _resource->setEnabled(value);
+    _resource.write(_enabled, value, &Octree::setEnabled);
 }
 
 void OctreeInfo::setMinPos(const Vec3 &value) {
-    _minPos = value;
-    if (_resource) _resource->setMinPos(value);
+    _resource.write(_minPos, value, &Octree::setMinPos);
 }
 
 void OctreeInfo::setMaxPos(const Vec3 &value) {
-    _maxPos = value;
-    if (_resource) _resource->setMaxPos(value);
+    _resource.write(_maxPos, value, &Octree::setMaxPos);
 }
 
 void OctreeInfo::setDepth(uint32_t value) {
-    _depth = value;
-    if (_resource) _resource->setMaxDepth(value);
+    _resource.write(_depth, value, &Octree::setMaxDepth);
 }
 
 // ---- OctreeNode ---------------------------------------------------------------------------------------------------

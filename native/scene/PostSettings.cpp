@@ -18,18 +18,15 @@ void SkinInfo::activate(Skin *resource) {
 
 void SkinInfo::setEnabled(bool value) {
     if (value == _enabled) return;
-    _enabled = value;
-    if (_resource) _resource->enabled = value;
+    _resource.write(_enabled, value, &Skin::enabled);
 }
 
 void SkinInfo::setBlurRadius(float value) {
-    _blurRadius = value;
-    if (_resource) _resource->blurRadius = value;
+    _resource.write(_blurRadius, value, &Skin::blurRadius);
 }
 
 void SkinInfo::setSSSIntensity(float value) {
-    _sssIntensity = value;
-    if (_resource) _resource->sssIntensity = value;
+    _resource.write(_sssIntensity, value, &Skin::sssIntensity);
 }
 
 void PostSettings::initialize(const PostSettingsInfo &info) {
@@ -65,8 +62,7 @@ void PostSettingsInfo::activate(PostSettings *resource) {
 }
 
 void PostSettingsInfo::setToneMappingType(int32_t type) {
-    _toneMappingType = type;
-    if (_resource) _resource->setToneMappingType(type);
+    _resource.write(_toneMappingType, type, &PostSettings::setToneMappingType);
 }
 
 } // namespace qz::scene

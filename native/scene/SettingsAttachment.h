@@ -6,6 +6,7 @@
 // and a record unlinks itself when it goes or attaches elsewhere. Main thread only.
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 namespace qz::scene {
@@ -57,6 +58,18 @@ public:
         if (_target) static_cast<Attachable<Runtime> *>(_target)->_attachments.push_back(this);
     }
     Runtime *get() const { return _target; }
+    // Stores a record's new value and passes it on to the runtime object, where there is one: through a setter
+    // of it, or straight into a field of it.
+    template <typename Field, typename Value, typename Member>
+    void write(Field &field, const Value &value, Member member) const {
+        field = value;
+        if (_target == nullptr) return;
+        if constexpr (std::is_member_function_pointer_v<Member>) {
+            (_target->*member)(value);
+        } else {
+            _target->*member = value;
+        }
+    }
     Runtime *operator->() const { return _target; }
     explicit operator bool() const { return _target != nullptr; }
 

@@ -115,40 +115,32 @@ void ShadowsInfo::activate(Shadows *resource) {
 
 void ShadowsInfo::setEnabled(bool value) {
     if (value == _enabled) return;
-    _enabled = value;
-    if (!_resource) return;
-    _resource->setEnabled(value);
-    if (value) _resource->setType(_type);
+    _resource.write(_enabled, value, &Shadows::setEnabled);
+    if (value && _resource) _resource->setType(_type);
 }
 
 void ShadowsInfo::setType(ShadowType value) {
-    _type = value;
-    if (_resource) _resource->setType(value);
+    _resource.write(_type, value, &Shadows::setType);
 }
 
 void ShadowsInfo::setMaxReceived(uint32_t value) {
-    _maxReceived = value;
-    if (_resource) _resource->setMaxReceived(value);
+    _resource.write(_maxReceived, value, &Shadows::setMaxReceived);
 }
 
 void ShadowsInfo::setPlaneHeight(float value) {
-    _distance = value;
-    if (_resource) _resource->setDistance(value);
+    _resource.write(_distance, value, &Shadows::setDistance);
 }
 
 void ShadowsInfo::setPlaneBias(float value) {
-    _planeBias = value;
-    if (_resource) _resource->setPlaneBias(value);
+    _resource.write(_planeBias, value, &Shadows::setPlaneBias);
 }
 
 void ShadowsInfo::setPlaneDirection(const Vec3 &value) {
-    _normal = value;
-    if (_resource) _resource->setNormal(value);
+    _resource.write(_normal, value, &Shadows::setNormal);
 }
 
 void ShadowsInfo::setShadowColor(const Color &value) {
-    _shadowColor = value;
-    if (_resource) _resource->setShadowColor(value);
+    _resource.write(_shadowColor, value, &Shadows::setShadowColor);
 }
 
 void ShadowsInfo::setShadowMapSize(float value) {

@@ -331,8 +331,7 @@ void SkyboxInfo::resourceWithoutIBL() {
 }
 
 void SkyboxInfo::setEnabled(bool value) {
-    _enabled = value;
-    if (_resource) _resource->setEnabled(value);
+    _resource.write(_enabled, value, &Skybox::setEnabled);
 }
 
 void SkyboxInfo::setUseIBL(bool value) {
@@ -428,13 +427,11 @@ void SkyboxInfo::setUseHDR(bool value) {
 Material *SkyboxInfo::getSkyboxMaterial() const { return _editableMaterial.get(); }
 
 void SkyboxInfo::setSkyboxMaterial(Material *material) {
-    _editableMaterial = material;
-    if (_resource) _resource->setSkyboxMaterial(material);
+    _resource.write(_editableMaterial, material, &Skybox::setSkyboxMaterial);
 }
 
 void SkyboxInfo::setRotationAngle(float angle) {
-    _rotationAngle = angle;
-    if (_resource) _resource->setRotationAngle(angle);
+    _resource.write(_rotationAngle, angle, &Skybox::setRotationAngle);
 }
 
 void SkyboxInfo::setMaterialProperty(const std::string &name, const MaterialPropertyVariant &value, int32_t passIdx) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "assets/RenderingSubMesh.h"
@@ -86,27 +88,35 @@ TypedArray viewOf(const IntrusivePtr<ArrayBuffer> &buffer, uint32_t offset, uint
     return TypedArray(std::in_place_type<TypedArrayTemp<T>>, buffer, offset, count);
 }
 
+// A view of `count` integers of `elementSize` bytes, signed or not as Byte is; none for another size.
+template <typename Byte>
+std::optional<TypedArray> integerView(const IntrusivePtr<ArrayBuffer> &buffer, uint32_t elementSize, uint32_t offset,
+                                      uint32_t count) {
+    constexpr bool kSigned = std::is_signed_v<Byte>;
+    if (elementSize == 1) return viewOf<Byte>(buffer, offset, count);
+    if (elementSize == 2) return viewOf<std::conditional_t<kSigned, int16_t, uint16_t>>(buffer, offset, count);
+    if (elementSize == 4) return viewOf<std::conditional_t<kSigned, int32_t, uint32_t>>(buffer, offset, count);
+    return std::nullopt;
+}
+
 TypedArray makeAttributeView(const IntrusivePtr<ArrayBuffer> &buffer, gfx::Format format, uint32_t offset) {
     const gfx::FormatInfo &info = gfx::getFormatInfo(format);
     const uint32_t count = info.count;
     const uint32_t elementSize = count != 0 ? info.size / count : 0;
+    std::optional<TypedArray> view;
     switch (info.type) {
     case gfx::FormatType::UNORM:
     case gfx::FormatType::UINT:
-        if (elementSize == 1) return viewOf<uint8_t>(buffer, offset, count);
-        if (elementSize == 2) return viewOf<uint16_t>(buffer, offset, count);
-        if (elementSize == 4) return viewOf<uint32_t>(buffer, offset, count);
+        view = integerView<uint8_t>(buffer, elementSize, offset, count);
         break;
     case gfx::FormatType::SNORM:
     case gfx::FormatType::INT:
-        if (elementSize == 1) return viewOf<int8_t>(buffer, offset, count);
-        if (elementSize == 2) return viewOf<int16_t>(buffer, offset, count);
-        if (elementSize == 4) return viewOf<int32_t>(buffer, offset, count);
+        view = integerView<int8_t>(buffer, elementSize, offset, count);
         break;
     default:
         break;
     }
-    return viewOf<float>(buffer, offset, count);
+    return view ? *std::move(view) : viewOf<float>(buffer, offset, count);
 }
 
 bool hasFormatKind(gfx::Format format) {

@@ -61,6 +61,10 @@ TEST_F(SceneSettingsTest, FogWritesItsMacrosAndNotifiesOnlyWhenActivated) {
     info->setEnabled(true);
     EXPECT_EQ(macro("QZ_USE_FOG"), MacroValue(int32_t{2}));
     EXPECT_EQ(fog.getType(), 2);
+    info->setAccurate(true); // passed on, and the fog's type written again with the accurate flag
+    EXPECT_TRUE(fog.isAccurate());
+    EXPECT_EQ(macro("QZ_USE_ACCURATE_FOG"), MacroValue(int32_t{1}));
+    EXPECT_EQ(macro("QZ_USE_FOG"), MacroValue(int32_t{2}));
 
     info->setFogColor(Color(255, 128, 0, 255));
     EXPECT_FLOAT_EQ(fog.getColorArray().x, 1.0F);

@@ -167,6 +167,20 @@ TYPED_TEST(ShadowsSkyboxOnEachPipelineTest, ShadowColourSizeAndPlaneReachTheRunt
     shadows.setEnabled(false);
     shadows.setType(ShadowType::SHADOW_MAP);
     EXPECT_EQ(shadows.getType(), ShadowType::NONE);
+
+    // Each plain setter keeps its value on the record and hands it to the activated runtime object.
+    info->setMaxReceived(7);
+    info->setPlaneHeight(-2.5F);
+    info->setPlaneBias(0.25F);
+    info->setPlaneDirection(Vec3(1.0F, 0.0F, 0.0F));
+    EXPECT_EQ(info->getMaxReceived(), 7U);
+    EXPECT_EQ(shadows.getMaxReceived(), 7U);
+    EXPECT_FLOAT_EQ(info->getPlaneHeight(), -2.5F);
+    EXPECT_FLOAT_EQ(shadows.getDistance(), -2.5F);
+    EXPECT_FLOAT_EQ(info->getPlaneBias(), 0.25F);
+    EXPECT_FLOAT_EQ(shadows.getPlaneBias(), 0.25F);
+    EXPECT_EQ(info->getPlaneDirection(), Vec3(1.0F, 0.0F, 0.0F));
+    EXPECT_EQ(shadows.getNormal(), Vec3(1.0F, 0.0F, 0.0F));
 }
 
 TEST_F(ShadowsSkyboxTest, PlanarShaderMakesItsMaterialAndDestroyDropsBoth) {
