@@ -234,12 +234,26 @@ struct Pipe {
     }
     void send(int32_t value) { EXPECT_EQ(write(fds[1], &value, sizeof value), static_cast<ssize_t>(sizeof value)); }
     bool receive(int32_t *value) { return read(fds[0], value, sizeof *value) == static_cast<ssize_t>(sizeof *value); }
+    // Waits for one value, whatever it is; false when the pipe closed first.
+    bool receiveOne() {
+        int32_t value = 0;
+        return receive(&value);
+    }
 };
 
 // The store shared with other processes and surviving a killed one: real child processes on one database.
 class SharedStoreTest : public LocalStorageTest {
 protected:
     std::string out(const std::string &name) const { return (folder / (name + ".out")).string(); }
+    // A child running `body` with its output in out(name), writing to `pipe` while this process reads it.
+    Child reporting(Pipe &pipe, const std::string &name, const std::function<void()> &body) const {
+        Child child(out(name), [&] {
+            pipe.closeRead();
+            body();
+        });
+        pipe.closeWrite();
+        return child;
+    }
     std::vector<fs::path> pendingLogs() const {
         std::vector<fs::path> logs;
         for (const auto &entry : fs::directory_iterator(folder)) {
@@ -293,8 +307,7 @@ TEST_F(SharedStoreTest, OpeningWaitsWhileAnotherProcessHoldsTheDatabase) {
     // Another process holds the database in a write transaction (old journal mode, so readers wait too) while
     // this one opens it, writes and reads.
     Pipe held;
-    Child holder(out("holder"), [&] {
-        held.closeRead();
+    Child holder = reporting(held, "holder", [&] {
         sqlite3 *db = nullptr;
         sqlite3_open(dbPath.c_str(), &db);
         sqlite3_exec(db, "CREATE TABLE data(key TEXT PRIMARY KEY,value TEXT); BEGIN EXCLUSIVE;"
@@ -305,9 +318,7 @@ TEST_F(SharedStoreTest, OpeningWaitsWhileAnotherProcessHoldsTheDatabase) {
         if (sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK) printf("commit failed\n");
         sqlite3_close(db);
     });
-    held.closeWrite();
-    int32_t ready = 0;
-    ASSERT_TRUE(held.receive(&ready));
+    ASSERT_TRUE(held.receiveOne());
 
     testing::internal::CaptureStdout();
     const auto started = std::chrono::steady_clock::now();
@@ -323,15 +334,13 @@ TEST_F(SharedStoreTest, OpeningWaitsWhileAnotherProcessHoldsTheDatabase) {
 
 TEST_F(SharedStoreTest, AValueWhoseSetItemReturnedSurvivesSIGKILL) {
     Pipe progress;
-    Child child(out("killed"), [&] {
-        progress.closeRead();
+    Child child = reporting(progress, "killed", [&] {
         qz::localStorageInit(dbPath);
         for (int32_t i = 0;; ++i) {
             qz::localStorageSetItem("k" + std::to_string(i), "v" + std::to_string(i));
             progress.send(i);
         }
     });
-    progress.closeWrite();
     int32_t last = -1;
     for (int32_t i = 0; last < 2500 && progress.receive(&i);) last = i; // past two full batches
     child.kill(SIGKILL);
@@ -351,8 +360,7 @@ TEST_F(SharedStoreTest, AValueWhoseSetItemReturnedSurvivesSIGKILL) {
 
 TEST_F(SharedStoreTest, AKilledProcessesChangesReplayInTheirOrderAndALiveOnesAreLeftAlone) {
     Pipe done;
-    Child child(out("child"), [&] {
-        done.closeRead();
+    Child child = reporting(done, "child", [&] {
         qz::localStorageInit(dbPath);
         qz::localStorageSetItem("a", "1");
         qz::localStorageSetItem("b", "2");
@@ -365,9 +373,7 @@ TEST_F(SharedStoreTest, AKilledProcessesChangesReplayInTheirOrderAndALiveOnesAre
         done.send(1);
         pause();
     });
-    done.closeWrite();
-    int32_t signal = 0;
-    ASSERT_TRUE(done.receive(&signal));
+    ASSERT_TRUE(done.receiveOne());
 
     // The child still runs: its log is its own and not replayed here.
     qz::localStorageInit(dbPath);
