@@ -506,55 +506,58 @@ private:
             }
     }
 
+    // The count of the timelines of `owner`, then what `body` writes of each, given its name and its keys.
+    template <typename Body>
+    void perTimeline(const Value &owner, Body &&body) {
+        w.varint(owner.MemberCount());
+        for (auto &tl : owner.GetObject()) body(tl.name.GetString(), tl.value);
+    }
+
     // Per slot: attachment, colour and two-colour timelines.
     void writeSlotTimelines(const Value &a) {
         perNamed(a, "slots", slots, "slot", [&](const Value &slot) {
-            w.varint(slot.MemberCount());
-            for (auto &tl : slot.GetObject()) {
-                const char *name = tl.name.GetString();
+            perTimeline(slot, [&](const char *name, const Value &keys) {
                 if (std::strcmp(name, "attachment") == 0) {
                     w.byte(0);
-                    frames(tl.value, [&](const Value &f) {
+                    frames(keys, [&](const Value &f) {
                         w.stringRef(text(f, "name"));
                     }, false);
                 } else if (std::strcmp(name, "color") == 0) {
                     w.byte(1);
-                    frames(tl.value, [&](const Value &f) {
+                    frames(keys, [&](const Value &f) {
                         w.int32(rgba(text(f, "color"), 0xffffffff));
                     });
                 } else {
                     w.byte(2);
-                    frames(tl.value, [&](const Value &f) {
+                    frames(keys, [&](const Value &f) {
                         w.int32(rgba(text(f, "light"), 0xffffffff));
                         const char *dark = text(f, "dark");
                         w.int32(dark ? static_cast<uint32_t>(std::strtoul(dark, nullptr, 16)) : 0xffffff);
                     });
                 }
-            }
+            });
         });
     }
 
     // Per bone: rotate, then translate, scale and shear timelines.
     void writeBoneTimelines(const Value &a) {
         perNamed(a, "bones", bones, "bone", [&](const Value &bone) {
-            w.varint(bone.MemberCount());
-            for (auto &tl : bone.GetObject()) {
-                const char *name = tl.name.GetString();
+            perTimeline(bone, [&](const char *name, const Value &keys) {
                 if (std::strcmp(name, "rotate") == 0) {
                     w.byte(0);
-                    frames(tl.value, [&](const Value &f) {
+                    frames(keys, [&](const Value &f) {
                         w.floatValue(num(f, "angle", 0));
                     });
                 } else {
                     int type = std::strcmp(name, "translate") == 0 ? 1 : std::strcmp(name, "scale") == 0 ? 2 : 3;
                     double def = type == 2 ? 1 : 0;
                     w.byte(type);
-                    frames(tl.value, [&](const Value &f) {
+                    frames(keys, [&](const Value &f) {
                         w.floatValue(num(f, "x", def));
                         w.floatValue(num(f, "y", def));
                     });
                 }
-            }
+            });
         });
     }
 
@@ -583,22 +586,20 @@ private:
     // Per path constraint: position, spacing and mix timelines.
     void writePathTimelines(const Value &a) {
         perNamed(a, "path", path, "path constraint", [&](const Value &c) {
-            w.varint(c.MemberCount());
-            for (auto &tl : c.GetObject()) {
-                const char *name = tl.name.GetString();
+            perTimeline(c, [&](const char *name, const Value &keys) {
                 if (std::strcmp(name, "mix") == 0) {
                     w.byte(2);
-                    frames(tl.value, [&](const Value &f) {
+                    frames(keys, [&](const Value &f) {
                         w.floatValue(num(f, "rotateMix", 1));
                         w.floatValue(num(f, "translateMix", 1));
                     });
                 } else {
                     w.byte(std::strcmp(name, "spacing") == 0 ? 1 : 0);
-                    frames(tl.value, [&](const Value &f) {
+                    frames(keys, [&](const Value &f) {
                         w.floatValue(num(f, name, 0));
                     });
                 }
-            }
+            });
         });
     }
 
