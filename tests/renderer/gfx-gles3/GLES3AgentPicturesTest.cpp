@@ -108,9 +108,7 @@ TEST(GLES3AgentPictures, ThroughTheRenderThreadTheSameAsDirect) {
     EXPECT_GT(upperRight[1], 200);
 
     ASSERT_EQ(viaAgent.size(), expected.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < expected.size(); ++i) differing += viaAgent[i] != expected[i];
-    EXPECT_EQ(differing, 0U);
+    EXPECT_EQ(drawing::bytesDiffering(viaAgent, expected), 0U);
 }
 
 } // namespace

@@ -62,6 +62,13 @@ struct FlatVertex {
     uint8_t rgba[4];
 };
 
+// How many bytes of two pictures of the same size differ.
+inline size_t bytesDiffering(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) differing += a[i] != b[i];
+    return differing;
+}
+
 // The flat vertices' layout: position and normalised colour.
 inline const std::vector<Attribute> &flatAttributes() {
     static const std::vector<Attribute> attributes = {{"a_position", Format::RG32F, false, 0, false, 0},
