@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace spinetest {
 
@@ -492,6 +494,13 @@ private:
         }
     }
 
+    // Frames whose keys are only the floats `keys` names, each with its default.
+    void floatFrames(const Value &list, std::initializer_list<std::pair<const char *, double>> keys) {
+        frames(list, [&](const Value &f) {
+            for (const auto &[key, fallback] : keys) w.floatValue(num(f, key, fallback));
+        });
+    }
+
     // The count of the members `key` names in `a`, then for each its index among `names` (each one a `what`) and
     // what `body` writes of its value.
     template <typename Body>
@@ -545,17 +554,12 @@ private:
             perTimeline(bone, [&](const char *name, const Value &keys) {
                 if (std::strcmp(name, "rotate") == 0) {
                     w.byte(0);
-                    frames(keys, [&](const Value &f) {
-                        w.floatValue(num(f, "angle", 0));
-                    });
+                    floatFrames(keys, {{"angle", 0}});
                 } else {
                     int type = std::strcmp(name, "translate") == 0 ? 1 : std::strcmp(name, "scale") == 0 ? 2 : 3;
                     double def = type == 2 ? 1 : 0;
                     w.byte(type);
-                    frames(keys, [&](const Value &f) {
-                        w.floatValue(num(f, "x", def));
-                        w.floatValue(num(f, "y", def));
-                    });
+                    floatFrames(keys, {{"x", def}, {"y", def}});
                 }
             });
         });
@@ -577,9 +581,7 @@ private:
     // Per transform constraint: its four mixes.
     void writeTransformTimelines(const Value &a) {
         perNamed(a, "transform", transform, "transform constraint", [&](const Value &c) {
-            frames(c, [&](const Value &f) {
-                for (const char *k : {"rotateMix", "translateMix", "scaleMix", "shearMix"}) w.floatValue(num(f, k, 1));
-            });
+            floatFrames(c, {{"rotateMix", 1}, {"translateMix", 1}, {"scaleMix", 1}, {"shearMix", 1}});
         });
     }
 
@@ -589,15 +591,10 @@ private:
             perTimeline(c, [&](const char *name, const Value &keys) {
                 if (std::strcmp(name, "mix") == 0) {
                     w.byte(2);
-                    frames(keys, [&](const Value &f) {
-                        w.floatValue(num(f, "rotateMix", 1));
-                        w.floatValue(num(f, "translateMix", 1));
-                    });
+                    floatFrames(keys, {{"rotateMix", 1}, {"translateMix", 1}});
                 } else {
                     w.byte(std::strcmp(name, "spacing") == 0 ? 1 : 0);
-                    frames(keys, [&](const Value &f) {
-                        w.floatValue(num(f, name, 0));
-                    });
+                    floatFrames(keys, {{name, 0}});
                 }
             });
         });
