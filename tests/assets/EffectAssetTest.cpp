@@ -452,6 +452,13 @@ TEST_F(EffectLoadTest, ShadersWithNumbersBeyondTheBoundsAreRefusedBeforeAnything
         info.count = count;
         return info;
     };
+    // An image, subpass input or texture `name` of `count` elements at `binding`.
+    const auto bound = [](auto info, uint32_t binding, const char *name, uint32_t count) {
+        info.binding = binding;
+        info.name = name;
+        info.count = count;
+        return info;
+    };
     const gfx::Uniform tint{"tint", gfx::Type::FLOAT4, 1};
     const std::string prefix = "Shader 'unlit': ";
     const struct {
@@ -476,36 +483,22 @@ TEST_F(EffectLoadTest, ShadersWithNumbersBeyondTheBoundsAreRefusedBeforeAnything
          [&](IShaderInfo &s) { s.samplerTextures = {samplerTexture(1, 0xFFFFFFFFU)}; },
          {prefix + "sampler texture 'mainTexture' has 4294967295 elements, above the most one binding holds (1024)"}},
         {"an image count of 1025",
-         [&](IShaderInfo &s) {
-             IImageInfo image;
-             image.binding = 2;
-             image.name = "target";
-             image.count = 1025;
-             s.images = {image};
-         },
+         [&](IShaderInfo &s) { s.images = {bound(IImageInfo{}, 2, "target", 1025)}; },
          {prefix + "image 'target' has 1025 elements, above the most one binding holds (1024)"}},
         {"a buffer and a subpass input out of range",
          [&](IShaderInfo &s) {
              IBufferInfo buffer;
              buffer.binding = 1024;
              buffer.name = "particles";
-             IInputAttachmentInfo input;
-             input.binding = 3;
-             input.name = "previous";
-             input.count = 70000;
              s.buffers = {buffer};
-             s.subpassInputs = {input};
+             s.subpassInputs = {bound(IInputAttachmentInfo{}, 3, "previous", 70000)};
          },
          {prefix + "buffer 'particles' has the binding 1024, above the largest binding number 1023",
           prefix + "subpass input 'previous' has 70000 elements, above the most one binding holds (1024)"}},
         {"a descriptor rate's texture binding of -2",
          [&](IShaderInfo &s) {
-             ITextureInfo texture;
-             texture.binding = 0xFFFFFFFEU;
-             texture.name = "albedo";
-             texture.count = 1;
              IDescriptorInfo rate;
-             rate.textures = {texture};
+             rate.textures = {bound(ITextureInfo{}, 0xFFFFFFFEU, "albedo", 1)};
              s.descriptors = {IDescriptorInfo{}, rate};
          },
          {prefix + "texture 'albedo' has the binding 4294967294, above the largest binding number 1023"}},

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Before the log capture: its qz::testing would hide ::testing inside this header.
@@ -44,6 +45,13 @@ inline Mesh::ISubMesh primitive(std::vector<uint32_t> bundles, std::optional<IMe
     p.primitiveMode = gfx::PrimitiveMode::TRIANGLE_LIST;
     p.indexView = indexView;
     return p;
+}
+
+// A mesh reset from `info`, its structure and data, and not yet initialised.
+inline IntrusivePtr<Mesh> resetMesh(Mesh::ICreateInfo info) {
+    IntrusivePtr<Mesh> mesh = new Mesh();
+    mesh->reset(std::move(info));
+    return mesh;
 }
 
 inline Bytes contents(const gfx::Buffer *buffer) {

@@ -39,8 +39,7 @@ Mesh::ICreateInfo line(uint32_t vertexCount, uint32_t indexCount) {
 }
 
 IntrusivePtr<Mesh> built(Mesh::ICreateInfo info) {
-    IntrusivePtr<Mesh> mesh = new Mesh();
-    mesh->reset(std::move(info));
+    IntrusivePtr<Mesh> mesh = resetMesh(std::move(info));
     mesh->initialize();
     return mesh;
 }

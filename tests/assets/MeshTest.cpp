@@ -90,8 +90,7 @@ TEST_F(MeshTest, EmptyMeshesAndDataAccess) {
     EXPECT_TRUE(dropped->getData().empty()) << "uploaded, then dropped";
     EXPECT_EQ(contents(dropped->getRenderingSubMeshes()[0]->getVertexBuffers()[0]), positions(3));
 
-    IntrusivePtr<Mesh> later = new Mesh();
-    later->reset({s, dataOf(positions(3))});
+    IntrusivePtr<Mesh> later = resetMesh({s, dataOf(positions(3))});
     later->setAllowDataAccess(false);
     EXPECT_FALSE(later->getData().empty()) << "not uploaded yet";
     later->initialize();
@@ -137,16 +136,14 @@ Mesh::ICreateInfo wideIndexMesh(uint32_t vertexCount) {
 }
 
 TEST_F(MeshTest, WideIndicesNarrowBelow65536VerticesAndAreRefusedAbove) {
-    IntrusivePtr<Mesh> narrow = new Mesh();
-    narrow->reset(wideIndexMesh(65535));
+    IntrusivePtr<Mesh> narrow = resetMesh(wideIndexMesh(65535));
     ASSERT_EQ(narrow->getRenderingSubMeshes().size(), 2U);
     const gfx::Buffer *indices = narrow->getRenderingSubMeshes()[0]->getIndexBuffer();
     EXPECT_EQ(infoOf(indices).stride, 2U);
     EXPECT_EQ(infoOf(indices).size, 6U) << "half the byte length";
     EXPECT_EQ(valuesOf<uint16_t>(contents(indices)), (std::vector<uint16_t>{65534, 0x2345, 7})) << "the low 16 bits";
 
-    IntrusivePtr<Mesh> wide = new Mesh();
-    wide->reset(wideIndexMesh(65536));
+    IntrusivePtr<Mesh> wide = resetMesh(wideIndexMesh(65536));
     const std::string log = logOf([&] { wide->initialize(); });
     EXPECT_NE(log.find("[WARN]: Device does not support UINT element index type and vertexCount (65536) is larger than "
                        "ushort\n"),
@@ -161,8 +158,7 @@ class MeshWithWideIndicesTest : public MeshTestBase {
 };
 
 TEST_F(MeshWithWideIndicesTest, DevicesWithWideIndicesKeepThem) {
-    IntrusivePtr<Mesh> wide = new Mesh();
-    wide->reset(wideIndexMesh(65536));
+    IntrusivePtr<Mesh> wide = resetMesh(wideIndexMesh(65536));
     ASSERT_EQ(wide->getRenderingSubMeshes().size(), 2U);
     const gfx::Buffer *indices = wide->getRenderingSubMeshes()[0]->getIndexBuffer();
     EXPECT_EQ(infoOf(indices).stride, 4U);
@@ -197,8 +193,7 @@ Mesh::ICreateInfo quantizedMesh() {
 }
 
 TEST_F(QuantizedMeshTest, HalfFloatAttributesWidenWhereTheDeviceCannotReadThem) {
-    IntrusivePtr<Mesh> mesh = new Mesh();
-    mesh->reset(quantizedMesh());
+    IntrusivePtr<Mesh> mesh = resetMesh(quantizedMesh());
     ASSERT_EQ(mesh->getRenderingSubMeshes().size(), 1U);
     const Mesh::IStruct &s = mesh->getStruct();
     const Mesh::IVertexBundle &b0 = s.vertexBundles[0];
@@ -224,8 +219,7 @@ TEST_F(QuantizedMeshTest, HalfFloatAttributesWidenWhereTheDeviceCannotReadThem) 
 }
 
 TEST_F(MeshTest, DevicesReadingHalfFloatsKeepTheQuantizedData) {
-    IntrusivePtr<Mesh> mesh = new Mesh();
-    mesh->reset(quantizedMesh());
+    IntrusivePtr<Mesh> mesh = resetMesh(quantizedMesh());
     ASSERT_EQ(mesh->getRenderingSubMeshes().size(), 1U);
     EXPECT_EQ(mesh->getStruct().vertexBundles[0].view.stride, 10U);
     EXPECT_EQ(mesh->getStruct().vertexBundles[0].attributes[0].format, gfx::Format::RGB16F);
@@ -271,8 +265,7 @@ TEST_F(MeshTest, ViewsReachingPastTheDataOrMisalignedAreRefused) {
         s.vertexBundles = {bundle({0, 36, 3, 12}, {attribute("a_position", gfx::Format::RGB32F)})};
         s.primitives = {primitive({0}, IMeshBufferView{36, 6, 3, 2})};
         c.damage(s);
-        IntrusivePtr<Mesh> mesh = new Mesh();
-        mesh->reset({s, dataOf(data)});
+        IntrusivePtr<Mesh> mesh = resetMesh({s, dataOf(data)});
         const std::string log = logOf([&] { mesh->initialize(); });
         EXPECT_NE(log.find(std::string("[ERROR]: ") + c.message), std::string::npos) << c.what << ": " << log;
         EXPECT_TRUE(mesh->isInitialized()) << c.what;
@@ -301,8 +294,7 @@ TEST_F(MeshTest, AttributesReadAsTheirFormatsAndCopyIntoCallerBuffers) {
                        bundle({40, 24, 2, 12}, {attribute("a_position", gfx::Format::RGB32F)}),
                        bundle({64, 0, 0, 4}, {attribute("a_empty", gfx::Format::RGBA8)})};
     s.primitives = {primitive({0, 1, 2, 3, 4}, IMeshBufferView{64, 4, 2, 2})};
-    IntrusivePtr<Mesh> mesh = new Mesh();
-    mesh->reset({s, dataOf(data)});
+    IntrusivePtr<Mesh> mesh = resetMesh({s, dataOf(data)});
 
     const TypedArray position = mesh->readAttribute(0, "a_position");
     ASSERT_EQ(position.index(), 7U) << "Float32Array";

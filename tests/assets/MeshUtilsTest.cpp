@@ -334,8 +334,7 @@ TEST_F(MeshUtilsTest, InitialiseInflatesThenDecodesAndRefusesWhatFails) {
     packed.resize(packedLength);
     e.structInfo.compressed = true;
 
-    IntrusivePtr<Mesh> mesh = new Mesh();
-    mesh->reset({e.structInfo, dataOf(packed)});
+    IntrusivePtr<Mesh> mesh = resetMesh({e.structInfo, dataOf(packed)});
     ASSERT_EQ(mesh->getRenderingSubMeshes().size(), 1U);
     const RenderingSubMesh &subMesh = *mesh->getRenderingSubMeshes()[0];
     EXPECT_EQ(contents(subMesh.getVertexBuffers()[0]), Bytes(e.vertices.begin(), e.vertices.begin() + 640));
@@ -350,8 +349,7 @@ TEST_F(MeshUtilsTest, InitialiseInflatesThenDecodesAndRefusesWhatFails) {
 
     // Damaged streams leave the mesh without sub-meshes, with the reason in the log.
     packed[packed.size() / 2] ^= 0x5A;
-    IntrusivePtr<Mesh> broken = new Mesh();
-    broken->reset({e.structInfo, dataOf(packed)});
+    IntrusivePtr<Mesh> broken = resetMesh({e.structInfo, dataOf(packed)});
     const std::string log = logOf([&] { EXPECT_TRUE(broken->getRenderingSubMeshes().empty()); });
     EXPECT_NE(log.find("[ERROR]: MeshUtils::inflateMesh"), std::string::npos) << log;
     EXPECT_TRUE(broken->isInitialized());

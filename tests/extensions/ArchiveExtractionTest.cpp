@@ -11,11 +11,6 @@
 namespace qz::extension {
 namespace {
 
-namespace fs = std::filesystem;
-using qz::test::FilesFixture;
-using qz::test::readAll;
-using qz::test::writeAll;
-using qz::test::writeZip;
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
 TEST(ContainedPath, NamesThatStayInsideTheirFolder) {

@@ -14,17 +14,7 @@
 namespace qz::extension {
 namespace {
 
-namespace fs = std::filesystem;
-using E = EventAssetsManagerEx;
 using M = AssetsManagerEx;
-using qz::test::AssetEntry;
-using qz::test::CdnServer;
-using qz::test::EventRecorder;
-using qz::test::ManifestText;
-using qz::test::readAll;
-using qz::test::writeAll;
-using Codes = std::vector<int32_t>;
-using Names = std::vector<std::string>;
 
 class HotUpdate : public ::testing::Test, public qz::test::HotUpdateSandbox {
 protected:

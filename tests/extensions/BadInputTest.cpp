@@ -10,14 +10,6 @@
 namespace qz::extension {
 namespace {
 
-namespace fs = std::filesystem;
-using E = EventAssetsManagerEx;
-using qz::test::CdnServer;
-using qz::test::HotUpdateSandbox;
-using qz::test::ManifestText;
-using qz::test::writeAll;
-using Codes = std::vector<int32_t>;
-
 // The URL members of a hand-written remote manifest, followed by a comma.
 std::string urlsOf(const HotUpdateSandbox &sandbox) {
     return "\"packageUrl\": \"" + sandbox.cdn->url("files/") + "\", \"remoteManifestUrl\": \"" +

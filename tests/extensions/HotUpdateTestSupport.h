@@ -390,3 +390,22 @@ public:
 };
 
 } // namespace qz::test
+
+namespace qz::extension {
+
+// The names every hot-update test uses, declared once for the tests, which live in this namespace.
+namespace fs = std::filesystem;
+using E = EventAssetsManagerEx;
+using qz::test::AssetEntry;
+using qz::test::CdnServer;
+using qz::test::EventRecorder;
+using qz::test::FilesFixture;
+using qz::test::HotUpdateSandbox;
+using qz::test::ManifestText;
+using qz::test::readAll;
+using qz::test::writeAll;
+using qz::test::writeZip;
+using Codes = std::vector<int32_t>;
+using Names = std::vector<std::string>;
+
+} // namespace qz::extension

@@ -16,14 +16,6 @@
 namespace qz::extension {
 namespace {
 
-namespace fs = std::filesystem;
-using E = EventAssetsManagerEx;
-using qz::test::AssetEntry;
-using qz::test::EventRecorder;
-using qz::test::HotUpdateSandbox;
-using qz::test::ManifestText;
-using qz::test::readAll;
-using qz::test::writeAll;
 using Bytes = std::map<std::string, std::string>;
 
 // Two versions of the content: their manifests and the bytes of each file.

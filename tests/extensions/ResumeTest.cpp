@@ -18,15 +18,6 @@ extern char **environ;
 namespace qz::extension {
 namespace {
 
-namespace fs = std::filesystem;
-using E = EventAssetsManagerEx;
-using qz::test::AssetEntry;
-using qz::test::CdnServer;
-using qz::test::EventRecorder;
-using qz::test::ManifestText;
-using qz::test::writeAll;
-using Names = std::vector<std::string>;
-
 constexpr const char *CHILD_SANDBOX = "QZ_HOT_UPDATE_CHILD_SANDBOX";
 constexpr const char *CHILD_TEST = "HotUpdateResumeChild.UpdatesUntilKilled";
 

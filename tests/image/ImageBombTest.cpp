@@ -30,6 +30,7 @@
 #include "image/Image.h"
 #include "image/ImageFixtures.h"
 #include "image/ImageLoading.h"
+#include "network/ChildProcess.h"
 
 namespace qz::test {
 namespace {
@@ -176,18 +177,11 @@ TEST(ImageBombs, EachIsRefusedFromItsHeaderInMillisecondsAndMegabytes) {
     }
     EXPECT_LT(fs::file_size(folder / "jpeg-60000-grey"), 1000U);
 
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-    const std::string command = "QZ_IMAGE_BOMBS='" + folder.string() + "' '" + self +
-                                "' --gtest_filter=ImageBombs.ChildDecodesEachFile 2>&1";
-    FILE *child = popen(command.c_str(), "r");
-    ASSERT_NE(child, nullptr);
-    std::string out;
-    char chunk[4096];
-    while (size_t n = fread(chunk, 1, sizeof(chunk), child)) out.append(chunk, n); // until the child ends
-    const int status = pclose(child);
+    const qz::test::ChildOutcome child =
+        qz::test::runChildTest("ImageBombs.ChildDecodesEachFile", {"QZ_IMAGE_BOMBS=" + folder.string()});
     fs::remove_all(folder);
-    EXPECT_EQ(status, 0) << out;
+    const std::string &out = child.output;
+    EXPECT_TRUE(child.exitedWith(0)) << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
     for (const Bomb &bomb : bombs()) {
         EXPECT_NE(out.find("BOMB " + bomb.name + " refused within bounds"), std::string::npos) << bomb.name << "\n"
@@ -279,16 +273,10 @@ TEST(ImageBombs, TheLargestSideDecodesAndTheLimitCanBeLowered) {
 // its own, the loader's decode and answer may grow the peak resident memory by little more than the one RGBA block
 // it hands over.
 TEST(LargeImage, TheLoaderHoldsItsPixelsOnceOnTheWayToTheScripts) {
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-    const std::string command = "QZ_LARGE_IMAGE=1 '" + std::string(self) +
-                                "' --gtest_filter=LargeImage.ChildLoadsOneLargeImage 2>&1";
-    FILE *child = popen(command.c_str(), "r");
-    ASSERT_NE(child, nullptr);
-    std::string out;
-    char chunk[4096];
-    while (size_t n = fread(chunk, 1, sizeof(chunk), child)) out.append(chunk, n);
-    EXPECT_EQ(pclose(child), 0) << out;
+    const qz::test::ChildOutcome child =
+        qz::test::runChildTest("LargeImage.ChildLoadsOneLargeImage", {"QZ_LARGE_IMAGE=1"});
+    const std::string &out = child.output;
+    EXPECT_TRUE(child.exitedWith(0)) << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 

@@ -85,6 +85,17 @@ inline ChildOutcome runChildTest(const std::string &test, const std::vector<std:
     return runProcess({thisExecutable(), "--gtest_filter=" + test}, extra, logFile);
 }
 
+// The same with the child's output kept in a file of a temporary folder that is removed after.
+inline ChildOutcome runChildTest(const std::string &test, const std::vector<std::string> &extra) {
+    char pattern[] = "/tmp/qz-child-XXXXXX";
+    const char *folder = mkdtemp(pattern);
+    if (!folder) return {};
+    ChildOutcome outcome = runChildTest(test, extra, std::filesystem::path(folder) / "child.log");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return outcome;
+}
+
 // Whether this machine lets a process make a private user and mount namespace; the reason when it does not.
 inline const std::string &privateDiskUnavailable() {
     static const std::string reason = [] {

@@ -101,8 +101,7 @@ LoopbackServer::Handler heldAfter(const std::string &body, size_t cut, const std
         }
         reply.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n");
         reply.send(std::string_view(body).substr(0, cut));
-        while (!release.load() && reply.stall(5)) {
-        }
+        reply.stallUntil(release);
         reply.send(std::string_view(body).substr(cut));
     };
 }
@@ -306,8 +305,7 @@ TEST_F(DownloaderTest, EveryOtherFailureArrivesAtATickWithItsCodeAndText) {
             reply.respond(206, "Partial Content", {{"Content-Range", "bytes 0-3/4"}}, "body");
         } else {
             if (path == "/held") {
-                while (!releaseHeld.load() && reply.stall(5)) {
-                }
+                reply.stallUntil(releaseHeld);
             }
             reply.respond(200, "OK", {}, "body");
         }

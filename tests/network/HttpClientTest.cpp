@@ -378,8 +378,7 @@ TEST(HttpClient, ResultsAfterDestroyInstanceAreNotDeliveredAndANewClientWorks) {
     std::atomic<bool> release{false};
     LoopbackServer server([&](const HttpExchange &request, Reply &reply) {
         if (request.target == "/held") {
-            while (!release.load() && reply.stall(5)) {
-            }
+            reply.stallUntil(release);
         }
         reply.respond(200, "OK", {}, "late");
     });

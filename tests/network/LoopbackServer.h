@@ -102,6 +102,11 @@ public:
 
     // Waits for `milliseconds`; returns false early when the server stops.
     bool stall(int milliseconds);
+    // Stalls in short steps until `released` is set or the server stops.
+    void stallUntil(const std::atomic<bool> &released) {
+        while (!released.load() && stall(5)) {
+        }
+    }
 
     const HttpExchange &request;
 

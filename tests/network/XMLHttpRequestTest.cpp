@@ -297,8 +297,7 @@ TEST(XMLHttpRequest, AnAbortedRequestsResultReachesNobodyAndTheNextSendGetsItsOw
     std::atomic<bool> releaseOld{false};
     LoopbackServer server([&](const HttpExchange &request, Reply &reply) {
         if (request.target == "/old") {
-            while (!releaseOld.load() && reply.stall(5)) {
-            }
+            reply.stallUntil(releaseOld);
         }
         reply.respond(200, "OK", {}, request.target);
     });

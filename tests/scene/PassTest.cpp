@@ -545,11 +545,8 @@ TEST_F(PassTest, StateOverridesWinFieldByField) {
 // after the reset of the initialisation, then the range the writes changed.
 TEST(PassAgentTest, OneBufferUpdatePerUpdateBehindTheAgent) {
     auto *standIn = new gfx::test::StandInDevice();
-    auto *agent = new gfx::DeviceAgent(standIn);
-    gfx::DeviceInfo deviceInfo;
-    deviceInfo.bindingMappingInfo = gfx::defaultBindingMappingInfo;
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(agent->initialize(deviceInfo));
+    gfx::DeviceAgent *agent = gfx::test::startAgent(standIn);
+    ASSERT_NE(agent, nullptr);
     {
         auto root = std::make_unique<Root>(agent);
         ProgramLib library;

@@ -19,6 +19,7 @@
 
 #include <sqlite3.h>
 
+#include "network/ChildProcess.h"
 #include "platform/FileUtilsTestSupport.h"
 #include "storage/local-storage/LocalStorage.h"
 #include "storage/local-storage/PendingLog.h"
@@ -234,12 +235,26 @@ struct Pipe {
     }
     void send(int32_t value) { EXPECT_EQ(write(fds[1], &value, sizeof value), static_cast<ssize_t>(sizeof value)); }
     bool receive(int32_t *value) { return read(fds[0], value, sizeof *value) == static_cast<ssize_t>(sizeof *value); }
+    // Waits for one value, whatever it is; false when the pipe closed first.
+    bool receiveOne() {
+        int32_t value = 0;
+        return receive(&value);
+    }
 };
 
 // The store shared with other processes and surviving a killed one: real child processes on one database.
 class SharedStoreTest : public LocalStorageTest {
 protected:
     std::string out(const std::string &name) const { return (folder / (name + ".out")).string(); }
+    // A child running `body` with its output in out(name), writing to `pipe` while this process reads it.
+    Child reporting(Pipe &pipe, const std::string &name, const std::function<void()> &body) const {
+        Child child(out(name), [&] {
+            pipe.closeRead();
+            body();
+        });
+        pipe.closeWrite();
+        return child;
+    }
     std::vector<fs::path> pendingLogs() const {
         std::vector<fs::path> logs;
         for (const auto &entry : fs::directory_iterator(folder)) {
@@ -293,8 +308,7 @@ TEST_F(SharedStoreTest, OpeningWaitsWhileAnotherProcessHoldsTheDatabase) {
     // Another process holds the database in a write transaction (old journal mode, so readers wait too) while
     // this one opens it, writes and reads.
     Pipe held;
-    Child holder(out("holder"), [&] {
-        held.closeRead();
+    Child holder = reporting(held, "holder", [&] {
         sqlite3 *db = nullptr;
         sqlite3_open(dbPath.c_str(), &db);
         sqlite3_exec(db, "CREATE TABLE data(key TEXT PRIMARY KEY,value TEXT); BEGIN EXCLUSIVE;"
@@ -305,9 +319,7 @@ TEST_F(SharedStoreTest, OpeningWaitsWhileAnotherProcessHoldsTheDatabase) {
         if (sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK) printf("commit failed\n");
         sqlite3_close(db);
     });
-    held.closeWrite();
-    int32_t ready = 0;
-    ASSERT_TRUE(held.receive(&ready));
+    ASSERT_TRUE(held.receiveOne());
 
     testing::internal::CaptureStdout();
     const auto started = std::chrono::steady_clock::now();
@@ -323,15 +335,13 @@ TEST_F(SharedStoreTest, OpeningWaitsWhileAnotherProcessHoldsTheDatabase) {
 
 TEST_F(SharedStoreTest, AValueWhoseSetItemReturnedSurvivesSIGKILL) {
     Pipe progress;
-    Child child(out("killed"), [&] {
-        progress.closeRead();
+    Child child = reporting(progress, "killed", [&] {
         qz::localStorageInit(dbPath);
         for (int32_t i = 0;; ++i) {
             qz::localStorageSetItem("k" + std::to_string(i), "v" + std::to_string(i));
             progress.send(i);
         }
     });
-    progress.closeWrite();
     int32_t last = -1;
     for (int32_t i = 0; last < 2500 && progress.receive(&i);) last = i; // past two full batches
     child.kill(SIGKILL);
@@ -351,8 +361,7 @@ TEST_F(SharedStoreTest, AValueWhoseSetItemReturnedSurvivesSIGKILL) {
 
 TEST_F(SharedStoreTest, AKilledProcessesChangesReplayInTheirOrderAndALiveOnesAreLeftAlone) {
     Pipe done;
-    Child child(out("child"), [&] {
-        done.closeRead();
+    Child child = reporting(done, "child", [&] {
         qz::localStorageInit(dbPath);
         qz::localStorageSetItem("a", "1");
         qz::localStorageSetItem("b", "2");
@@ -365,9 +374,7 @@ TEST_F(SharedStoreTest, AKilledProcessesChangesReplayInTheirOrderAndALiveOnesAre
         done.send(1);
         pause();
     });
-    done.closeWrite();
-    int32_t signal = 0;
-    ASSERT_TRUE(done.receive(&signal));
+    ASSERT_TRUE(done.receiveOne());
 
     // The child still runs: its log is its own and not replayed here.
     qz::localStorageInit(dbPath);
@@ -453,20 +460,6 @@ TEST(PendingLogRecords, AValidPrefixIsKeptAndTheFirstDamagedRecordEndsIt) {
 
 // ---- a full disk ----------------------------------------------------------------------------------------------------
 
-// Fills the file system under `folder` with `filler` until it takes no more; the bytes written.
-size_t fillDisk(const fs::path &filler) {
-    const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::string block(4096, 'F');
-    size_t written = 0;
-    while (true) {
-        const ssize_t n = write(fd, block.data(), block.size());
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
-    }
-    close(fd);
-    return written;
-}
-
 // A value of 1 kB (and the index), different for neighbouring indices.
 std::string valueOf(int i) { return std::string(1000, static_cast<char>('a' + i % 26)) + std::to_string(i); }
 
@@ -480,8 +473,8 @@ std::string readItem(const std::string &key) {
 // In the child process a full-disk test starts, the store's file in the full disk's folder, the store opened on it
 // with one value written; elsewhere empty.
 std::string openStoreOnTheFullDisk() {
-    const char *mounted = std::getenv("QZ_FULL_DISK");
-    if (mounted == nullptr) return {};
+    const std::string mounted = qz::test::mountPrivateDisk();
+    if (mounted.empty()) return {};
     const std::string dbPath = (fs::path(mounted) / "jsb.sqlite").string();
     qz::localStorageInit(dbPath);
     qz::localStorageSetItem("before", "the disk filled");
@@ -489,30 +482,13 @@ std::string openStoreOnTheFullDisk() {
 }
 
 // Runs the test `child` of this program on a disk that is full: a 16 MB file system of its own (a tmpfs in private
-// user and mount namespaces), which the child fills once its store is open. The child runs in a process of its
-// own, started through unshare; where the namespaces cannot be made the caller is skipped with the reason.
+// user and mount namespaces), which the child fills once its store is open. Where the namespaces cannot be made the
+// caller is skipped with the reason.
 void runOnASmallDisk(const std::string &child) {
     char pattern[] = "/tmp/qz-fulldisk-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string mountPoint = pattern;
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-    const std::string inside = "mount -t tmpfs -o size=16m none \"$QZ_FULL_DISK\" || exit 77; "
-                               "exec \"$0\" --gtest_filter=" + child;
-    const std::string command =
-        "QZ_FULL_DISK='" + mountPoint + "' unshare -Urm sh -c '" + inside + "' '" + self + "' 2>&1";
-    FILE *pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char chunk[4096];
-    while (size_t n = fread(chunk, 1, sizeof(chunk), pipe)) out.append(chunk, n); // until the child ends
-    const int status = pclose(pipe);
-    fs::remove_all(mountPoint);
-    if (WIFEXITED(status) && (WEXITSTATUS(status) == 77 || out.rfind("unshare:", 0) == 0)) {
-        GTEST_SKIP() << "no private user and mount namespaces with a tmpfs here: " << out;
-    }
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    qz::test::expectChildTestPassesOnPrivateDisk(child, pattern, 16 * 1024);
+    fs::remove_all(pattern);
 }
 
 TEST(LocalStorageFullDisk, NothingReportedIsLostAndTheStoreNeitherStallsNorFloods) {
@@ -525,7 +501,8 @@ TEST(LocalStorageFullDisk, ChildOnAFullDisk) {
     if (dbPath.empty()) GTEST_SKIP() << "run by NothingReportedIsLostAndTheStoreNeitherStallsNorFloods";
     const fs::path folder = fs::path(dbPath).parent_path();
     qz::localStorageFlush();
-    ASSERT_GT(fillDisk(folder / "filler"), 0U);
+    const fs::path filler = qz::test::fillDisk(folder);
+    ASSERT_GT(fs::file_size(filler), 0U);
 
     // 3,000 values of 1 kB, ten a frame: none fits on the disk, each is read back at once, and the batch is tried
     // again at ever longer intervals, each try with its two lines.
@@ -582,7 +559,7 @@ TEST(LocalStorageFullDisk, ChildOnAFullDisk) {
         << bounded;
 
     // Room made: the next tries write everything, and the store reopened holds it.
-    fs::remove(folder / "filler");
+    fs::remove(filler);
     testing::internal::CaptureStdout();
     for (int frame = 0; frame < 130; ++frame) qz::localStorageFlush();
     qz::localStorageFree();
@@ -615,7 +592,8 @@ TEST(LocalStorageFullDisk, ChildRestartsOnAFullDisk) {
         std::ofstream killed(dbPath + ".pending-killed", std::ios::binary);
         for (int i = 0; i < kLeft; ++i) killed << PendingLog::encode({StoreChange::Kind::Set, "left" + std::to_string(i), valueOf(i)});
     }
-    ASSERT_GT(fillDisk(folder / "filler"), 0U);
+    const fs::path filler = qz::test::fillDisk(folder);
+    ASSERT_GT(fs::file_size(filler), 0U);
     // The keys of the killed process's changes that do not read back as written.
     const auto killedProcessesChangesAmiss = [&]() {
         std::string amiss;
@@ -673,7 +651,7 @@ TEST(LocalStorageFullDisk, ChildRestartsOnAFullDisk) {
     }
 
     // Room made: what the restarted store read from the files left behind reaches the database.
-    fs::remove(folder / "filler");
+    fs::remove(filler);
     testing::internal::CaptureStdout();
     for (int frame = 0; frame < 130; ++frame) qz::localStorageFlush();
     qz::localStorageFree();

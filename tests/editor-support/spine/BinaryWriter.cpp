@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace spinetest {
 
@@ -480,167 +482,146 @@ private:
         }
     }
 
+    // The count of the frames in `list`, then per frame its time, what `each` writes and, but for the last frame,
+    // its curve.
     template <typename F>
     void frames(const Value &list, F each, bool curves = true) {
         w.varint(list.Size());
         for (rapidjson::SizeType i = 0; i < list.Size(); ++i) {
+            w.floatValue(num(list[i], "time", 0));
             each(list[i]);
             if (curves && i + 1 < list.Size()) curve(list[i]);
         }
     }
 
+    // Frames whose keys are only the floats `keys` names, each with its default.
+    void floatFrames(const Value &list, std::initializer_list<std::pair<const char *, double>> keys) {
+        frames(list, [&](const Value &f) {
+            for (const auto &[key, fallback] : keys) w.floatValue(num(f, key, fallback));
+        });
+    }
+
+    // The count of the members `key` names in `a`, then for each its index among `names` (each one a `what`) and
+    // what `body` writes of its value.
+    template <typename Body>
+    void perNamed(const Value &a, const char *key, const std::vector<std::string> &names, const char *what,
+                  Body &&body) {
+        const Value *map = member(a, key);
+        w.varint(map ? map->MemberCount() : 0);
+        if (map)
+            for (auto &entry : map->GetObject()) {
+                w.varint(static_cast<uint32_t>(indexIn(names, entry.name.GetString(), what)));
+                body(entry.value);
+            }
+    }
+
+    // The count of the timelines of `owner`, then what `body` writes of each, given its name and its keys.
+    template <typename Body>
+    void perTimeline(const Value &owner, Body &&body) {
+        w.varint(owner.MemberCount());
+        for (auto &tl : owner.GetObject()) body(tl.name.GetString(), tl.value);
+    }
+
     // Per slot: attachment, colour and two-colour timelines.
     void writeSlotTimelines(const Value &a) {
-        const Value *slotsMap = member(a, "slots");
-        w.varint(slotsMap ? slotsMap->MemberCount() : 0);
-        if (slotsMap)
-            for (auto &slot : slotsMap->GetObject()) {
-                w.varint(static_cast<uint32_t>(indexIn(slots, slot.name.GetString(), "slot")));
-                w.varint(slot.value.MemberCount());
-                for (auto &tl : slot.value.GetObject()) {
-                    const char *name = tl.name.GetString();
-                    if (std::strcmp(name, "attachment") == 0) {
-                        w.byte(0);
-                        frames(tl.value, [&](const Value &f) {
-                            w.floatValue(num(f, "time", 0));
-                            w.stringRef(text(f, "name"));
-                        }, false);
-                    } else if (std::strcmp(name, "color") == 0) {
-                        w.byte(1);
-                        frames(tl.value, [&](const Value &f) {
-                            w.floatValue(num(f, "time", 0));
-                            w.int32(rgba(text(f, "color"), 0xffffffff));
-                        });
-                    } else {
-                        w.byte(2);
-                        frames(tl.value, [&](const Value &f) {
-                            w.floatValue(num(f, "time", 0));
-                            w.int32(rgba(text(f, "light"), 0xffffffff));
-                            const char *dark = text(f, "dark");
-                            w.int32(dark ? static_cast<uint32_t>(std::strtoul(dark, nullptr, 16)) : 0xffffff);
-                        });
-                    }
+        perNamed(a, "slots", slots, "slot", [&](const Value &slot) {
+            perTimeline(slot, [&](const char *name, const Value &keys) {
+                if (std::strcmp(name, "attachment") == 0) {
+                    w.byte(0);
+                    frames(keys, [&](const Value &f) {
+                        w.stringRef(text(f, "name"));
+                    }, false);
+                } else if (std::strcmp(name, "color") == 0) {
+                    w.byte(1);
+                    frames(keys, [&](const Value &f) {
+                        w.int32(rgba(text(f, "color"), 0xffffffff));
+                    });
+                } else {
+                    w.byte(2);
+                    frames(keys, [&](const Value &f) {
+                        w.int32(rgba(text(f, "light"), 0xffffffff));
+                        const char *dark = text(f, "dark");
+                        w.int32(dark ? static_cast<uint32_t>(std::strtoul(dark, nullptr, 16)) : 0xffffff);
+                    });
                 }
-            }
+            });
+        });
     }
 
     // Per bone: rotate, then translate, scale and shear timelines.
     void writeBoneTimelines(const Value &a) {
-        const Value *bonesMap = member(a, "bones");
-        w.varint(bonesMap ? bonesMap->MemberCount() : 0);
-        if (bonesMap)
-            for (auto &bone : bonesMap->GetObject()) {
-                w.varint(static_cast<uint32_t>(indexIn(bones, bone.name.GetString(), "bone")));
-                w.varint(bone.value.MemberCount());
-                for (auto &tl : bone.value.GetObject()) {
-                    const char *name = tl.name.GetString();
-                    if (std::strcmp(name, "rotate") == 0) {
-                        w.byte(0);
-                        frames(tl.value, [&](const Value &f) {
-                            w.floatValue(num(f, "time", 0));
-                            w.floatValue(num(f, "angle", 0));
-                        });
-                    } else {
-                        int type = std::strcmp(name, "translate") == 0 ? 1 : std::strcmp(name, "scale") == 0 ? 2 : 3;
-                        double def = type == 2 ? 1 : 0;
-                        w.byte(type);
-                        frames(tl.value, [&](const Value &f) {
-                            w.floatValue(num(f, "time", 0));
-                            w.floatValue(num(f, "x", def));
-                            w.floatValue(num(f, "y", def));
-                        });
-                    }
+        perNamed(a, "bones", bones, "bone", [&](const Value &bone) {
+            perTimeline(bone, [&](const char *name, const Value &keys) {
+                if (std::strcmp(name, "rotate") == 0) {
+                    w.byte(0);
+                    floatFrames(keys, {{"angle", 0}});
+                } else {
+                    int type = std::strcmp(name, "translate") == 0 ? 1 : std::strcmp(name, "scale") == 0 ? 2 : 3;
+                    double def = type == 2 ? 1 : 0;
+                    w.byte(type);
+                    floatFrames(keys, {{"x", def}, {"y", def}});
                 }
-            }
+            });
+        });
     }
 
     // Per IK constraint: its mix, softness, bend direction, compress and stretch keys.
     void writeIkTimelines(const Value &a) {
-        const Value *ikMap = member(a, "ik");
-        w.varint(ikMap ? ikMap->MemberCount() : 0);
-        if (ikMap)
-            for (auto &c : ikMap->GetObject()) {
-                w.varint(static_cast<uint32_t>(indexIn(ik, c.name.GetString(), "IK constraint")));
-                frames(c.value, [&](const Value &f) {
-                    w.floatValue(num(f, "time", 0));
-                    w.floatValue(num(f, "mix", 1));
-                    w.floatValue(num(f, "softness", 0));
-                    w.byte(flag(f, "bendPositive", true) ? 1 : -1);
-                    w.boolean(flag(f, "compress", false));
-                    w.boolean(flag(f, "stretch", false));
-                });
-            }
+        perNamed(a, "ik", ik, "IK constraint", [&](const Value &c) {
+            frames(c, [&](const Value &f) {
+                w.floatValue(num(f, "mix", 1));
+                w.floatValue(num(f, "softness", 0));
+                w.byte(flag(f, "bendPositive", true) ? 1 : -1);
+                w.boolean(flag(f, "compress", false));
+                w.boolean(flag(f, "stretch", false));
+            });
+        });
     }
 
     // Per transform constraint: its four mixes.
     void writeTransformTimelines(const Value &a) {
-        const Value *tMap = member(a, "transform");
-        w.varint(tMap ? tMap->MemberCount() : 0);
-        if (tMap)
-            for (auto &c : tMap->GetObject()) {
-                w.varint(static_cast<uint32_t>(indexIn(transform, c.name.GetString(), "transform constraint")));
-                frames(c.value, [&](const Value &f) {
-                    w.floatValue(num(f, "time", 0));
-                    for (const char *k : {"rotateMix", "translateMix", "scaleMix", "shearMix"}) w.floatValue(num(f, k, 1));
-                });
-            }
+        perNamed(a, "transform", transform, "transform constraint", [&](const Value &c) {
+            floatFrames(c, {{"rotateMix", 1}, {"translateMix", 1}, {"scaleMix", 1}, {"shearMix", 1}});
+        });
     }
 
     // Per path constraint: position, spacing and mix timelines.
     void writePathTimelines(const Value &a) {
-        const Value *pMap = member(a, "path");
-        w.varint(pMap ? pMap->MemberCount() : 0);
-        if (pMap)
-            for (auto &c : pMap->GetObject()) {
-                w.varint(static_cast<uint32_t>(indexIn(path, c.name.GetString(), "path constraint")));
-                w.varint(c.value.MemberCount());
-                for (auto &tl : c.value.GetObject()) {
-                    const char *name = tl.name.GetString();
-                    if (std::strcmp(name, "mix") == 0) {
-                        w.byte(2);
-                        frames(tl.value, [&](const Value &f) {
-                            w.floatValue(num(f, "time", 0));
-                            w.floatValue(num(f, "rotateMix", 1));
-                            w.floatValue(num(f, "translateMix", 1));
-                        });
-                    } else {
-                        w.byte(std::strcmp(name, "spacing") == 0 ? 1 : 0);
-                        frames(tl.value, [&](const Value &f) {
-                            w.floatValue(num(f, "time", 0));
-                            w.floatValue(num(f, name, 0));
-                        });
-                    }
+        perNamed(a, "path", path, "path constraint", [&](const Value &c) {
+            perTimeline(c, [&](const char *name, const Value &keys) {
+                if (std::strcmp(name, "mix") == 0) {
+                    w.byte(2);
+                    floatFrames(keys, {{"rotateMix", 1}, {"translateMix", 1}});
+                } else {
+                    w.byte(std::strcmp(name, "spacing") == 0 ? 1 : 0);
+                    floatFrames(keys, {{name, 0}});
                 }
-            }
+            });
+        });
     }
 
     // Per skin, slot and attachment: the deform keys.
     void writeDeformTimelines(const Value &a) {
-        const Value *dMap = member(a, "deform");
-        w.varint(dMap ? dMap->MemberCount() : 0);
-        if (dMap)
-            for (auto &skin : dMap->GetObject()) {
-                w.varint(static_cast<uint32_t>(indexIn(skins, skin.name.GetString(), "skin")));
-                w.varint(skin.value.MemberCount());
-                for (auto &slot : skin.value.GetObject()) {
-                    w.varint(static_cast<uint32_t>(indexIn(slots, slot.name.GetString(), "slot")));
-                    w.varint(slot.value.MemberCount());
-                    for (auto &att : slot.value.GetObject()) {
-                        w.stringRef(att.name.GetString());
-                        frames(att.value, [&](const Value &f) {
-                            w.floatValue(num(f, "time", 0));
-                            const Value *v = member(f, "vertices");
-                            if (!v) {
-                                w.varint(0);
-                                return;
-                            }
-                            w.varint(v->Size());
-                            w.varint(static_cast<uint32_t>(num(f, "offset", 0)));
-                            for (auto &x : v->GetArray()) w.floatValue(x.GetDouble());
-                        });
-                    }
+        perNamed(a, "deform", skins, "skin", [&](const Value &skin) {
+            w.varint(skin.MemberCount());
+            for (auto &slot : skin.GetObject()) {
+                w.varint(static_cast<uint32_t>(indexIn(slots, slot.name.GetString(), "slot")));
+                w.varint(slot.value.MemberCount());
+                for (auto &att : slot.value.GetObject()) {
+                    w.stringRef(att.name.GetString());
+                    frames(att.value, [&](const Value &f) {
+                        const Value *v = member(f, "vertices");
+                        if (!v) {
+                            w.varint(0);
+                            return;
+                        }
+                        w.varint(v->Size());
+                        w.varint(static_cast<uint32_t>(num(f, "offset", 0)));
+                        for (auto &x : v->GetArray()) w.floatValue(x.GetDouble());
+                    });
                 }
             }
+        });
     }
 
     // The draw-order keys with their slot offsets.

@@ -167,14 +167,27 @@ protected:
     std::unique_ptr<Skeleton> skeleton;
 };
 
+// A timeline of `frames` frames on bone `bone`, or on slot `slot`.
+template <typename T>
+T *ofBone(int frames, int bone) {
+    auto *t = new T(frames);
+    t->setBoneIndex(bone);
+    return t;
+}
+template <typename T>
+T *ofSlot(int frames, int slot) {
+    auto *t = new T(frames);
+    t->setSlotIndex(slot);
+    return t;
+}
+
 TEST_F(SpineIndexRangeApply, TimelinesNamingAbsentBonesSlotsOrConstraintsOrHoldingNoFramesDoNothing) {
     struct ApplyCase {
         const char *name;
         std::function<Timeline *()> make;
     };
     auto rotateAt = [](int bone, int frames) {
-        auto *t = new RotateTimeline(frames);
-        t->setBoneIndex(bone);
+        auto *t = ofBone<RotateTimeline>(frames, bone);
         for (int i = 0; i < frames; ++i) t->setFrame(i, static_cast<float>(i), 90);
         return t;
     };
@@ -182,33 +195,13 @@ TEST_F(SpineIndexRangeApply, TimelinesNamingAbsentBonesSlotsOrConstraintsOrHoldi
         {"rotate of bone 1", [&] { return rotateAt(1, 2); }},
         {"rotate of bone -1", [&] { return rotateAt(-1, 2); }},
         {"rotate with no frames", [&] { return rotateAt(0, 0); }},
-        {"translate of bone 7", [] {
-             auto *t = new TranslateTimeline(2);
-             t->setBoneIndex(7);
-             return t;
-         }},
+        {"translate of bone 7", [] { return ofBone<TranslateTimeline>(2, 7); }},
         {"scale with no frames", [] { return new ScaleTimeline(0); }},
-        {"color of slot 3", [] {
-             auto *t = new ColorTimeline(2);
-             t->setSlotIndex(3);
-             return t;
-         }},
-        {"two colors of slot -2", [] {
-             auto *t = new TwoColorTimeline(2);
-             t->setSlotIndex(-2);
-             return t;
-         }},
-        {"attachment of slot 1", [] {
-             auto *t = new AttachmentTimeline(2);
-             t->setSlotIndex(1);
-             return t;
-         }},
+        {"color of slot 3", [] { return ofSlot<ColorTimeline>(2, 3); }},
+        {"two colors of slot -2", [] { return ofSlot<TwoColorTimeline>(2, -2); }},
+        {"attachment of slot 1", [] { return ofSlot<AttachmentTimeline>(2, 1); }},
         {"attachment with no frames", [] { return new AttachmentTimeline(0); }},
-        {"deform of slot 5", [] {
-             auto *t = new DeformTimeline(2);
-             t->setSlotIndex(5);
-             return t;
-         }},
+        {"deform of slot 5", [] { return ofSlot<DeformTimeline>(2, 5); }},
         {"draw order naming slot 4", [] {
              auto *t = new DrawOrderTimeline(1);
              Vector<int> order;
@@ -268,8 +261,7 @@ TEST_F(SpineIndexRangeApply, PartlyMixedRotationsNamingAbsentBonesOrHoldingNoFra
     AnimationState state(&stateData);
     Vector<Timeline *> timelines;
     for (int bone : {1, -1, 1 << 20, 0}) {
-        auto *rotate = new RotateTimeline(bone == 0 ? 0 : 2); // bone 0 exists: that timeline has no frames
-        rotate->setBoneIndex(bone);
+        auto *rotate = ofBone<RotateTimeline>(bone == 0 ? 0 : 2, bone); // bone 0 exists: that timeline has no frames
         if (bone != 0) {
             rotate->setFrame(0, 0, 90);
             rotate->setFrame(1, 1, 180);

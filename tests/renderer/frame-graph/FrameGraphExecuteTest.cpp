@@ -338,11 +338,8 @@ namespace {
 // the second frame the same one, and no blit.
 TEST(FrameGraphAgentTest, AForwardFrameReplaysAsOneRenderPassBehindTheAgent) {
     auto *standIn = new gfx::test::StandInDevice();
-    auto *agent = new gfx::DeviceAgent(standIn);
-    gfx::DeviceInfo info;
-    info.bindingMappingInfo = gfx::defaultBindingMappingInfo;
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(agent->initialize(info));
+    gfx::DeviceAgent *agent = gfx::test::startAgent(standIn);
+    ASSERT_NE(agent, nullptr);
     {
         IntrusivePtr<gfx::Texture> window = agent->createTexture(test::colorInfo());
         FrameGraph graph;
@@ -361,14 +358,7 @@ TEST(FrameGraphAgentTest, AForwardFrameReplaysAsOneRenderPassBehindTheAgent) {
                 },
                 [](const Data &, const PassResourceTable &) {});
             graph.present(output, window, true);
-            gfx::CommandBuffer *cmd = agent->getCommandBuffer();
-            cmd->begin();
-            graph.compile();
-            graph.execute();
-            cmd->end();
-            agent->flushCommands(&cmd, 1);
-            agent->getQueue()->submit(&cmd, 1);
-            graph.reset();
+            test::submitFrame(graph, agent);
         }
         agent->getMessageQueue()->kickAndWait();
         const auto passes = standIn->journal.only("beginRenderPass ");

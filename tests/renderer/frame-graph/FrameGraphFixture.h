@@ -115,4 +115,17 @@ public:
     std::map<std::string, std::vector<gfx::GFXObject *>> written;
 };
 
+// One frame of `graph` recorded into the device's command buffer and submitted (through an agent, its recording
+// flushed to the render thread first), then the graph reset for the next.
+inline void submitFrame(FrameGraph &graph, gfx::Device *device) {
+    gfx::CommandBuffer *cmd = device->getCommandBuffer();
+    cmd->begin();
+    graph.compile();
+    graph.execute();
+    cmd->end();
+    if (auto *agent = dynamic_cast<gfx::DeviceAgent *>(device)) agent->flushCommands(&cmd, 1);
+    device->getQueue()->submit(&cmd, 1);
+    graph.reset();
+}
+
 } // namespace qz::framegraph::test

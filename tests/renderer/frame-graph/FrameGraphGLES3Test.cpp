@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "renderer/frame-graph/FrameGraph.h"
+#include "renderer/frame-graph/FrameGraphFixture.h"
 #include "renderer/gfx-gles3/GLES3TestDevice.h"
 
 namespace qz::framegraph {
@@ -45,13 +46,7 @@ protected:
             [](const Data &, const PassResourceTable &) {});
         graph.present(output, target, move);
 
-        gfx::CommandBuffer *cmd = device->getCommandBuffer();
-        cmd->begin();
-        graph.compile();
-        graph.execute();
-        cmd->end();
-        device->getQueue()->submit(&cmd, 1);
-        graph.reset();
+        test::submitFrame(graph, device);
     }
 
     FrameGraph graph;

@@ -18,11 +18,8 @@ namespace {
 
 TEST(CommandBufferAgentDiscard, RecordingNoFlushCoveredIsNeverReplayed) {
     auto *standIn = new test::StandInDevice();
-    auto *agent = new DeviceAgent(standIn);
-    DeviceInfo info;
-    info.bindingMappingInfo = defaultBindingMappingInfo;
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(agent->initialize(info)) << testing::internal::GetCapturedStdout();
+    DeviceAgent *agent = test::startAgent(standIn);
+    ASSERT_NE(agent, nullptr) << testing::internal::GetCapturedStdout();
 
     CommandBuffer *cmd = agent->createCommandBuffer(CommandBufferInfo{agent->getQueue(), CommandBufferType::PRIMARY});
     test::recordDraws(cmd, 0, 3);

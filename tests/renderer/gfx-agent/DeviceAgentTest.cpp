@@ -16,6 +16,7 @@
 #include "renderer/gfx-agent/ObjectAgents.h"
 #include "renderer/gfx-device/DeviceManager.h"
 #include "renderer/gfx-device/DrawRun.h"
+#include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/gfx-agent/RecordDraws.h"
 #include "renderer/gfx-agent/StandInDevice.h"
 
@@ -405,13 +406,8 @@ TEST_F(DeviceAgentTest, StatisticsReportWhatTheRenderThreadHasReplayed) {
 
 // A descriptor set forwards its binds, but its update only when a bind since the last one changed a slot.
 TEST_F(DeviceAgentTest, DescriptorSetUpdatesOnlyWhatChanged) {
-    DescriptorSetLayoutInfo layoutInfo;
-    DescriptorSetLayoutBinding binding;
-    binding.binding = 0;
-    binding.descriptorType = DescriptorType::UNIFORM_BUFFER;
-    binding.count = 1;
-    layoutInfo.bindings.push_back(binding);
-    DescriptorSetLayout *layout = keep(agent->createDescriptorSetLayout(layoutInfo));
+    DescriptorSetLayout *layout =
+        keep(agent->createDescriptorSetLayout(test::oneDescriptorLayout(DescriptorType::UNIFORM_BUFFER)));
     DescriptorSet *set = keep(agent->createDescriptorSet(DescriptorSetInfo{layout}));
     BufferInfo bufferInfo;
     bufferInfo.size = 16;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/threading/Semaphore.h"
+#include "renderer/gfx-agent/DeviceAgent.h"
 #include "renderer/gfx-device/DrawRun.h"
 #include "renderer/gfx-device/Gfx.h"
 #include "renderer/gfx-empty/EmptyDevice.h"
@@ -291,5 +292,15 @@ protected:
         EmptyDevice::doDestroy();
     }
 };
+
+// A threaded agent over `standIn`, initialised with the default binding mapping while standard output is captured
+// (the caller ends the capture); nullptr when it does not start.
+inline DeviceAgent *startAgent(StandInDevice *standIn) {
+    auto *agent = new DeviceAgent(standIn);
+    DeviceInfo info;
+    info.bindingMappingInfo = defaultBindingMappingInfo;
+    testing::internal::CaptureStdout();
+    return agent->initialize(info) ? agent : nullptr;
+}
 
 } // namespace qz::gfx::test

@@ -114,6 +114,17 @@ inline void shutDown(Device *device) {
     delete device;
 }
 
+// A set layout of one descriptor of `type` at binding 0.
+inline DescriptorSetLayoutInfo oneDescriptorLayout(DescriptorType type) {
+    DescriptorSetLayoutInfo info;
+    DescriptorSetLayoutBinding binding;
+    binding.binding = 0;
+    binding.descriptorType = type;
+    binding.count = 1;
+    info.bindings = {binding};
+    return info;
+}
+
 // Runs fn and returns everything it wrote to standard output (where the log writes).
 template <typename Fn>
 std::string captureLog(Fn &&fn) {

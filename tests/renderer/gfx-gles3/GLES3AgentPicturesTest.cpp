@@ -49,24 +49,14 @@ std::vector<uint8_t> drawScene(Device *device) {
 
     const Vertex first[] = {{-1, -1, {255, 0, 0, 255}}, {0.8F, -1, {0, 255, 0, 255}}, {-1, 0.6F, {0, 0, 255, 255}}};
     const Vertex second[] = {{1, 1, {255, 255, 0, 255}}, {-0.4F, 1, {0, 255, 255, 128}}, {1, -0.7F, {30, 60, 90, 255}}};
-    BufferInfo vbInfo;
-    vbInfo.usage = BufferUsageBit::VERTEX | BufferUsageBit::TRANSFER_DST;
-    vbInfo.memUsage = MemoryUsageBit::DEVICE;
-    vbInfo.size = sizeof(first);
-    vbInfo.stride = sizeof(Vertex);
-    Buffer *vertices = keep(device->createBuffer(vbInfo));
+    Buffer *vertices = keep(device->createBuffer(
+        drawing::flatVertexBuffer(sizeof(first), BufferUsageBit::VERTEX | BufferUsageBit::TRANSFER_DST)));
     vertices->update(first, sizeof(first));
 
-    const std::vector<Attribute> attributes = {{"a_position", Format::RG32F, false, 0, false, 0},
-                                               {"a_color", Format::RGBA8, true, 0, false, 1}};
+    const std::vector<Attribute> &attributes = drawing::flatAttributes();
     InputAssembler *ia = drawing::vertexInput(device, keep, attributes, vertices, 3);
-
-    PipelineStateInfo psoInfo;
-    psoInfo.shader = shader;
-    psoInfo.renderPass = pass;
-    psoInfo.inputState.attributes = attributes;
-    psoInfo.rasterizerState.cullMode = CullMode::NONE;
-    PipelineState *pso = keep(device->createPipelineState(psoInfo));
+    PipelineState *pso =
+        keep(device->createPipelineState(drawing::pipelineOf(shader, pass, attributes, CullMode::NONE)));
 
     CommandBuffer *cmd = device->getCommandBuffer();
     const Color clear{};
@@ -118,9 +108,7 @@ TEST(GLES3AgentPictures, ThroughTheRenderThreadTheSameAsDirect) {
     EXPECT_GT(upperRight[1], 200);
 
     ASSERT_EQ(viaAgent.size(), expected.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < expected.size(); ++i) differing += viaAgent[i] != expected[i];
-    EXPECT_EQ(differing, 0U);
+    EXPECT_EQ(drawing::bytesDiffering(viaAgent, expected), 0U);
 }
 
 } // namespace
@@ -189,23 +177,12 @@ TEST(GLES3AgentPictures, OcclusionQueryResultsArriveAtTheNextFetch) {
         Framebuffer *fb = drawing::colourFramebuffer(device, keep, pass, target);
         Shader *shader = drawing::flatColourShader(device, keep, "queries");
         const Vertex tri[] = {{-1, -1, {255, 0, 0, 255}}, {1, -1, {255, 0, 0, 255}}, {-1, 1, {255, 0, 0, 255}}};
-        BufferInfo vbInfo;
-        vbInfo.usage = BufferUsageBit::VERTEX;
-        vbInfo.memUsage = MemoryUsageBit::DEVICE;
-        vbInfo.size = sizeof(tri);
-        vbInfo.stride = sizeof(Vertex);
-        Buffer *vb = keep(device->createBuffer(vbInfo));
+        Buffer *vb = keep(device->createBuffer(drawing::flatVertexBuffer(sizeof(tri), BufferUsageBit::VERTEX)));
         vb->update(tri, sizeof(tri));
-        const std::vector<Attribute> attributes = {{"a_position", Format::RG32F, false, 0, false, 0},
-                                                   {"a_color", Format::RGBA8, true, 0, false, 1}};
+        const std::vector<Attribute> &attributes = drawing::flatAttributes();
         InputAssembler *ia = drawing::vertexInput(device, keep, attributes, vb, 3);
         auto pipeline = [&](CullMode cull) {
-            PipelineStateInfo info;
-            info.shader = shader;
-            info.renderPass = pass;
-            info.inputState.attributes = attributes;
-            info.rasterizerState.cullMode = cull;
-            return keep(device->createPipelineState(info));
+            return keep(device->createPipelineState(drawing::pipelineOf(shader, pass, attributes, cull)));
         };
         PipelineState *visible = pipeline(CullMode::NONE);
         PipelineState *culled = pipeline(CullMode::FRONT);

@@ -196,17 +196,20 @@ TEST_F(GLES3CommandsTest, InputAssemblerPacksStreamsAndRejectsOddIndexStrides) {
 }
 
 TEST_F(GLES3CommandsTest, GeneralBarrierNeedsAPriorWrite) {
-    GLES3GPUGeneralBarrier transferOnly;
-    transferOnly.info.prevAccesses = AccessFlagBit::TRANSFER_WRITE;
-    transferOnly.info.nextAccesses = AccessFlagBit::VERTEX_BUFFER;
-    gles3CreateGeneralBarrier(device, &transferOnly);
+    const auto created = [&](AccessFlagBit prev, AccessFlagBit next) {
+        GLES3GPUGeneralBarrier barrier;
+        barrier.info.prevAccesses = prev;
+        barrier.info.nextAccesses = next;
+        gles3CreateGeneralBarrier(device, &barrier);
+        return barrier;
+    };
+    const GLES3GPUGeneralBarrier transferOnly = created(AccessFlagBit::TRANSFER_WRITE, AccessFlagBit::VERTEX_BUFFER);
     EXPECT_EQ(transferOnly.glBarriers, 0U);
     EXPECT_EQ(transferOnly.glBarriersByRegion, 0U);
 
-    GLES3GPUGeneralBarrier shaderWrite;
-    shaderWrite.info.prevAccesses = AccessFlagBit::VERTEX_SHADER_WRITE;
-    shaderWrite.info.nextAccesses = AccessFlagBit::VERTEX_BUFFER | AccessFlagBit::VERTEX_SHADER_READ_UNIFORM_BUFFER;
-    gles3CreateGeneralBarrier(device, &shaderWrite);
+    const GLES3GPUGeneralBarrier shaderWrite =
+        created(AccessFlagBit::VERTEX_SHADER_WRITE,
+                AccessFlagBit::VERTEX_BUFFER | AccessFlagBit::VERTEX_SHADER_READ_UNIFORM_BUFFER);
     EXPECT_EQ(shaderWrite.glBarriers, static_cast<uint32_t>(GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT));
     EXPECT_EQ(shaderWrite.glBarriersByRegion, static_cast<uint32_t>(GL_UNIFORM_BARRIER_BIT));
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/RefCounted.h"
+#include "network/ChildProcess.h"
 #include "renderer/gfx-device/DeviceManager.h"
 #include "renderer/gfx-empty/EmptyDevice.h"
 #include "renderer/gfx-gles3/GLES3Device.h"
@@ -331,16 +332,10 @@ TEST(GLES3DeviceStart, MissingEntryPointFailsInitialisation) {
 // EGL itself cannot start: a vendor list that names no driver. Run in a child process, since the EGL library reads
 // that list once per process.
 TEST(GLES3DeviceStart, FallsBackWhenEGLCannotStart) {
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-    const std::string command = std::string("__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json '") + self +
-                                "' --gtest_filter=GLES3DeviceStart.ChildWithoutEGLVendor 2>&1";
-    FILE *child = popen(command.c_str(), "r");
-    ASSERT_NE(child, nullptr);
-    std::string out;
-    char chunk[1024];
-    while (size_t n = fread(chunk, 1, sizeof(chunk), child)) out.append(chunk, n);
-    EXPECT_EQ(pclose(child), 0) << out;
+    const qz::test::ChildOutcome child = qz::test::runChildTest("GLES3DeviceStart.ChildWithoutEGLVendor",
+                                                                {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json"});
+    const std::string &out = child.output;
+    EXPECT_TRUE(child.exitedWith(0)) << out;
     EXPECT_TRUE(hasLine(out, "eglGetDisplay() - FAILED.")) << out;
     EXPECT_THAT(out, HasSubstr("[  PASSED  ] 1 test")) << out;
 }

@@ -23,15 +23,11 @@ protected:
     void SetUp() override {
         GLES3DeviceTest::SetUp();
         const Vertex vertices[] = {{-1, -1, {255, 0, 0, 255}}, {1, -1, {255, 0, 0, 255}}, {-1, 1, {255, 0, 0, 255}}};
-        BufferInfo vbInfo;
-        vbInfo.usage = BufferUsageBit::VERTEX | BufferUsageBit::TRANSFER_DST;
-        vbInfo.memUsage = MemoryUsageBit::DEVICE;
-        vbInfo.size = sizeof(vertices);
-        vbInfo.stride = sizeof(Vertex);
-        vertexBuffer = keep(device->createBuffer(vbInfo));
+        vertexBuffer = keep(device->createBuffer(
+            drawing::flatVertexBuffer(sizeof(vertices), BufferUsageBit::VERTEX | BufferUsageBit::TRANSFER_DST)));
         vertexBuffer->update(vertices, sizeof(vertices));
 
-        attributes = {{"a_position", Format::RG32F, false, 0, false, 0}, {"a_color", Format::RGBA8, true, 0, false, 1}};
+        attributes = drawing::flatAttributes();
         InputAssemblerInfo iaInfo;
         iaInfo.attributes = attributes;
         iaInfo.vertexBuffers = {vertexBuffer};
@@ -46,12 +42,7 @@ protected:
     }
 
     PipelineState *pipeline(Shader *s, CullMode cull) {
-        PipelineStateInfo info;
-        info.shader = s;
-        info.renderPass = pass;
-        info.inputState.attributes = attributes;
-        info.rasterizerState.cullMode = cull;
-        return keep(device->createPipelineState(info));
+        return keep(device->createPipelineState(drawing::pipelineOf(s, pass, attributes, cull)));
     }
 
     // The triangle drawn over the cleared target, recorded into cmd.
@@ -523,12 +514,11 @@ TEST_F(GLES3SwapchainTest, APassWithoutDepthStencilTestsNoDepthOfTheSurface) {
     Framebuffer *colourFrame = framebuffer(colourPass, s->getColorTexture());
 
     const Vertex vertices[] = {{-1, -1, {255, 0, 0, 255}}, {3, -1, {255, 0, 0, 255}}, {-1, 3, {255, 0, 0, 255}}};
-    BufferInfo vbInfo{BufferUsageBit::VERTEX | BufferUsageBit::TRANSFER_DST, MemoryUsageBit::DEVICE, sizeof(vertices),
-                      sizeof(Vertex)};
-    Buffer *vb = keep(device->createBuffer(vbInfo));
+    Buffer *vb = keep(device->createBuffer(
+        drawing::flatVertexBuffer(sizeof(vertices), BufferUsageBit::VERTEX | BufferUsageBit::TRANSFER_DST)));
     vb->update(vertices, sizeof(vertices));
     InputAssemblerInfo iaInfo;
-    iaInfo.attributes = {{"a_position", Format::RG32F, false, 0, false, 0}, {"a_color", Format::RGBA8, true, 0, false, 1}};
+    iaInfo.attributes = drawing::flatAttributes();
     iaInfo.vertexBuffers = {vb};
     InputAssembler *triangle = keep(device->createInputAssembler(iaInfo));
     PipelineStateInfo psoInfo;

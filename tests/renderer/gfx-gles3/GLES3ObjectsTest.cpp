@@ -1,5 +1,6 @@
 // The GLES3 object classes: what their GPU records are built from.
 
+#include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/gfx-gles3/GLES3TestDevice.h"
 
 namespace qz::gfx {
@@ -87,13 +88,8 @@ TEST_F(GLES3ObjectsTest, SubpassOutputsAreRewrittenToTheirSlots) {
 }
 
 TEST_F(GLES3ObjectsTest, DepthTexturesSampleThroughThePointSampler) {
-    DescriptorSetLayoutInfo layoutInfo;
-    DescriptorSetLayoutBinding binding;
-    binding.binding = 0;
-    binding.descriptorType = DescriptorType::SAMPLER_TEXTURE;
-    binding.count = 1;
-    layoutInfo.bindings = {binding};
-    DescriptorSetLayout *layout = keep(device->createDescriptorSetLayout(layoutInfo));
+    DescriptorSetLayout *layout =
+        keep(device->createDescriptorSetLayout(test::oneDescriptorLayout(DescriptorType::SAMPLER_TEXTURE)));
     DescriptorSetInfo setInfo;
     setInfo.layout = layout;
     DescriptorSet *set = keep(device->createDescriptorSet(setInfo));

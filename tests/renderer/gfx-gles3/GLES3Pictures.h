@@ -62,6 +62,36 @@ struct FlatVertex {
     uint8_t rgba[4];
 };
 
+// How many bytes of two pictures of the same size differ.
+inline size_t bytesDiffering(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) differing += a[i] != b[i];
+    return differing;
+}
+
+// The flat vertices' layout: position and normalised colour.
+inline const std::vector<Attribute> &flatAttributes() {
+    static const std::vector<Attribute> attributes = {{"a_position", Format::RG32F, false, 0, false, 0},
+                                                      {"a_color", Format::RGBA8, true, 0, false, 1}};
+    return attributes;
+}
+
+// A device-side buffer of `size` bytes of flat vertices, for `usage`.
+inline BufferInfo flatVertexBuffer(uint32_t size, BufferUsageBit usage) {
+    return BufferInfo{usage, MemoryUsageBit::DEVICE, size, static_cast<uint32_t>(sizeof(FlatVertex))};
+}
+
+// A pipeline state of `shader` in `pass` over `attributes`, culling `cull`, with no other state set.
+inline PipelineStateInfo pipelineOf(Shader *shader, RenderPass *pass, const std::vector<Attribute> &attributes,
+                                    CullMode cull) {
+    PipelineStateInfo info;
+    info.shader = shader;
+    info.renderPass = pass;
+    info.inputState.attributes = attributes;
+    info.rasterizerState.cullMode = cull;
+    return info;
+}
+
 // Records a render pass over the size x size corner of the framebuffer, cleared to zero, that draws the assembler
 // under `first` counted by occlusion query 7, then under `second` counted by query 9.
 inline void recordCountedDraws(CommandBuffer *cmd, QueryPool *pool, RenderPass *pass, Framebuffer *fb, uint32_t size,

@@ -77,9 +77,7 @@ TEST(GLES3Pictures, MatchTheComputedImageDirectlyAndThroughTheAgent) {
 
         const std::vector<uint8_t> viaAgent = drawOnNewDevice(true, picture);
         ASSERT_EQ(viaAgent.size(), direct.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < direct.size(); ++i) differing += viaAgent[i] != direct[i];
-        EXPECT_EQ(differing, 0U);
+        EXPECT_EQ(bytesDiffering(viaAgent, direct), 0U);
     }
 }
 
