@@ -29,16 +29,14 @@ namespace qz::geometry {
 class Frustum;
 } // namespace qz::geometry
 
-namespace qz::render {
-struct LightRecord;
-} // namespace qz::render
-
 namespace qz::pipeline {
 class InstancedBuffer;
 class PipelineSceneData;
 } // namespace qz::pipeline
 
 namespace qz::render {
+
+struct LightRecord;
 
 // The camera's scene, or null for a null camera or one outside a scene.
 scene::RenderScene *sceneOf(const scene::Camera *camera);
