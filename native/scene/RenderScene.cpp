@@ -347,14 +347,6 @@ Vec3 colorOf(const Light &light) {
     return color;
 }
 
-render::LightRecord &addLight(render::FrameView &view, const Light &light, render::LightKind kind) {
-    render::LightRecord &record = view.lights().emplace_back();
-    record.light = &light;
-    record.kind = kind;
-    record.color = colorOf(light);
-    return record;
-}
-
 template <typename Ranged>
 void packRanged(const Ranged &light, render::LightRecord &record) {
     record.position = light.getPosition();
@@ -363,51 +355,67 @@ void packRanged(const Ranged &light, render::LightRecord &record) {
     record.luminanceLDR = light.getLuminanceLDR();
 }
 
-void packDirectional(const DirectionalLight &light, render::FrameView &view) {
-    render::LightRecord &r = addLight(view, light, render::LightKind::DIRECTIONAL);
-    r.direction = light.getDirection();
-    r.luminanceHDR = light.getIlluminanceHDR();
-    r.luminanceLDR = light.getIlluminanceLDR();
+// The shadow settings of a directional light that its record in the view and the cascades' record both hold.
+void packDirectionalShadow(const DirectionalLight &light, render::LightRecord &r) {
     r.shadowEnabled = light.isShadowEnabled();
     r.shadowFixedArea = light.isShadowFixedArea();
     r.csmLevel = light.getCSMLevel();
+    r.shadowDistance = light.getShadowDistance();
+    r.shadowNear = light.getShadowNear();
+    r.shadowFar = light.getShadowFar();
+}
+
+// The shadow map's filtering and biases, which a directional and a spot light both have.
+template <typename Shadowed>
+void packShadowFilter(const Shadowed &light, render::LightRecord &r) {
+    r.shadowPcf = static_cast<float>(light.getShadowPcf());
+    r.shadowBias = light.getShadowBias();
+    r.shadowNormalBias = light.getShadowNormalBias();
+}
+
+// The direction and illuminance of the directional kinds.
+template <typename Directional>
+void packIlluminance(const Directional &light, render::LightRecord &r) {
+    r.direction = light.getDirection();
+    r.luminanceHDR = light.getIlluminanceHDR();
+    r.luminanceLDR = light.getIlluminanceLDR();
+}
+
+void packDirectional(const DirectionalLight &light, render::LightRecord &r) {
+    packIlluminance(light, r);
+    packDirectionalShadow(light, r);
+    packShadowFilter(light, r);
+    r.shadowSaturation = light.getShadowSaturation();
+}
+
+void packSpot(const SpotLight &light, render::LightRecord &r) {
+    packRanged(light, r);
+    r.size = light.getSize();
+    r.spotAngle = light.getSpotAngle();
+    r.angle = light.getAngle();
+    r.angleAttenuationStrength = light.getAngleAttenuationStrength();
+    r.direction = light.getDirection();
+    r.shadowEnabled = light.isShadowEnabled();
+    packShadowFilter(light, r);
+    r.visibility = light.getVisibility();
+    r.frustum = light.getFrustum();
 }
 
 void packLights(const RenderScene &scene, render::FrameView &view) {
     const DirectionalLight *mainLight = scene.getMainLight();
     bool mainPacked = mainLight == nullptr;
     for (const auto &light : scene.getDirectionalLights()) {
-        packDirectional(*light, view);
+        packLight(*light, view.lights().emplace_back());
         mainPacked = mainPacked || light.get() == mainLight;
     }
     // A main light set without being added to the scene's directional lights has its record too.
-    if (!mainPacked) packDirectional(*mainLight, view);
-    for (const auto &light : scene.getSphereLights()) {
-        render::LightRecord &r = addLight(view, *light, render::LightKind::SPHERE);
-        packRanged(*light, r);
-        r.size = light->getSize();
-    }
-    for (const auto &light : scene.getSpotLights()) {
-        render::LightRecord &r = addLight(view, *light, render::LightKind::SPOT);
-        packRanged(*light, r);
-        r.size = light->getSize();
-        r.spotAngle = light->getSpotAngle();
-        r.direction = light->getDirection();
-        r.shadowEnabled = light->isShadowEnabled();
-        r.visibility = light->getVisibility();
-        r.frustum = light->getFrustum();
-    }
-    for (const auto &light : scene.getPointLights()) {
-        packRanged(*light, addLight(view, *light, render::LightKind::POINT));
-    }
+    if (!mainPacked) packLight(*mainLight, view.lights().emplace_back());
+    for (const auto &light : scene.getSphereLights()) packLight(*light, view.lights().emplace_back());
+    for (const auto &light : scene.getSpotLights()) packLight(*light, view.lights().emplace_back());
+    for (const auto &light : scene.getPointLights()) packLight(*light, view.lights().emplace_back());
     for (const auto &light : scene.getRangedDirLights()) {
-        render::LightRecord &r = addLight(view, *light, render::LightKind::RANGED_DIRECTIONAL);
-        r.position = light->getPosition();
-        r.direction = light->getDirection();
-        r.right = light->getRight();
-        r.scale = light->getScale();
-        r.luminanceHDR = light->getIlluminanceHDR();
-        r.luminanceLDR = light->getIlluminanceLDR();
+        render::LightRecord &r = view.lights().emplace_back();
+        packLight(*light, r);
         // The unit box under the light's node, as its reach.
         r.bounds = geometry::AABB(0.0F, 0.0F, 0.0F, 0.5F, 0.5F, 0.5F);
         if (Node *node = light->getNode(); node != nullptr) {
@@ -470,6 +478,44 @@ void packEnvironment(render::SceneSettings *settings, render::EnvironmentRecord 
 
 } // namespace
 
+static_assert(static_cast<int>(render::LightKind::DIRECTIONAL) == static_cast<int>(LightType::DIRECTIONAL) &&
+                  static_cast<int>(render::LightKind::SPHERE) == static_cast<int>(LightType::SPHERE) &&
+                  static_cast<int>(render::LightKind::SPOT) == static_cast<int>(LightType::SPOT) &&
+                  static_cast<int>(render::LightKind::POINT) == static_cast<int>(LightType::POINT) &&
+                  static_cast<int>(render::LightKind::RANGED_DIRECTIONAL) ==
+                      static_cast<int>(LightType::RANGED_DIRECTIONAL),
+              "the view's light kinds are the scene's light types");
+
+void packLight(const Light &light, render::LightRecord &record) {
+    record.light = &light;
+    record.color = colorOf(light);
+    Node *node = light.getNode();
+    record.worldMatrix = node != nullptr ? &node->getWorldMatrix() : nullptr;
+    const LightType type = light.getType();
+    if (type == LightType::UNKNOWN) return;
+    record.kind = static_cast<render::LightKind>(type);
+    switch (type) {
+        case LightType::DIRECTIONAL: packDirectional(static_cast<const DirectionalLight &>(light), record); break;
+        case LightType::SPHERE: {
+            const auto &sphere = static_cast<const SphereLight &>(light);
+            packRanged(sphere, record);
+            record.size = sphere.getSize();
+            break;
+        }
+        case LightType::SPOT: packSpot(static_cast<const SpotLight &>(light), record); break;
+        case LightType::POINT: packRanged(static_cast<const PointLight &>(light), record); break;
+        case LightType::RANGED_DIRECTIONAL: {
+            const auto &ranged = static_cast<const RangedDirectionalLight &>(light);
+            packIlluminance(ranged, record);
+            record.position = ranged.getPosition();
+            record.right = ranged.getRight();
+            record.scale = ranged.getScale();
+            break;
+        }
+        default: break;
+    }
+}
+
 void packCamera(const Camera &camera, render::CameraRecord &record) {
     record.camera = &camera;
     record.matView = camera.getMatView();
@@ -517,17 +563,12 @@ void packCascadeCamera(const Camera &camera, render::CameraRecord &record) {
 void packCascadeLight(const DirectionalLight &light, render::LightRecord &record) {
     record.light = &light;
     record.kind = render::LightKind::DIRECTIONAL;
-    record.shadowEnabled = light.isShadowEnabled();
-    record.shadowFixedArea = light.isShadowFixedArea();
-    record.csmLevel = light.getCSMLevel();
+    packDirectionalShadow(light, record);
     record.csmNeedUpdate = light.getCSMNeedUpdate();
     record.csmLayerLambda = light.getCSMLayerLambda();
     record.csmOptimizationMode = light.getCSMOptimizationMode();
-    record.shadowDistance = light.getShadowDistance();
     record.shadowInvisibleOcclusionRange = light.getShadowInvisibleOcclusionRange();
     record.shadowOrthoSize = light.getShadowOrthoSize();
-    record.shadowNear = light.getShadowNear();
-    record.shadowFar = light.getShadowFar();
     packPlacement(light.getNode(), &record.nodeRotation, &record.nodePosition);
 }
 

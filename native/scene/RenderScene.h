@@ -21,6 +21,7 @@ struct NodeFrameState;
 namespace qz::render {
 struct CameraRecord;
 class FrameView;
+struct LightRecord;
 class SceneSettings;
 } // namespace qz::render
 
@@ -168,5 +169,8 @@ void publishFrameView(const std::vector<Camera *> &cameras, render::SceneSetting
 void packFrameDraws(render::FrameView &view);
 // One camera's own fields as publishFrameView packs them (its scene's ranges are left alone).
 void packCamera(const Camera &camera, render::CameraRecord &record);
+// One light's record as publishFrameView packs it, but for a ranged directional light's box (left as it is). A light
+// of no known type gets its key, colour and node matrix, its kind left as it is.
+void packLight(const Light &light, render::LightRecord &record);
 
 } // namespace qz::scene

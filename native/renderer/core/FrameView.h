@@ -114,6 +114,16 @@ struct LightRecord {
     float shadowFar{0.0F};
     Quaternion nodeRotation;   // its node's world rotation, identity without a node
     Vec3 nodePosition;         // its node's world position, the origin without a node
+
+    // ---- what the custom pipeline's light blocks read besides, packed with the rest of the light's fields (which
+    // then include a directional light's shadow near, far and distance) ----
+    float angle{0.0F};         // a spot light's cone angle in radians (spotAngle is the cosine of its half)
+    float angleAttenuationStrength{0.0F};
+    float shadowPcf{0.0F};     // a directional or spot light's shadow filtering, bias and normal bias
+    float shadowBias{0.0F};
+    float shadowNormalBias{0.0F};
+    float shadowSaturation{0.0F}; // a directional light's
+    const Mat4 *worldMatrix{nullptr}; // its node's world matrix, read in place; null without a node
 };
 
 // One pass of one sub-model of an enabled model.

@@ -105,24 +105,33 @@ void readSetLayout(InputArchive &ar, DescriptorSetLayoutData &layout) {
     readBindingMap(ar, layout.bindingMap);
 }
 
-void readSetTable(InputArchive &ar, DescriptorSetMap &table) {
-    PmrResource *mr = table.get_allocator().resource();
-    const uint32_t n = readCount(ar, kSetEntryBytes);
+// A table keyed by update rate: a count of entries of at least `entryBytes` each, an entry a rate byte and its value
+// (made on `mr`, read by `read`).
+template <typename Table, typename Read>
+void readRateTable(InputArchive &ar, uint64_t entryBytes, PmrResource *mr, Table &table, Read read) {
+    const uint32_t n = readCount(ar, entryBytes);
     for (uint32_t i = 0; i < n; ++i) {
         const auto rate = static_cast<UpdateFrequency>(readU8(ar));
-        DescriptorSetData set(mr);
-        readSetLayout(ar, set.descriptorSetLayoutData);
-        const uint32_t bindings = readCount(ar, kLayoutBindingBytes);
+        typename Table::mapped_type value(mr);
+        read(ar, value);
+        // A repeated rate is read completely and dropped: the first entry of a key wins.
+        table.emplace(rate, std::move(value));
+    }
+}
+
+void readSetTable(InputArchive &ar, DescriptorSetMap &table) {
+    const auto readSet = [](InputArchive &in, DescriptorSetData &set) {
+        readSetLayout(in, set.descriptorSetLayoutData);
+        const uint32_t bindings = readCount(in, kLayoutBindingBytes);
         set.descriptorSetLayoutInfo.bindings.resize(bindings);
         for (gfx::DescriptorSetLayoutBinding &b : set.descriptorSetLayoutInfo.bindings) {
-            b.binding = readU32(ar);
-            b.descriptorType = static_cast<gfx::DescriptorType>(readU32(ar));
-            b.count = readU32(ar);
-            b.stageFlags = static_cast<gfx::ShaderStageFlagBit>(readU32(ar));
+            b.binding = readU32(in);
+            b.descriptorType = static_cast<gfx::DescriptorType>(readU32(in));
+            b.count = readU32(in);
+            b.stageFlags = static_cast<gfx::ShaderStageFlagBit>(readU32(in));
         }
-        // A repeated rate is read completely and dropped: the first entry of a key wins.
-        table.emplace(rate, std::move(set));
-    }
+    };
+    readRateTable(ar, kSetEntryBytes, table.get_allocator().resource(), table, readSet);
 }
 
 void readPipelineLayout(InputArchive &ar, PipelineLayoutData &layout) {
@@ -154,20 +163,8 @@ void readEffects(InputArchive &ar, EffectMap &effects) {
             const uint32_t passes = readCount(ar, kPairBytes);
             technique.passes.resize(passes);
             for (ShaderLayoutData &pass : technique.passes) {
-                const uint32_t layouts = readCount(ar, kSetLayoutEntryBytes);
-                for (uint32_t i = 0; i < layouts; ++i) {
-                    const auto rate = static_cast<UpdateFrequency>(readU8(ar));
-                    DescriptorSetLayoutData layout(mr);
-                    readSetLayout(ar, layout);
-                    pass.layoutData.emplace(rate, std::move(layout));
-                }
-                const uint32_t maps = readCount(ar, kPairBytes);
-                for (uint32_t i = 0; i < maps; ++i) {
-                    const auto rate = static_cast<UpdateFrequency>(readU8(ar));
-                    BindingMap map(mr);
-                    readBindingMap(ar, map);
-                    pass.bindingData.emplace(rate, std::move(map));
-                }
+                readRateTable(ar, kSetLayoutEntryBytes, mr, pass.layoutData, readSetLayout);
+                readRateTable(ar, kPairBytes, mr, pass.bindingData, readBindingMap);
             }
             effect.techniques.emplace(std::move(techniqueName), std::move(technique));
         }

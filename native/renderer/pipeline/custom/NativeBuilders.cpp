@@ -559,65 +559,93 @@ void NativeMultisampleRenderPassBuilder::resolveDepthStencil(const std::string &
 
 // ---- raster subpasses -----------------------------------------------------------------------------------------
 
-#define QZ_RASTER_SUBPASS_BODIES_(Builder)                                                                            \
-    void Builder::addRenderTarget(const std::string &name, uint8_t accessType, const std::string &slotName,           \
-                                  gfx::LoadOp loadOp, gfx::StoreOp storeOp, const gfx::Color &color) {                \
-        if (!usable("addRenderTarget")) return;                                                                       \
-        RenderSubpassData &subpass = get(RasterSubpassTag{}, nodeID, *renderGraph);                                   \
-        addAttachmentToSubpass(*renderGraph, nodeID, subpass, name, slotName, {}, accessType,                         \
-                               kAttachmentRenderTarget, static_cast<uint32_t>(loadOp),                                \
-                               static_cast<uint32_t>(storeOp), 1, color);                                             \
-    }                                                                                                                 \
-    void Builder::addDepthStencil(const std::string &name, uint8_t accessType, const std::string &depthSlotName,      \
-                                  const std::string &stencilSlotName, gfx::LoadOp loadOp, gfx::StoreOp storeOp,       \
-                                  float depth, uint8_t stencil, uint32_t clearFlags) {                                \
-        if (!usable("addDepthStencil")) return;                                                                       \
-        RenderSubpassData &subpass = get(RasterSubpassTag{}, nodeID, *renderGraph);                                   \
-        addAttachmentToSubpass(*renderGraph, nodeID, subpass, name, depthSlotName, stencilSlotName, accessType,       \
-                               kAttachmentDepthStencil, static_cast<uint32_t>(loadOp),                                \
-                               static_cast<uint32_t>(storeOp), clearFlags,                                            \
-                               gfx::Color{depth, static_cast<float>(stencil), 0.0F, 0.0F});                           \
-    }                                                                                                                 \
-    void Builder::addTexture(const std::string &name, const std::string &slotName, gfx::Sampler *sampler,             \
-                             uint32_t plane) {                                                                        \
-        if (!usable("addTexture")) return;                                                                            \
-        RenderGraph &g = *renderGraph;                                                                                \
-        RenderSubpassData &subpass = get(RasterSubpassTag{}, nodeID, g);                                              \
-        addBindingViewToSubpass(g, nodeID, subpass, name, makeBindingView(g, slotName, kAccessRead, plane));          \
-        bindSampler(g, *layoutGraph, nodeID, slotName, sampler);                                                      \
-    }                                                                                                                 \
-    void Builder::addStorageBuffer(const std::string &name, uint8_t accessType, const std::string &slotName) {        \
-        if (!usable("addStorageBuffer")) return;                                                                      \
-        RenderGraph &g = *renderGraph;                                                                                \
-        RenderSubpassData &subpass = get(RasterSubpassTag{}, nodeID, g);                                              \
-        addBindingViewToSubpass(g, nodeID, subpass, name, makeBindingView(g, slotName, accessType, 0));               \
-    }                                                                                                                 \
-    void Builder::addStorageImage(const std::string &name, uint8_t accessType, const std::string &slotName) {         \
-        addStorageBuffer(name, accessType, slotName);                                                                 \
-    }                                                                                                                 \
-    void Builder::setViewport(const gfx::Viewport &viewport) {                                                        \
-        if (usable("setViewport")) get(RasterSubpassTag{}, nodeID, *renderGraph).viewport = viewport;                 \
-    }                                                                                                                 \
-    RenderQueueBuilder *Builder::addQueue(uint8_t hint, const std::string &phaseName, const std::string &passName) {  \
-        if (!usable("addQueue")) return nullptr;                                                                      \
-        uint32_t phaseLayoutID = kNullId;                                                                             \
-        const uint32_t id = addQueueVertex(*this, hint, phaseName, passName, layoutID, nodeID, &phaseLayoutID);       \
-        return makeQueueBuilder<NativeRenderQueueBuilder>(*this, id, phaseLayoutID);                                  \
-    }                                                                                                                 \
-    bool Builder::getShowStatistics() const {                                                                         \
-        return usable("getShowStatistics") && get(RasterSubpassTag{}, nodeID, *renderGraph).showStatistics;           \
-    }                                                                                                                 \
-    void Builder::setShowStatistics(bool enable) {                                                                    \
-        if (usable("setShowStatistics")) get(RasterSubpassTag{}, nodeID, *renderGraph).showStatistics = enable;       \
-    }                                                                                                                 \
-    void Builder::setCustomShaderStages(const std::string &name, gfx::ShaderStageFlagBit flags) {                     \
-        if (!usable("setCustomShaderStages")) return;                                                                 \
-        setSubpassStages(*renderGraph, nodeID, get(RasterSubpassTag{}, nodeID, *renderGraph), name, flags);           \
-    }
+template <typename Interface>
+void NativeRasterSubpassBuilderOf<Interface>::addRenderTarget(const std::string &name, uint8_t accessType,
+                                                              const std::string &slotName, gfx::LoadOp loadOp,
+                                                              gfx::StoreOp storeOp, const gfx::Color &color) {
+    if (!this->usable("addRenderTarget")) return;
+    RenderGraph &g = *this->renderGraph;
+    RenderSubpassData &subpass = get(RasterSubpassTag{}, this->nodeID, g);
+    addAttachmentToSubpass(g, this->nodeID, subpass, name, slotName, {}, accessType, kAttachmentRenderTarget,
+                           static_cast<uint32_t>(loadOp), static_cast<uint32_t>(storeOp), 1, color);
+}
 
-QZ_RASTER_SUBPASS_BODIES_(NativeRenderSubpassBuilder)
-QZ_RASTER_SUBPASS_BODIES_(NativeMultisampleRenderSubpassBuilder)
-#undef QZ_RASTER_SUBPASS_BODIES_
+template <typename Interface>
+void NativeRasterSubpassBuilderOf<Interface>::addDepthStencil(const std::string &name, uint8_t accessType,
+                                                              const std::string &depthSlotName,
+                                                              const std::string &stencilSlotName, gfx::LoadOp loadOp,
+                                                              gfx::StoreOp storeOp, float depth, uint8_t stencil,
+                                                              uint32_t clearFlags) {
+    if (!this->usable("addDepthStencil")) return;
+    RenderGraph &g = *this->renderGraph;
+    RenderSubpassData &subpass = get(RasterSubpassTag{}, this->nodeID, g);
+    addAttachmentToSubpass(g, this->nodeID, subpass, name, depthSlotName, stencilSlotName, accessType,
+                           kAttachmentDepthStencil, static_cast<uint32_t>(loadOp), static_cast<uint32_t>(storeOp),
+                           clearFlags, gfx::Color{depth, static_cast<float>(stencil), 0.0F, 0.0F});
+}
+
+template <typename Interface>
+void NativeRasterSubpassBuilderOf<Interface>::addTexture(const std::string &name, const std::string &slotName,
+                                                         gfx::Sampler *sampler, uint32_t plane) {
+    if (!this->usable("addTexture")) return;
+    RenderGraph &g = *this->renderGraph;
+    RenderSubpassData &subpass = get(RasterSubpassTag{}, this->nodeID, g);
+    addBindingViewToSubpass(g, this->nodeID, subpass, name, makeBindingView(g, slotName, kAccessRead, plane));
+    bindSampler(g, *this->layoutGraph, this->nodeID, slotName, sampler);
+}
+
+template <typename Interface>
+void NativeRasterSubpassBuilderOf<Interface>::addStorageBuffer(const std::string &name, uint8_t accessType,
+                                                               const std::string &slotName) {
+    if (!this->usable("addStorageBuffer")) return;
+    RenderGraph &g = *this->renderGraph;
+    RenderSubpassData &subpass = get(RasterSubpassTag{}, this->nodeID, g);
+    addBindingViewToSubpass(g, this->nodeID, subpass, name, makeBindingView(g, slotName, accessType, 0));
+}
+
+template <typename Interface>
+void NativeRasterSubpassBuilderOf<Interface>::addStorageImage(const std::string &name, uint8_t accessType,
+                                                              const std::string &slotName) {
+    addStorageBuffer(name, accessType, slotName);
+}
+
+template <typename Interface>
+void NativeRasterSubpassBuilderOf<Interface>::setViewport(const gfx::Viewport &viewport) {
+    if (this->usable("setViewport")) get(RasterSubpassTag{}, this->nodeID, *this->renderGraph).viewport = viewport;
+}
+
+template <typename Interface>
+RenderQueueBuilder *NativeRasterSubpassBuilderOf<Interface>::addQueue(uint8_t hint, const std::string &phaseName,
+                                                                      const std::string &passName) {
+    if (!this->usable("addQueue")) return nullptr;
+    uint32_t phaseLayoutID = kNullId;
+    const uint32_t id =
+        addQueueVertex(*this, hint, phaseName, passName, this->layoutID, this->nodeID, &phaseLayoutID);
+    return makeQueueBuilder<NativeRenderQueueBuilder>(*this, id, phaseLayoutID);
+}
+
+template <typename Interface>
+bool NativeRasterSubpassBuilderOf<Interface>::getShowStatistics() const {
+    return this->usable("getShowStatistics") &&
+           get(RasterSubpassTag{}, this->nodeID, *this->renderGraph).showStatistics;
+}
+
+template <typename Interface>
+void NativeRasterSubpassBuilderOf<Interface>::setShowStatistics(bool enable) {
+    if (!this->usable("setShowStatistics")) return;
+    get(RasterSubpassTag{}, this->nodeID, *this->renderGraph).showStatistics = enable;
+}
+
+template <typename Interface>
+void NativeRasterSubpassBuilderOf<Interface>::setCustomShaderStages(const std::string &name,
+                                                                    gfx::ShaderStageFlagBit flags) {
+    if (!this->usable("setCustomShaderStages")) return;
+    RenderGraph &g = *this->renderGraph;
+    setSubpassStages(g, this->nodeID, get(RasterSubpassTag{}, this->nodeID, g), name, flags);
+}
+
+template class NativeRasterSubpassBuilderOf<RenderSubpassBuilder>;
+template class NativeRasterSubpassBuilderOf<MultisampleRenderSubpassBuilder>;
 
 void NativeMultisampleRenderSubpassBuilder::resolveRenderTarget(const std::string &source, const std::string &target) {
     if (!usable("resolveRenderTarget")) return;

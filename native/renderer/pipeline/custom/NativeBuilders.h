@@ -179,9 +179,12 @@ public:
     uint32_t subpassLayoutID{kNullId};
 };
 
-class NativeRenderSubpassBuilder final : public NativeSetterOf<RenderSubpassBuilder> {
+// The members a plain and a multisample raster subpass share: attachments, views and queues of the builder's
+// subpass vertex.
+template <typename Interface>
+class NativeRasterSubpassBuilderOf : public NativeSetterOf<Interface> {
 public:
-    using NativeSetterOf::NativeSetterOf;
+    using NativeSetterOf<Interface>::NativeSetterOf;
 
     void addRenderTarget(const std::string &name, uint8_t accessType, const std::string &slotName, gfx::LoadOp loadOp,
                          gfx::StoreOp storeOp, const gfx::Color &color) override;
@@ -199,24 +202,16 @@ public:
     void setCustomShaderStages(const std::string &name, gfx::ShaderStageFlagBit flags) override;
 };
 
-class NativeMultisampleRenderSubpassBuilder final : public NativeSetterOf<MultisampleRenderSubpassBuilder> {
+class NativeRenderSubpassBuilder final : public NativeRasterSubpassBuilderOf<RenderSubpassBuilder> {
 public:
-    using NativeSetterOf::NativeSetterOf;
+    using NativeRasterSubpassBuilderOf::NativeRasterSubpassBuilderOf;
+};
 
-    void addRenderTarget(const std::string &name, uint8_t accessType, const std::string &slotName, gfx::LoadOp loadOp,
-                         gfx::StoreOp storeOp, const gfx::Color &color) override;
-    void addDepthStencil(const std::string &name, uint8_t accessType, const std::string &depthSlotName,
-                         const std::string &stencilSlotName, gfx::LoadOp loadOp, gfx::StoreOp storeOp, float depth,
-                         uint8_t stencil, uint32_t clearFlags) override;
-    void addTexture(const std::string &name, const std::string &slotName, gfx::Sampler *sampler,
-                    uint32_t plane) override;
-    void addStorageBuffer(const std::string &name, uint8_t accessType, const std::string &slotName) override;
-    void addStorageImage(const std::string &name, uint8_t accessType, const std::string &slotName) override;
-    void setViewport(const gfx::Viewport &viewport) override;
-    RenderQueueBuilder *addQueue(uint8_t hint, const std::string &phaseName, const std::string &passName) override;
-    bool getShowStatistics() const override;
-    void setShowStatistics(bool enable) override;
-    void setCustomShaderStages(const std::string &name, gfx::ShaderStageFlagBit flags) override;
+class NativeMultisampleRenderSubpassBuilder final
+    : public NativeRasterSubpassBuilderOf<MultisampleRenderSubpassBuilder> {
+public:
+    using NativeRasterSubpassBuilderOf::NativeRasterSubpassBuilderOf;
+
     void resolveRenderTarget(const std::string &source, const std::string &target) override;
     void resolveDepthStencil(const std::string &source, const std::string &target, gfx::ResolveMode depthMode,
                              gfx::ResolveMode stencilMode) override;

@@ -9,6 +9,7 @@
 #include "assets/TextureCube.h"
 #include "renderer/gfx-device/Device.h"
 #include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/FrameView.h"
 #include "renderer/pipeline/CSMLayers.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/PipelineUBO.h"
@@ -42,10 +43,10 @@ void writePlanarPlane(BindingData &out, const LayoutGraphData &g, const ShadowsR
     writeVec4(out, g, "qz_planarNDInfo", n.x, n.y, n.z, -shadows.planeDistance);
 }
 
-bool singleMap(const LightConstants &light) { return light.shadowFixedArea || light.csmLevel == 1; }
+bool singleMap(const render::LightRecord &light) { return light.shadowFixedArea || light.csmLevel == 1; }
 
 // The spot light's view and projection: its node's inverse world matrix, a square perspective over its angle.
-void spotMatrices(const gfx::Device *device, const LightConstants &spot, Mat4 *view, Mat4 *proj) {
+void spotMatrices(const gfx::Device *device, const render::LightRecord &spot, Mat4 *view, Mat4 *proj) {
     *view = spot.worldMatrix != nullptr ? spot.worldMatrix->getInversed() : Mat4();
     const gfx::DeviceCaps &caps = device->getCapabilities();
     Mat4::createPerspective(spot.angle, 1.0F, 0.001F, spot.range, true, caps.clipSpaceMinZ, caps.clipSpaceSignY, 0,
@@ -78,7 +79,7 @@ ShadowLayerSnapshot snapshotOf(const pipeline::ShadowTransformInfo &layer) {
 }
 
 // The main light's shadow-map constants: one map (its special layer) or its cascades.
-void writeMainLightShadow(const LayoutGraphData &g, pipeline::PipelineSceneData &data, const LightConstants &light,
+void writeMainLightShadow(const LayoutGraphData &g, pipeline::PipelineSceneData &data, const render::LightRecord &light,
                           const ShadowsRecord &shadows, float p, BindingData &out) {
     const pipeline::CSMLayers &layers = *data.getCSMLayers();
     const float saturation = 1.0F - light.shadowSaturation;
@@ -152,12 +153,12 @@ void applyCameraConstants(const scene::Camera *camera, const LayoutGraphData &g,
     writeVec4(out, g, "qz_exposure", e, 1.0F / e, hdr ? 1.0F : 0.0F, kStandardExposureScale);
 
     if (mainLight != nullptr) {
-        const LightConstants light = lightConstantsOf(lightOf(mainLight));
+        const render::LightRecord light = lightRecordOf(lightOf(mainLight));
         const Vec3 &dir = light.direction;
         const bool mapped = light.shadowEnabled && shadowsRecordOf(data.getShadows()).shadowMap;
         writeVec4(out, g, "qz_mainLitDir", dir.x, dir.y, dir.z, mapped ? 1.0F : 0.0F);
         writeVec4(out, g, "qz_mainLitColor", light.color.x, light.color.y, light.color.z,
-                  hdr ? light.brightnessHDR * e : light.brightnessLDR);
+                  hdr ? light.luminanceHDR * e : light.luminanceLDR);
     } else {
         writeVec4(out, g, "qz_mainLitDir", 0.0F, 0.0F, 1.0F, 0.0F);
         writeVec4(out, g, "qz_mainLitColor", 0.0F, 0.0F, 0.0F, 0.0F);
@@ -233,7 +234,7 @@ void applyPassGlobalConstants(uint32_t width, uint32_t height, Setter &builder) 
 
 void packLightEntry(const scene::Light *light, bool hdr, float exposure, const scene::Shadows *shadows,
                     float block[20]) {
-    const LightConstants l = lightConstantsOf(light);
+    const render::LightRecord l = lightRecordOf(light);
     const Vec3 &color = l.color;
     const auto set3 = [block](int vector, float x, float y, float z) {
         block[vector * 4] = x;
@@ -244,15 +245,15 @@ void packLightEntry(const scene::Light *light, bool hdr, float exposure, const s
         set3(vector, x, y, z);
         block[vector * 4 + 3] = w;
     };
-    const float brightness = hdr ? l.brightnessHDR * exposure * 10000.0F : l.brightnessLDR;
+    const float brightness = hdr ? l.luminanceHDR * exposure * 10000.0F : l.luminanceLDR;
     const Vec3 &p = l.position;
     switch (l.kind) {
-        case LightConstants::Kind::Sphere:
+        case render::LightKind::SPHERE:
             set4(0, p.x, p.y, p.z, 1.0F);
             set4(1, color.x, color.y, color.z, brightness);
             set4(2, l.size, l.range, 0.0F, 0.0F);
             break;
-        case LightConstants::Kind::Spot: {
+        case render::LightKind::SPOT: {
             set4(0, p.x, p.y, p.z, 2.0F);
             set4(1, color.x, color.y, color.z, brightness);
             bool shadowed = false;
@@ -265,12 +266,12 @@ void packLightEntry(const scene::Light *light, bool hdr, float exposure, const s
             set4(4, 0.0F, 0.0F, 0.0F, l.angleAttenuationStrength);
             break;
         }
-        case LightConstants::Kind::Point:
+        case render::LightKind::POINT:
             set4(0, p.x, p.y, p.z, 3.0F);
             set4(1, color.x, color.y, color.z, brightness);
             set4(2, 0.0F, l.range, 0.0F, 0.0F);
             break;
-        case LightConstants::Kind::RangedDirectional:
+        case render::LightKind::RANGED_DIRECTIONAL:
             set4(0, p.x, p.y, p.z, 4.0F);
             set4(1, color.x, color.y, color.z, brightness);
             set4(2, l.right.x, l.right.y, l.right.z, 0.0F);
@@ -307,7 +308,7 @@ void applyMainLightConstants(gfx::Device *device, const LayoutGraphData &g, pipe
         writePlanarPlane(out, g, shadows);
         writeVec4(out, g, "qz_shadowWHPBInfo", 0.0F, 0.0F, 0.0F, shadows.planeBias);
     } else if (mainLight != nullptr) {
-        const LightConstants light = lightConstantsOf(lightOf(mainLight));
+        const render::LightRecord light = lightRecordOf(lightOf(mainLight));
         if (light.shadowEnabled) writeMainLightShadow(g, data, light, shadows, p, out);
     }
     writeVec4(out, g, "qz_shadowColor", shadows.color);
@@ -318,8 +319,8 @@ void applyShadowLightConstants(gfx::Device *device, const LayoutGraphData &g, pi
                                BindingData &out) {
     const ShadowsRecord shadows = shadowsRecordOf(data.getShadows());
     const float p = packingOf(device);
-    const LightConstants l = lightConstantsOf(light);
-    if (l.kind == LightConstants::Kind::Directional) {
+    const render::LightRecord l = lightRecordOf(light);
+    if (l.kind == render::LightKind::DIRECTIONAL) {
         if (snapshot != nullptr && shadows.enabled && l.shadowEnabled && shadows.shadowMap) {
             const bool single = singleMap(l);
             const ShadowLayerSnapshot &layer =
@@ -344,7 +345,7 @@ void applyShadowLightConstants(gfx::Device *device, const LayoutGraphData &g, pi
             writeVec4(out, g, "qz_shadowLPNNInfo", 0.0F, p, l.shadowNormalBias, count);
             writeVec4(out, g, "qz_shadowWHPBInfo", shadows.size.x, shadows.size.y, l.shadowPcf, l.shadowBias);
         }
-    } else if (l.kind == LightConstants::Kind::Spot) {
+    } else if (l.kind == render::LightKind::SPOT) {
         if (shadows.enabled && l.shadowEnabled) {
             Mat4 view;
             Mat4 proj;
@@ -369,13 +370,13 @@ void applyLocalLightShadowConstants(gfx::Device *device, const LayoutGraphData &
     if (mainLight != nullptr) writePlanarPlane(out, g, shadows);
     const float width = shadows.size.x;
     const float height = shadows.size.y;
-    const LightConstants l = lightConstantsOf(light);
+    const render::LightRecord l = lightRecordOf(light);
     switch (l.kind) {
-        case LightConstants::Kind::Sphere:
+        case render::LightKind::SPHERE:
             writeVec4(out, g, "qz_shadowWHPBInfo", width, height, 1.0F, 0.0F);
             writeVec4(out, g, "qz_shadowLPNNInfo", 1.0F, p, 0.0F, 0.0F);
             break;
-        case LightConstants::Kind::Spot: {
+        case render::LightKind::SPOT: {
             Mat4 view;
             Mat4 proj;
             spotMatrices(device, l, &view, &proj);
@@ -392,7 +393,7 @@ void applyLocalLightShadowConstants(gfx::Device *device, const LayoutGraphData &
             writeProjInfo(out, g, "qz_shadowProjInfo", proj);
             break;
         }
-        case LightConstants::Kind::Point:
+        case render::LightKind::POINT:
             writeVec4(out, g, "qz_shadowWHPBInfo", width, height, 1.0F, 0.0F);
             writeVec4(out, g, "qz_shadowLPNNInfo", 3.0F, p, 0.0F, 0.0F);
             break;
@@ -403,7 +404,7 @@ void applyLocalLightShadowConstants(gfx::Device *device, const LayoutGraphData &
 const CascadeSnapshot *getOrCreateShadowSnapshot(ShadowSnapshotCache &cache, pipeline::PipelineSceneData &data,
                                                  const scene::Camera *camera, const scene::DirectionalLight *light) {
     if (light == nullptr) return nullptr;
-    const LightConstants l = lightConstantsOf(lightOf(light));
+    const render::LightRecord l = lightRecordOf(lightOf(light));
     if (l.worldMatrix == nullptr) return nullptr;
     const ShadowsRecord shadows = shadowsRecordOf(data.getShadows());
     if (!shadows.enabled || !shadows.shadowMap) return nullptr;
@@ -434,7 +435,7 @@ const geometry::Frustum *getShadowCullingFrustum(const ShadowSnapshotCache &cach
     auto it = cache.find(ShadowSnapshotKey{camera, light});
     if (it == cache.end()) return nullptr;
     const CascadeSnapshot &snapshot = *it->second;
-    if (light != nullptr && singleMap(lightConstantsOf(lightOf(light)))) return &snapshot.specialLayer.validFrustum;
+    if (light != nullptr && singleMap(lightRecordOf(lightOf(light)))) return &snapshot.specialLayer.validFrustum;
     return &snapshot.layers[std::min<uint32_t>(level, 3)].validFrustum;
 }
 

@@ -89,21 +89,23 @@ gfx::SubpassInfo &RenderPassPlan::addSubpass() {
     return subpass;
 }
 
+namespace {
+// Appends an empty record to `records`: a spare one, cleared, when there is one, so that its storage is kept.
+template <typename Record>
+void appendReused(PmrVector<Record> &records, PmrVector<Record> &spares) {
+    if (spares.empty()) {
+        records.emplace_back();
+        return;
+    }
+    records.push_back(std::move(spares.back()));
+    spares.pop_back();
+    records.back().clear();
+}
+} // namespace
+
 void ResourceAccessGraph::appendPassRecords() {
-    if (sparePlans.empty()) {
-        renderPassPlan.emplace_back();
-    } else {
-        renderPassPlan.push_back(std::move(sparePlans.back()));
-        sparePlans.pop_back();
-        renderPassPlan.back().clear();
-    }
-    if (spareBarriers.empty()) {
-        barriers.emplace_back();
-    } else {
-        barriers.push_back(std::move(spareBarriers.back()));
-        spareBarriers.pop_back();
-        barriers.back().clear();
-    }
+    appendReused(renderPassPlan, sparePlans);
+    appendReused(barriers, spareBarriers);
 }
 
 void ResourceAccessGraph::clear() {

@@ -19,31 +19,15 @@ namespace qz::render {
 // ---- pools and the render context -----------------------------------------------------------------------------
 
 gfx::Buffer *UniformBufferPool::allocate() {
-    if (free.empty()) {
-        free.emplace_back(device->createBuffer(gfx::BufferInfo{
-            gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST,
-            gfx::MemoryUsageBit::DEVICE | gfx::MemoryUsageBit::HOST, bufferSize, bufferSize}));
-    }
-    used.push_back(std::move(free.back()));
-    free.pop_back();
-    return used.back().get();
-}
-
-void UniformBufferPool::recycle() {
-    for (auto &buffer : used) free.push_back(std::move(buffer));
-    used.clear();
+    return take([this] {
+        return device->createBuffer(gfx::BufferInfo{gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST,
+                                                    gfx::MemoryUsageBit::DEVICE | gfx::MemoryUsageBit::HOST,
+                                                    bufferSize, bufferSize});
+    });
 }
 
 gfx::DescriptorSet *DescriptorSetPool::allocate() {
-    if (free.empty()) free.emplace_back(device->createDescriptorSet(gfx::DescriptorSetInfo{layout.get()}));
-    used.push_back(std::move(free.back()));
-    free.pop_back();
-    return used.back().get();
-}
-
-void DescriptorSetPool::recycle() {
-    for (auto &set : used) free.push_back(std::move(set));
-    used.clear();
+    return take([this] { return device->createDescriptorSet(gfx::DescriptorSetInfo{layout.get()}); });
 }
 
 PipelineRenderContext::PipelineRenderContext(PmrResource *frameResource)

@@ -39,21 +39,36 @@ class NativeProgramLibrary;
 
 // Device objects handed out during a frame and taken back at the start of a later one: a pool grows to the most
 // it handed out in one frame and never shrinks.
-struct UniformBufferPool {
+// Device objects handed out one at a time and taken back all at once: recycle moves the used ones to the free ones,
+// which are handed out again before another is made.
+template <typename Object>
+struct RecyclingPool {
+    std::vector<IntrusivePtr<Object>> used;
+    std::vector<IntrusivePtr<Object>> free;
+    void recycle() {
+        for (auto &object : used) free.push_back(std::move(object));
+        used.clear();
+    }
+
+protected:
+    // A free object, else one `make` makes, now used.
+    template <typename Make>
+    Object *take(Make make) {
+        if (free.empty()) free.emplace_back(make());
+        used.push_back(std::move(free.back()));
+        free.pop_back();
+        return used.back().get();
+    }
+};
+struct UniformBufferPool : RecyclingPool<gfx::Buffer> {
     gfx::Device *device{nullptr};
     uint32_t bufferSize{0};
-    std::vector<IntrusivePtr<gfx::Buffer>> used;
-    std::vector<IntrusivePtr<gfx::Buffer>> free;
     gfx::Buffer *allocate();
-    void recycle();
 };
-struct DescriptorSetPool {
+struct DescriptorSetPool : RecyclingPool<gfx::DescriptorSet> {
     gfx::Device *device{nullptr};
     IntrusivePtr<gfx::DescriptorSetLayout> layout;
-    std::vector<IntrusivePtr<gfx::DescriptorSet>> used;
-    std::vector<IntrusivePtr<gfx::DescriptorSet>> free;
     gfx::DescriptorSet *allocate();
-    void recycle();
 };
 struct UniformBlockResource {
     std::vector<uint8_t> cpuData;

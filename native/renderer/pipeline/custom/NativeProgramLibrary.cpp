@@ -184,29 +184,25 @@ struct BindingPair {
     uint32_t binding{0};
 };
 
+// The first entry of the lists named `name`, the lists searched in the order given; none: set and binding 0.
+template <typename... Lists>
+BindingPair firstBindingNamed(std::string_view name, const Lists &...lists) {
+    BindingPair found;
+    const auto in = [&](const auto &list) {
+        for (const auto &e : list) {
+            if (e.name != name) continue;
+            found = {e.set, e.binding};
+            return true;
+        }
+        return false;
+    };
+    static_cast<void>((in(lists) || ...));
+    return found;
+}
+
 BindingPair bindingOf(const gfx::ShaderInfo &info, std::string_view name) {
-    for (const auto &e : info.blocks) {
-        if (e.name == name) return {e.set, e.binding};
-    }
-    for (const auto &e : info.buffers) {
-        if (e.name == name) return {e.set, e.binding};
-    }
-    for (const auto &e : info.samplerTextures) {
-        if (e.name == name) return {e.set, e.binding};
-    }
-    for (const auto &e : info.samplers) {
-        if (e.name == name) return {e.set, e.binding};
-    }
-    for (const auto &e : info.textures) {
-        if (e.name == name) return {e.set, e.binding};
-    }
-    for (const auto &e : info.images) {
-        if (e.name == name) return {e.set, e.binding};
-    }
-    for (const auto &e : info.subpassInputs) {
-        if (e.name == name) return {e.set, e.binding};
-    }
-    return {};
+    return firstBindingNamed(name, info.blocks, info.buffers, info.samplerTextures, info.samplers, info.textures,
+                             info.images, info.subpassInputs);
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }

@@ -14,6 +14,7 @@
 #include "geometry/AABB.h"
 #include "geometry/Frustum.h"
 #include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/FrameView.h"
 #include "renderer/gfx-device/DescriptorSet.h"
 #include "renderer/gfx-device/Device.h"
 #include "renderer/pipeline/PipelineSceneData.h"
@@ -843,90 +844,9 @@ CameraConstants cameraConstantsOf(const scene::Camera *camera) {
     return r;
 }
 
-namespace {
-void shadowOfDirectional(const scene::DirectionalLight &light, LightConstants &r) {
-    r.direction = light.getDirection();
-    r.brightnessHDR = light.getIlluminanceHDR();
-    r.brightnessLDR = light.getIlluminanceLDR();
-    r.shadowEnabled = light.isShadowEnabled();
-    r.shadowFixedArea = light.isShadowFixedArea();
-    r.csmLevel = light.getCSMLevel();
-    r.shadowPcf = static_cast<float>(light.getShadowPcf());
-    r.shadowBias = light.getShadowBias();
-    r.shadowNormalBias = light.getShadowNormalBias();
-    r.shadowSaturation = light.getShadowSaturation();
-    r.shadowNear = light.getShadowNear();
-    r.shadowFar = light.getShadowFar();
-    r.shadowDistance = light.getShadowDistance();
-}
-
-void spotOf(const scene::SpotLight &spot, LightConstants &r) {
-    r.position = spot.getPosition();
-    r.direction = spot.getDirection();
-    r.brightnessHDR = spot.getLuminanceHDR();
-    r.brightnessLDR = spot.getLuminanceLDR();
-    r.size = spot.getSize();
-    r.range = spot.getRange();
-    r.spotAngle = spot.getSpotAngle();
-    r.angle = spot.getAngle();
-    r.angleAttenuationStrength = spot.getAngleAttenuationStrength();
-    r.shadowEnabled = spot.isShadowEnabled();
-    r.shadowPcf = spot.getShadowPcf();
-    r.shadowBias = spot.getShadowBias();
-    r.shadowNormalBias = spot.getShadowNormalBias();
-}
-
-void pointOf(const scene::PointLight &point, LightConstants &r) {
-    r.position = point.getPosition();
-    r.brightnessHDR = point.getLuminanceHDR();
-    r.brightnessLDR = point.getLuminanceLDR();
-    r.range = point.getRange();
-}
-
-void rangedOf(const scene::RangedDirectionalLight &ranged, LightConstants &r) {
-    r.position = ranged.getPosition();
-    r.direction = ranged.getDirection();
-    r.right = ranged.getRight();
-    r.scale = ranged.getScale();
-    r.brightnessHDR = ranged.getIlluminanceHDR();
-    r.brightnessLDR = ranged.getIlluminanceLDR();
-}
-} // namespace
-
-LightConstants lightConstantsOf(const scene::Light *light) {
-    LightConstants r;
-    r.color = light->getColor();
-    if (light->isUseColorTemperature()) {
-        const Vec3 &t = light->getColorTemperatureRGB();
-        r.color = Vec3(r.color.x * t.x, r.color.y * t.y, r.color.z * t.z);
-    }
-    r.worldMatrix = light->getNode() != nullptr ? &light->getNode()->getWorldMatrix() : nullptr;
-    switch (light->getType()) {
-        case scene::LightType::DIRECTIONAL:
-            r.kind = LightConstants::Kind::Directional;
-            shadowOfDirectional(static_cast<const scene::DirectionalLight &>(*light), r);
-            break;
-        case scene::LightType::SPHERE: {
-            r.kind = LightConstants::Kind::Sphere;
-            const auto &sphere = static_cast<const scene::SphereLight &>(*light);
-            pointOf(sphere, r);
-            r.size = sphere.getSize();
-            break;
-        }
-        case scene::LightType::SPOT:
-            r.kind = LightConstants::Kind::Spot;
-            spotOf(static_cast<const scene::SpotLight &>(*light), r);
-            break;
-        case scene::LightType::POINT:
-            r.kind = LightConstants::Kind::Point;
-            pointOf(static_cast<const scene::PointLight &>(*light), r);
-            break;
-        case scene::LightType::RANGED_DIRECTIONAL:
-            r.kind = LightConstants::Kind::RangedDirectional;
-            rangedOf(static_cast<const scene::RangedDirectionalLight &>(*light), r);
-            break;
-        default: break;
-    }
+render::LightRecord lightRecordOf(const scene::Light *light) {
+    render::LightRecord r;
+    scene::packLight(*light, r);
     return r;
 }
 

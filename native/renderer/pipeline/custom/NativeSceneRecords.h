@@ -36,6 +36,8 @@ class PipelineSceneData;
 
 namespace qz::render {
 
+struct LightRecord;
+
 // The camera's scene, or null for a null camera or one outside a scene.
 scene::RenderScene *sceneOf(const scene::Camera *camera);
 // The camera's frustum, or null for a null camera.
@@ -161,35 +163,9 @@ struct CameraConstants {
 };
 CameraConstants cameraConstantsOf(const scene::Camera *camera);
 
-// What the light blocks read of a light; fields its kind has not keep their initial values.
-struct LightConstants {
-    enum class Kind : uint8_t { Directional, Sphere, Spot, Point, RangedDirectional, Other };
-    Kind kind{Kind::Other};
-    Vec3 color; // times its colour temperature's when it uses one
-    Vec3 position;
-    Vec3 direction;
-    Vec3 right;
-    Vec3 scale;
-    float brightnessHDR{0.0F}; // luminance of local lights, illuminance of directional ones
-    float brightnessLDR{0.0F};
-    float size{0.0F};
-    float range{0.0F};
-    float spotAngle{0.0F};
-    float angle{0.0F};
-    float angleAttenuationStrength{0.0F};
-    const Mat4 *worldMatrix{nullptr}; // its node's, null without a node
-    bool shadowEnabled{false};
-    bool shadowFixedArea{false};
-    int32_t csmLevel{0};
-    float shadowPcf{0.0F};
-    float shadowBias{0.0F};
-    float shadowNormalBias{0.0F};
-    float shadowSaturation{0.0F};
-    float shadowNear{0.0F};
-    float shadowFar{0.0F};
-    float shadowDistance{0.0F};
-};
-LightConstants lightConstantsOf(const scene::Light *light);
+// What the light blocks read of a light: its record as the frame's view packs it (scene::packLight); a light of no
+// known type reads as a directional light with none of its fields set, which the blocks treat alike.
+render::LightRecord lightRecordOf(const scene::Light *light);
 
 // The scene's shadow settings; the plane's normal is normalised.
 struct ShadowsRecord {

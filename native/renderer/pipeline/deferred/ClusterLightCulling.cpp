@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <string>
 
 #include "base/Log.h"
 #include "geometry/AABB.h"
@@ -54,6 +56,22 @@ constexpr const char *kConstBlockBody =
     "    mat4 qz_matView;\n"
     "    mat4 qz_matProjInv;\n"
     "};\n";
+
+// The compute sources' constant block at binding 0 and their storage buffers from binding 1 on, in the API's form.
+std::string declarations(gfx::API api, std::initializer_list<const char *> buffers) {
+    const bool es = esForm(api);
+    std::string text = es ? "layout(std140)" : "layout(set=0, binding=0, std140)";
+    text += " uniform QZConst {\n";
+    text += kConstBlockBody;
+    uint32_t binding = 1;
+    for (const char *buffer : buffers) {
+        text += es ? "layout(std430, binding=" : "layout(set=0, binding=";
+        text += std::to_string(binding++);
+        text += es ? ") " : ", std430) ";
+        text += buffer;
+    }
+    return text;
+}
 
 constexpr const char *kBuildBody = R"(
 vec4 screen2Eye(vec4 coord) {
@@ -232,16 +250,8 @@ uint32_t ClusterLightCulling::workGroupDepthFor(const gfx::DeviceCaps &caps) {
 
 std::string ClusterLightCulling::buildSource(gfx::API api, uint32_t workGroupZ) {
     if (static_cast<uint32_t>(api) == 1) return {}; // OpenGL ES 2 has no compute shaders
-    std::string text = "#define CLUSTERS_X 16\n#define CLUSTERS_Y 8\nprecision highp float;\n";
-    if (esForm(api)) {
-        text += "layout(std140) uniform QZConst {\n";
-        text += kConstBlockBody;
-        text += "layout(std430, binding=1) buffer b_clustersBuffer { vec4 b_clusters[]; };\n";
-    } else {
-        text += "layout(set=0, binding=0, std140) uniform QZConst {\n";
-        text += kConstBlockBody;
-        text += "layout(set=0, binding=1, std430) buffer b_clustersBuffer { vec4 b_clusters[]; };\n";
-    }
+    const std::string text = "#define CLUSTERS_X 16\n#define CLUSTERS_Y 8\nprecision highp float;\n" +
+                             declarations(api, {"buffer b_clustersBuffer { vec4 b_clusters[]; };\n"});
     return text + formatWith(kBuildBody, workGroupZ);
 }
 
@@ -258,24 +268,14 @@ std::string ClusterLightCulling::resetSource(gfx::API api) {
 
 std::string ClusterLightCulling::cullingSource(gfx::API api, uint32_t workGroupZ) {
     if (static_cast<uint32_t>(api) == 1) return {}; // OpenGL ES 2 has no compute shaders
-    std::string text = "precision highp float;\n";
-    if (esForm(api)) {
-        text += "layout(std140) uniform QZConst {\n";
-        text += kConstBlockBody;
-        text += "layout(std430, binding=1) readonly buffer b_qzLightsBuffer { vec4 b_qzLights[]; };\n"
-                "layout(std430, binding=2) buffer b_clusterLightIndicesBuffer { uint b_clusterLightIndices[]; };\n"
-                "layout(std430, binding=3) buffer b_clusterLightGridBuffer { uvec4 b_clusterLightGrid[]; };\n"
-                "layout(std430, binding=4) buffer b_clustersBuffer { vec4 b_clusters[]; };\n"
-                "layout(std430, binding=5) buffer b_globalIndexBuffer { uint b_globalIndex[]; };\n";
-    } else {
-        text += "layout(set=0, binding=0, std140) uniform QZConst {\n";
-        text += kConstBlockBody;
-        text += "layout(set=0, binding=1, std430) readonly buffer b_qzLightsBuffer { vec4 b_qzLights[]; };\n"
-                "layout(set=0, binding=2, std430) buffer b_clusterLightIndicesBuffer { uint b_clusterLightIndices[]; };\n"
-                "layout(set=0, binding=3, std430) buffer b_clusterLightGridBuffer { uvec4 b_clusterLightGrid[]; };\n"
-                "layout(set=0, binding=4, std430) buffer b_clustersBuffer { vec4 b_clusters[]; };\n"
-                "layout(set=0, binding=5, std430) buffer b_globalIndexBuffer { uint b_globalIndex[]; };\n";
-    }
+    const std::string text = "precision highp float;\n" +
+                             declarations(api, {
+                                 "readonly buffer b_qzLightsBuffer { vec4 b_qzLights[]; };\n",
+                                 "buffer b_clusterLightIndicesBuffer { uint b_clusterLightIndices[]; };\n",
+                                 "buffer b_clusterLightGridBuffer { uvec4 b_clusterLightGrid[]; };\n",
+                                 "buffer b_clustersBuffer { vec4 b_clusters[]; };\n",
+                                 "buffer b_globalIndexBuffer { uint b_globalIndex[]; };\n",
+                             });
     return text + formatWith(kCullingBody, workGroupZ);
 }
 
