@@ -45,7 +45,6 @@ SCENE_READERS = {
 STILL_READING_SCENE = {
     "renderer/pipeline/PassDrawList.cpp",
     "renderer/pipeline/PipelineUBO.cpp",
-    "renderer/pipeline/RenderInstancedQueue.cpp",
     "renderer/pipeline/RenderQueue.cpp",
     "renderer/pipeline/forward/ForwardQueues.cpp",
     "renderer/pipeline/reflection-probe/ReflectionProbeQueue.cpp",

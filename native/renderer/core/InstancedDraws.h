@@ -1,0 +1,54 @@
+#pragma once
+
+// What the pipelines' instanced queues read of and do to an instanced buffer, as plain functions and handles. The
+// buffers belong to the scene's passes, so the scene side implements these (scene/InstancedDraws.cpp): the
+// pipelines hold, sort, upload and draw the buffers without their class. Main thread only.
+
+#include <cstdint>
+#include <vector>
+
+#include "renderer/core/SceneDeclarations.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
+
+namespace qz {
+class RefCounted;
+} // namespace qz
+
+namespace qz::gfx {
+struct DrawInfo;
+} // namespace qz::gfx
+
+namespace qz::pipeline {
+class InstancedBuffer;
+struct RenderPass;
+} // namespace qz::pipeline
+
+namespace qz::render {
+
+// One block of a buffer as a draw binds it: its shader, the input assembler over its instances, its local set and
+// its draw counts.
+struct InstancedBlockDraw {
+    gfx::Shader *shader{nullptr};
+    gfx::InputAssembler *inputAssembler{nullptr};
+    gfx::DescriptorSet *localSet{nullptr};
+    const gfx::DrawInfo *drawInfo{nullptr};
+};
+
+// The buffer's counted base, which a holder counts references on.
+const RefCounted *refCountedOf(const pipeline::InstancedBuffer *buffer);
+// The pass whose draws the buffer gathers, or null.
+const scene::Pass *passOf(const pipeline::InstancedBuffer &buffer);
+// Whether a sub-model merged into the buffer since its last clear.
+bool hasPendingModels(const pipeline::InstancedBuffer &buffer);
+// The record the buffer sorts by.
+const pipeline::RenderPass &sortRecordOf(const pipeline::InstancedBuffer &buffer);
+// One offset per dynamic binding of the blocks' local sets.
+const std::vector<uint32_t> &dynamicOffsetsOf(const pipeline::InstancedBuffer &buffer);
+uint32_t blockCountOf(const pipeline::InstancedBuffer &buffer);
+InstancedBlockDraw blockDrawOf(const pipeline::InstancedBuffer &buffer, uint32_t block);
+// Every block's instance count becomes 0.
+void clearInstances(pipeline::InstancedBuffer &buffer);
+// Uploads what changed in the blocks and sets their draw counts.
+void uploadInstances(pipeline::InstancedBuffer &buffer, gfx::CommandBuffer *cmdBuffer);
+
+} // namespace qz::render

@@ -1,0 +1,34 @@
+#include "renderer/core/InstancedDraws.h"
+
+#include "scene/InstancedBuffer.h"
+
+namespace qz::render {
+
+const RefCounted *refCountedOf(const pipeline::InstancedBuffer *buffer) { return buffer; }
+
+const scene::Pass *passOf(const pipeline::InstancedBuffer &buffer) { return buffer.getPass(); }
+
+bool hasPendingModels(const pipeline::InstancedBuffer &buffer) { return buffer.hasPendingModels(); }
+
+const pipeline::RenderPass &sortRecordOf(const pipeline::InstancedBuffer &buffer) { return buffer.getSortRender(); }
+
+const std::vector<uint32_t> &dynamicOffsetsOf(const pipeline::InstancedBuffer &buffer) {
+    return buffer.dynamicOffsets();
+}
+
+uint32_t blockCountOf(const pipeline::InstancedBuffer &buffer) {
+    return static_cast<uint32_t>(buffer.getInstances().size());
+}
+
+InstancedBlockDraw blockDrawOf(const pipeline::InstancedBuffer &buffer, uint32_t block) {
+    const pipeline::InstancedItem &item = buffer.getInstances()[block];
+    return {item.shader.get(), item.ia.get(), item.descriptorSet.get(), &item.drawInfo};
+}
+
+void clearInstances(pipeline::InstancedBuffer &buffer) { buffer.clear(); }
+
+void uploadInstances(pipeline::InstancedBuffer &buffer, gfx::CommandBuffer *cmdBuffer) {
+    buffer.uploadBuffers(cmdBuffer);
+}
+
+} // namespace qz::render
