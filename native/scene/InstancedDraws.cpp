@@ -1,6 +1,7 @@
 #include "renderer/core/InstancedDraws.h"
 
 #include "scene/InstancedBuffer.h"
+#include "scene/Pass.h"
 
 namespace qz::render {
 
@@ -23,6 +24,15 @@ uint32_t blockCountOf(const pipeline::InstancedBuffer &buffer) {
 InstancedBlockDraw blockDrawOf(const pipeline::InstancedBuffer &buffer, uint32_t block) {
     const pipeline::InstancedItem &item = buffer.getInstances()[block];
     return {item.shader.get(), item.ia.get(), item.descriptorSet.get(), &item.drawInfo};
+}
+
+pipeline::InstancedBuffer *instancedBufferOf(scene::Pass *pass) {
+    return pass->getBatchingScheme() == 1 ? pass->getInstancedBuffer(0) : nullptr;
+}
+
+void mergeInstances(pipeline::InstancedBuffer &buffer, scene::SubModel *subModel, uint32_t passIndex,
+                    gfx::Shader *shaderImplant) {
+    buffer.merge(subModel, passIndex, shaderImplant);
 }
 
 void clearInstances(pipeline::InstancedBuffer &buffer) { buffer.clear(); }

@@ -46,6 +46,12 @@ const pipeline::RenderPass &sortRecordOf(const pipeline::InstancedBuffer &buffer
 const std::vector<uint32_t> &dynamicOffsetsOf(const pipeline::InstancedBuffer &buffer);
 uint32_t blockCountOf(const pipeline::InstancedBuffer &buffer);
 InstancedBlockDraw blockDrawOf(const pipeline::InstancedBuffer &buffer, uint32_t block);
+// The pass's instanced buffer when its draws are instanced, else null.
+pipeline::InstancedBuffer *instancedBufferOf(scene::Pass *pass);
+// Appends the sub-model's instance bytes, drawn with its pass at `passIndex` (or with the shader given), to the
+// buffer.
+void mergeInstances(pipeline::InstancedBuffer &buffer, scene::SubModel *subModel, uint32_t passIndex,
+                    gfx::Shader *shaderImplant = nullptr);
 // Every block's instance count becomes 0.
 void clearInstances(pipeline::InstancedBuffer &buffer);
 // Uploads what changed in the blocks and sets their draw counts.

@@ -42,7 +42,7 @@ public:
     void resetMacro();
     void clear();
 
-    const std::vector<IntrusivePtr<scene::SubModel>> &getSubModels() const { return _draws.getSubModels(); }
+    const std::vector<scene::SubModel *> &getSubModels() const { return _draws.getSubModels(); }
     const std::vector<scene::Pass *> &getPasses() const { return _draws.getPasses(); }
     const std::vector<IntrusivePtr<scene::SubModel>> &getRGBESubModels() const { return _rgbeSubModels; }
 
