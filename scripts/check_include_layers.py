@@ -46,7 +46,6 @@ STILL_READING_SCENE = {
     "renderer/pipeline/PipelineUBO.cpp",
     "renderer/pipeline/RenderQueue.cpp",
     "renderer/pipeline/forward/ForwardQueues.cpp",
-    "renderer/pipeline/reflection-probe/ReflectionProbeQueue.cpp",
 }
 
 

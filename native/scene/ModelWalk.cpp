@@ -1,9 +1,15 @@
 #include "renderer/core/ModelWalk.h"
 
+#include <algorithm>
+
 #include "geometry/AABB.h"
+#include "scene/Camera.h"
+#include "scene/MacroPatch.h"
 #include "scene/Model.h"
 #include "scene/Node.h"
 #include "scene/Pass.h"
+#include "scene/RenderScene.h"
+#include "scene/Skybox.h"
 #include "scene/SubModel.h"
 
 namespace qz::pipeline {
@@ -60,6 +66,29 @@ uint32_t passCountOf(const scene::SubModel &subModel) {
 }
 
 scene::Pass *passOf(const scene::SubModel &subModel, uint32_t index) { return subModel.getPass(index); }
+
+SceneModels sceneModelsOf(const scene::Camera *camera) {
+    const scene::RenderScene *scene = camera != nullptr ? camera->getScene() : nullptr;
+    if (scene == nullptr) return {};
+    return {scene, &scene->getModels()};
+}
+
+const scene::Model *enabledModelOf(const scene::Skybox *skybox) {
+    return skybox != nullptr && skybox->isEnabled() ? skybox->getModel() : nullptr;
+}
+
+void setMacroFlag(scene::SubModel &subModel, const char *name, bool on) {
+    std::vector<scene::IMacroPatch> patches = subModel.getPatches();
+    if (on) {
+        patches.push_back(scene::IMacroPatch{name, MacroValue(true)});
+    } else {
+        auto it = std::find_if(patches.begin(), patches.end(),
+                               [name](const scene::IMacroPatch &patch) { return patch.name == name; });
+        if (it == patches.end()) return;
+        patches.erase(it);
+    }
+    subModel.onMacroPatchesStateChanged(patches);
+}
 
 const RefCounted *refCountedOf(const scene::SubModel *subModel) { return subModel; }
 

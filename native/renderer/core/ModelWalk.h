@@ -7,11 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/RefCounted.h"
 #include "renderer/core/SceneDeclarations.h"
-
-namespace qz {
-class RefCounted;
-} // namespace qz
 
 namespace qz::geometry {
 class AABB;
@@ -55,6 +52,17 @@ scene::SubModel *subModelOf(const scene::Model &model, uint32_t index);
 uint32_t passCountOf(const scene::SubModel &subModel);
 // The sub-model's pass at `index`, or null past its passes.
 scene::Pass *passOf(const scene::SubModel &subModel, uint32_t index);
+// The camera's scene and its models, both null for a null camera or one outside a scene.
+struct SceneModels {
+    const scene::RenderScene *scene{nullptr};
+    const std::vector<IntrusivePtr<scene::Model>> *models{nullptr};
+};
+SceneModels sceneModelsOf(const scene::Camera *camera);
+// The skybox's model when the skybox is enabled and has one, else null (also for a null skybox).
+const scene::Model *enabledModelOf(const scene::Skybox *skybox);
+// Turns the sub-model's boolean macro patch `name` on (appended to its patches) or off (its first patch of that
+// name removed; nothing when it has none), recompiling its passes' variants when they change.
+void setMacroFlag(scene::SubModel &subModel, const char *name, bool on);
 // The sub-model's counted base, which a holder counts references on.
 const RefCounted *refCountedOf(const scene::SubModel *subModel);
 

@@ -174,7 +174,7 @@ TEST_F(ProbeCaptureTest, TheCaptureDrawsDefaultPassesUnderTheRGBEDefineAndRestor
     EXPECT_EQ(queue.getSubModels()[1], own);
     EXPECT_EQ(queue.getPasses()[1], own->getPass(1)) << "its reflect-map pass";
     ASSERT_EQ(queue.getRGBESubModels().size(), 1U);
-    EXPECT_EQ(queue.getRGBESubModels()[0].get(), plain);
+    EXPECT_EQ(queue.getRGBESubModels()[0], plain);
     EXPECT_TRUE(hasRGBE(plain)) << "set for the draw";
     EXPECT_FALSE(hasRGBE(own));
 
