@@ -13,17 +13,21 @@ bool hasPendingModels(const pipeline::InstancedBuffer &buffer) { return buffer.h
 
 const pipeline::RenderPass &sortRecordOf(const pipeline::InstancedBuffer &buffer) { return buffer.getSortRender(); }
 
+uint32_t instanceBlockCountOf(const pipeline::InstancedBuffer &buffer) {
+    return static_cast<uint32_t>(buffer.getInstances().size());
+}
+
+const scene::Pass *drawnPassOf(const pipeline::InstancedBuffer &buffer) {
+    return buffer.hasPendingModels() ? buffer.getPass() : nullptr;
+}
+
 const std::vector<uint32_t> &dynamicOffsetsOf(const pipeline::InstancedBuffer &buffer) {
     return buffer.dynamicOffsets();
 }
 
-uint32_t blockCountOf(const pipeline::InstancedBuffer &buffer) {
-    return static_cast<uint32_t>(buffer.getInstances().size());
-}
-
-InstancedBlockDraw blockDrawOf(const pipeline::InstancedBuffer &buffer, uint32_t block) {
+InstanceBlockDraw instanceBlockDrawOf(const pipeline::InstancedBuffer &buffer, uint32_t block) {
     const pipeline::InstancedItem &item = buffer.getInstances()[block];
-    return {item.shader.get(), item.ia.get(), item.descriptorSet.get(), &item.drawInfo};
+    return {{nullptr, item.shader.get(), item.ia.get(), item.descriptorSet.get()}, &item.drawInfo};
 }
 
 pipeline::InstancedBuffer *instancedBufferOf(scene::Pass *pass) {

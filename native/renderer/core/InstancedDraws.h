@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "renderer/core/PassDraws.h"
 #include "renderer/core/SceneDeclarations.h"
 #include "renderer/gfx-device/DeviceDeclarations.h"
 
@@ -25,15 +26,6 @@ struct RenderPass;
 
 namespace qz::render {
 
-// One block of a buffer as a draw binds it: its shader, the input assembler over its instances, its local set and
-// its draw counts.
-struct InstancedBlockDraw {
-    gfx::Shader *shader{nullptr};
-    gfx::InputAssembler *inputAssembler{nullptr};
-    gfx::DescriptorSet *localSet{nullptr};
-    const gfx::DrawInfo *drawInfo{nullptr};
-};
-
 // The buffer's counted base, which a holder counts references on.
 const RefCounted *refCountedOf(const pipeline::InstancedBuffer *buffer);
 // The pass whose draws the buffer gathers, or null.
@@ -42,10 +34,19 @@ const scene::Pass *passOf(const pipeline::InstancedBuffer &buffer);
 bool hasPendingModels(const pipeline::InstancedBuffer &buffer);
 // The record the buffer sorts by.
 const pipeline::RenderPass &sortRecordOf(const pipeline::InstancedBuffer &buffer);
-// One offset per dynamic binding of the blocks' local sets.
+// How many instance blocks the instanced buffer holds.
+uint32_t instanceBlockCountOf(const pipeline::InstancedBuffer &buffer);
+// The pass the buffer's instances draw with, or null when the buffer holds no instance this frame.
+const scene::Pass *drawnPassOf(const pipeline::InstancedBuffer &buffer);
+// The dynamic offsets the buffer's local sets bind with.
 const std::vector<uint32_t> &dynamicOffsetsOf(const pipeline::InstancedBuffer &buffer);
-uint32_t blockCountOf(const pipeline::InstancedBuffer &buffer);
-InstancedBlockDraw blockDrawOf(const pipeline::InstancedBuffer &buffer, uint32_t block);
+// One instance block of the buffer as its draw binds it (the pass left null: it is the buffer's), with its draw
+// range; a block of no instance has a zero instance count.
+struct InstanceBlockDraw {
+    SubModelPassDraw draw;
+    const gfx::DrawInfo *drawInfo{nullptr};
+};
+InstanceBlockDraw instanceBlockDrawOf(const pipeline::InstancedBuffer &buffer, uint32_t block);
 // The pass's instanced buffer when its draws are instanced, else null.
 pipeline::InstancedBuffer *instancedBufferOf(scene::Pass *pass);
 // Appends the sub-model's instance bytes, drawn with its pass at `passIndex` (or with the shader given), to the

@@ -67,25 +67,25 @@ void RenderInstancedQueue::recordCommandBuffer(gfx::Device * /*device*/, gfx::Re
                                                gfx::CommandBuffer *cmdBuffer, gfx::DescriptorSet *ds,
                                                uint32_t offset, const std::vector<uint32_t> *dynamicOffsets) const {
     auto draw = [&](const InstancedBuffer *buffer) {
-        const scene::Pass *pass = render::passOf(*buffer);
-        if (!render::hasPendingModels(*buffer) || pass == nullptr) return;
+        const scene::Pass *pass = render::drawnPassOf(*buffer);
+        if (pass == nullptr) return;
         cmdBuffer->bindDescriptorSet(materialSet, render::bindingOf(pass).descriptorSet);
         const std::vector<uint32_t> &offsets = dynamicOffsets != nullptr ? *dynamicOffsets
                                                                          : render::dynamicOffsetsOf(*buffer);
         gfx::PipelineState *lastState = nullptr;
-        const uint32_t blocks = render::blockCountOf(*buffer);
+        const uint32_t blocks = render::instanceBlockCountOf(*buffer);
         for (uint32_t b = 0; b < blocks; ++b) {
-            const render::InstancedBlockDraw block = render::blockDrawOf(*buffer, b);
+            const render::InstanceBlockDraw block = render::instanceBlockDrawOf(*buffer, b);
             if (block.drawInfo->instanceCount == 0) continue;
             gfx::PipelineState *state = PipelineStateManager::getOrCreatePipelineState(
-                pass, block.shader, block.inputAssembler, renderPass, 0);
+                pass, block.draw.shader, block.draw.inputAssembler, renderPass, 0);
             if (state != lastState) {
                 cmdBuffer->bindPipelineState(state);
                 lastState = state;
             }
             if (ds != nullptr) cmdBuffer->bindDescriptorSet(globalSet, ds, 1, &offset);
-            cmdBuffer->bindDescriptorSet(localSet, block.localSet, offsets);
-            cmdBuffer->bindInputAssembler(block.inputAssembler);
+            cmdBuffer->bindDescriptorSet(localSet, block.draw.localSet, offsets);
+            cmdBuffer->bindInputAssembler(block.draw.inputAssembler);
             cmdBuffer->draw(*block.drawInfo);
         }
     };
