@@ -15,10 +15,6 @@ namespace qz {
 class RefCounted;
 } // namespace qz
 
-namespace qz::gfx {
-struct DrawInfo;
-} // namespace qz::gfx
-
 namespace qz::pipeline {
 class InstancedBuffer;
 struct RenderPass;

@@ -31,7 +31,6 @@ class Frustum;
 } // namespace qz::geometry
 
 namespace qz::pipeline {
-class InstancedBuffer;
 class PipelineSceneData;
 } // namespace qz::pipeline
 
@@ -84,9 +83,7 @@ struct PlanarProbeView {
 // registry's order.
 void collectPlanarProbes(std::vector<PlanarProbeView> &out);
 
-// ---- what the executor's draws read -----------------------------------------------------------------------------
-
-// The instanced buffers' blocks and offsets are read through renderer/core/InstancedDraws.h.
+// ---- what the executor's draws read (an instanced buffer's blocks through renderer/core/InstancedDraws.h) -----
 
 // How many passes the material has (0 for a null material) and the pass of an index below that.
 size_t passCountOf(const Material *material);
