@@ -43,12 +43,9 @@ SCENE_READERS = {
 }
 # The pipeline files that still read scene classes instead of the view's records.
 STILL_READING_SCENE = {
-    "renderer/pipeline/PassDrawList.cpp",
     "renderer/pipeline/PipelineUBO.cpp",
-    "renderer/pipeline/RenderInstancedQueue.cpp",
     "renderer/pipeline/RenderQueue.cpp",
     "renderer/pipeline/forward/ForwardQueues.cpp",
-    "renderer/pipeline/reflection-probe/ReflectionProbeQueue.cpp",
 }
 
 

@@ -33,13 +33,15 @@ public:
                              gfx::DescriptorSet *ds = nullptr, uint32_t offset = 0,
                              const std::vector<uint32_t> *dynamicOffsets = nullptr) const;
 
-    const std::vector<IntrusivePtr<InstancedBuffer>> &getQueue() const { return _queue; }
+    const std::vector<InstancedBuffer *> &getQueue() const { return _queue; }
     const std::vector<InstancedBuffer *> &getSortedQueue() const { return _renderQueue; }
     bool empty() const { return _queue.empty(); }
 
 private:
-    // In the order of first addition; `_members` answers whether a buffer is in already.
-    std::vector<IntrusivePtr<InstancedBuffer>> _queue;
+    // In the order of first addition, each held by a reference in `_held`; `_members` answers whether a buffer is
+    // in already.
+    std::vector<InstancedBuffer *> _queue;
+    std::vector<IntrusivePtr<const RefCounted>> _held;
     std::unordered_set<const InstancedBuffer *> _members;
     std::vector<InstancedBuffer *> _renderQueue;
 };

@@ -298,7 +298,7 @@ TEST_F(AdditiveLightTest, InstancedPassesGoToTheInstancedQueueOfTheirLight) {
     ASSERT_EQ(queue->getInstancedQueues().size(), 2U) << "queues up to the light's index";
     EXPECT_TRUE(queue->getInstancedQueues()[0]->empty());
     ASSERT_EQ(queue->getInstancedQueues()[1]->getQueue().size(), 1U);
-    EXPECT_EQ(queue->getInstancedQueues()[1]->getQueue()[0].get(), add->getInstancedBuffer(1));
+    EXPECT_EQ(queue->getInstancedQueues()[1]->getQueue()[0], add->getInstancedBuffer(1));
 }
 
 // Every valid light's own global set gets its shadow block; a spot light's also its map when it has one.

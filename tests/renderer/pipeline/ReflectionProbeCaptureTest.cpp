@@ -169,12 +169,12 @@ TEST_F(ProbeCaptureTest, TheCaptureDrawsDefaultPassesUnderTheRGBEDefineAndRestor
     cube->captureCubemap();
     queue.gatherRenderObjects(camera.get(), device->getCommandBuffer(), cube);
     ASSERT_EQ(queue.getSubModels().size(), 2U) << "the box and the reflecting model";
-    EXPECT_EQ(queue.getSubModels()[0].get(), plain);
+    EXPECT_EQ(queue.getSubModels()[0], plain);
     EXPECT_EQ(queue.getPasses()[0], plain->getPass(0));
-    EXPECT_EQ(queue.getSubModels()[1].get(), own);
+    EXPECT_EQ(queue.getSubModels()[1], own);
     EXPECT_EQ(queue.getPasses()[1], own->getPass(1)) << "its reflect-map pass";
     ASSERT_EQ(queue.getRGBESubModels().size(), 1U);
-    EXPECT_EQ(queue.getRGBESubModels()[0].get(), plain);
+    EXPECT_EQ(queue.getRGBESubModels()[0], plain);
     EXPECT_TRUE(hasRGBE(plain)) << "set for the draw";
     EXPECT_FALSE(hasRGBE(own));
 

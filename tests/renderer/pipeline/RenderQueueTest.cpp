@@ -420,7 +420,7 @@ TEST_F(RenderQueueTest, ARefillSendsInstancingPassesToTheirBuffersAndOffersTheOt
         ASSERT_EQ(queues[1]->getQueue().size(), 1U) << "the planar-shadow pass is not of the stage's phase";
         EXPECT_EQ(queues[1]->getQueue()[0].passIndex, 1U);
         ASSERT_EQ(instancedQueue.getQueue().size(), 1U);
-        EXPECT_EQ(instancedQueue.getQueue()[0].get(), instancingPass->getInstancedBuffer());
+        EXPECT_EQ(instancedQueue.getQueue()[0], instancingPass->getInstancedBuffer());
         ASSERT_EQ(instancingPass->getInstancedBuffer()->getInstances().size(), 1U);
         EXPECT_EQ(instancingPass->getInstancedBuffer()->getInstances()[0].drawInfo.instanceCount, 1U)
             << "a refill starts the blocks over";

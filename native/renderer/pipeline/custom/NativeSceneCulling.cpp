@@ -732,10 +732,6 @@ WindowTargets windowTargetsOf(const scene::RenderWindow *window) {
     return {window->getFramebuffer(), window->getSwapchain(), window->getWidth(), window->getHeight()};
 }
 
-uint32_t instanceBlockCountOf(const pipeline::InstancedBuffer &buffer) {
-    return static_cast<uint32_t>(buffer.getInstances().size());
-}
-
 void collectPlanarProbes(std::vector<PlanarProbeView> &out) {
     out.clear();
     for (const scene::ReflectionProbeRegistry::Entry &entry :
@@ -754,19 +750,6 @@ void collectPlanarProbes(std::vector<PlanarProbeView> &out) {
 }
 
 // ---- what the executor's draws read -----------------------------------------------------------------------------
-
-const scene::Pass *drawnPassOf(const pipeline::InstancedBuffer &buffer) {
-    return buffer.hasPendingModels() ? buffer.getPass() : nullptr;
-}
-
-const std::vector<uint32_t> &dynamicOffsetsOf(const pipeline::InstancedBuffer &buffer) {
-    return buffer.dynamicOffsets();
-}
-
-InstanceBlockDraw instanceBlockDrawOf(const pipeline::InstancedBuffer &buffer, uint32_t block) {
-    const pipeline::InstancedItem &item = buffer.getInstances()[block];
-    return {{nullptr, item.shader.get(), item.ia.get(), item.descriptorSet.get()}, &item.drawInfo};
-}
 
 size_t passCountOf(const Material *material) {
     return material != nullptr && material->getPasses() ? material->getPasses()->size() : 0;

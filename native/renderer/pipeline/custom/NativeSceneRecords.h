@@ -14,6 +14,7 @@
 #include "math/Vec2.h"
 #include "math/Vec3.h"
 #include "math/Vec4.h"
+#include "renderer/core/InstancedDraws.h"
 #include "renderer/core/PassDraws.h"
 #include "renderer/core/SceneDeclarations.h"
 #include "renderer/gfx-device/DeviceDeclarations.h"
@@ -30,7 +31,6 @@ class Frustum;
 } // namespace qz::geometry
 
 namespace qz::pipeline {
-class InstancedBuffer;
 class PipelineSceneData;
 } // namespace qz::pipeline
 
@@ -85,22 +85,7 @@ struct PlanarProbeView {
 // registry's order.
 void collectPlanarProbes(std::vector<PlanarProbeView> &out);
 
-// How many instance blocks the instanced buffer holds.
-uint32_t instanceBlockCountOf(const pipeline::InstancedBuffer &buffer);
-
-// ---- what the executor's draws read -----------------------------------------------------------------------------
-
-// The pass the buffer's instances draw with, or null when the buffer holds no instance this frame.
-const scene::Pass *drawnPassOf(const pipeline::InstancedBuffer &buffer);
-// The dynamic offsets the buffer's local sets bind with.
-const std::vector<uint32_t> &dynamicOffsetsOf(const pipeline::InstancedBuffer &buffer);
-// One instance block of the buffer as its draw binds it (the pass left null: it is the buffer's), with its draw
-// range; a block of no instance has a zero instance count.
-struct InstanceBlockDraw {
-    SubModelPassDraw draw;
-    const gfx::DrawInfo *drawInfo{nullptr};
-};
-InstanceBlockDraw instanceBlockDrawOf(const pipeline::InstancedBuffer &buffer, uint32_t block);
+// ---- what the executor's draws read (an instanced buffer's blocks through renderer/core/InstancedDraws.h) -----
 
 // How many passes the material has (0 for a null material) and the pass of an index below that.
 size_t passCountOf(const Material *material);

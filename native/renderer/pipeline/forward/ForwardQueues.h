@@ -30,7 +30,7 @@ public:
     void clear();
 
     const std::vector<IntrusivePtr<scene::Model>> &getCastModels() const { return _castModels; }
-    const std::vector<IntrusivePtr<scene::SubModel>> &getSubModels() const { return _draws.getSubModels(); }
+    const std::vector<scene::SubModel *> &getSubModels() const { return _draws.getSubModels(); }
     RenderInstancedQueue *getInstancedQueue() const { return _draws.getInstancedQueue(); }
 
 private:

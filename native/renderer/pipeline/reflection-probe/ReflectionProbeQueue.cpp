@@ -7,17 +7,13 @@
 #include "geometry/Frustum.h"
 #include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/ModelWalk.h"
+#include "renderer/core/PassDraws.h"
 #include "renderer/core/ProbeCaptures.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/SceneCulling.h"
-#include "scene/Camera.h"
-#include "scene/MacroPatch.h"
-#include "scene/Model.h"
-#include "scene/RenderScene.h"
-#include "scene/Skybox.h"
-#include "scene/SubModel.h"
 
 namespace qz::pipeline {
 
@@ -34,6 +30,7 @@ ReflectionProbeQueue::~ReflectionProbeQueue() {
 void ReflectionProbeQueue::clear() {
     _draws.clear();
     _rgbeSubModels.clear();
+    _rgbeHeld.clear();
 }
 
 void ReflectionProbeQueue::gatherRenderObjects(const scene::Camera *camera, gfx::CommandBuffer *cmdBuffer,
@@ -50,14 +47,10 @@ void ReflectionProbeQueue::gatherRenderObjects(const scene::Camera *camera, gfx:
     clear();
     PipelineSceneData *data = _pipeline ? _pipeline->getPipelineSceneData() : nullptr;
     if (data == nullptr || capture.camera == nullptr) return;
-    const scene::Skybox *skybox = data->getSkybox();
-    if ((capture.clearFlag & SKYBOX_FLAG) != 0 && skybox != nullptr && skybox->isEnabled() &&
-        skybox->getModel() != nullptr) {
-        add(skybox->getModel());
-    }
+    if ((capture.clearFlag & SKYBOX_FLAG) != 0) add(render::enabledModelOf(data->getSkybox()));
 
-    const scene::RenderScene *scene = camera ? camera->getScene() : nullptr;
-    if (scene != nullptr) {
+    const render::SceneModels scene = render::sceneModelsOf(camera);
+    if (scene.scene != nullptr) {
         const SceneCullingHooks &hooks = getSceneCullingHooks();
         ModelFilter filter;
         filter.layers = capture.visibility;
@@ -65,10 +58,10 @@ void ReflectionProbeQueue::gatherRenderObjects(const scene::Camera *camera, gfx:
         filter.bakedOnly = true;
         filter.frustum = capture.cube ? nullptr : capture.frustum;
         filter.box = capture.cube ? capture.box : nullptr;
-        for (const auto &held : scene->getModels()) {
+        for (const auto &held : *scene.models) {
             const scene::Model *model = held.get();
             if (model == nullptr) continue;
-            if (hooks.culledByLod != nullptr && hooks.culledByLod(scene, camera, model)) continue;
+            if (hooks.culledByLod != nullptr && hooks.culledByLod(scene.scene, camera, model)) continue;
             if (keepsModel(filter, *model)) add(model);
         }
     }
@@ -77,14 +70,14 @@ void ReflectionProbeQueue::gatherRenderObjects(const scene::Camera *camera, gfx:
 
 void ReflectionProbeQueue::add(const scene::Model *model) {
     if (model == nullptr) return;
-    for (const auto &held : model->getSubModels()) {
-        scene::SubModel *subModel = held.get();
-        if (subModel == nullptr || !subModel->getPasses() || subModel->getPasses()->empty()) continue;
-        const auto &passes = *subModel->getPasses();
-        const gfx::BlendState &blend = passes[0]->getBlendState();
+    const uint32_t subModels = render::subModelCountOf(*model);
+    for (uint32_t i = 0; i < subModels; ++i) {
+        scene::SubModel *subModel = render::subModelOf(*model, i);
+        const uint32_t count = subModel != nullptr ? render::passCountOf(*subModel) : 0;
+        if (count == 0) continue;
+        const gfx::BlendState &blend = *render::pipelineStatesOf(render::passOf(*subModel, 0)).blendState;
         if (!blend.targets.empty() && blend.targets[0].blend) continue;
 
-        const auto count = static_cast<uint32_t>(passes.size());
         uint32_t index = firstPassOfPhase(*subModel, _reflectMapPhaseID);
         bool rgbe = false;
         if (index == count) {
@@ -93,10 +86,9 @@ void ReflectionProbeQueue::add(const scene::Model *model) {
             rgbe = true;
         }
         if (rgbe) {
-            _patches = subModel->getPatches();
-            _patches.push_back(scene::IMacroPatch{kRGBEDefine, MacroValue(true)});
-            subModel->onMacroPatchesStateChanged(_patches);
-            _rgbeSubModels.emplace_back(subModel);
+            render::setMacroFlag(*subModel, kRGBEDefine, true);
+            _rgbeSubModels.push_back(subModel);
+            _rgbeHeld.emplace_back(render::refCountedOf(subModel));
         }
         _draws.add(subModel, index);
     }
@@ -110,14 +102,7 @@ void ReflectionProbeQueue::recordCommandBuffer(gfx::Device *device, gfx::RenderP
 }
 
 void ReflectionProbeQueue::resetMacro() {
-    for (const auto &subModel : _rgbeSubModels) {
-        _patches = subModel->getPatches();
-        auto it = std::find_if(_patches.begin(), _patches.end(),
-                               [](const scene::IMacroPatch &patch) { return patch.name == kRGBEDefine; });
-        if (it == _patches.end()) continue;
-        _patches.erase(it);
-        subModel->onMacroPatchesStateChanged(_patches);
-    }
+    for (scene::SubModel *subModel : _rgbeSubModels) render::setMacroFlag(*subModel, kRGBEDefine, false);
 }
 
 } // namespace qz::pipeline

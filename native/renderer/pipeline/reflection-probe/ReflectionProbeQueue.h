@@ -42,17 +42,18 @@ public:
     void resetMacro();
     void clear();
 
-    const std::vector<IntrusivePtr<scene::SubModel>> &getSubModels() const { return _draws.getSubModels(); }
+    const std::vector<scene::SubModel *> &getSubModels() const { return _draws.getSubModels(); }
     const std::vector<scene::Pass *> &getPasses() const { return _draws.getPasses(); }
-    const std::vector<IntrusivePtr<scene::SubModel>> &getRGBESubModels() const { return _rgbeSubModels; }
+    const std::vector<scene::SubModel *> &getRGBESubModels() const { return _rgbeSubModels; }
 
 private:
     RenderPipeline *_pipeline{nullptr};
     PassDrawList _draws;
     uint32_t _phaseID{0};
     uint32_t _reflectMapPhaseID{0};
-    std::vector<IntrusivePtr<scene::SubModel>> _rgbeSubModels;
-    std::vector<scene::IMacroPatch> _patches;
+    // Each held by a reference in `_rgbeHeld`.
+    std::vector<scene::SubModel *> _rgbeSubModels;
+    std::vector<IntrusivePtr<const RefCounted>> _rgbeHeld;
 };
 
 } // namespace qz::pipeline

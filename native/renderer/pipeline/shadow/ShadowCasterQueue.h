@@ -29,7 +29,7 @@ public:
     void recordCommandBuffer(gfx::Device *device, gfx::RenderPass *renderPass, gfx::CommandBuffer *cmdBuffer) const;
     void clear();
 
-    const std::vector<IntrusivePtr<scene::SubModel>> &getSubModels() const { return _draws.getSubModels(); }
+    const std::vector<scene::SubModel *> &getSubModels() const { return _draws.getSubModels(); }
     const std::vector<scene::Pass *> &getPasses() const { return _draws.getPasses(); }
     RenderInstancedQueue *getInstancedQueue() const { return _draws.getInstancedQueue(); }
 
