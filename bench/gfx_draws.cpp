@@ -16,7 +16,7 @@
 #include "application/EngineDevice.h"
 #include "bindings/auto/jsb_gfx_auto.h"
 #include "bindings/manual/jsb_gfx_manual.h"
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_rows.h"
 #include "renderer/gfx-device/Gfx.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/auto/jsb_render_auto.h"
 #include "bindings/auto/jsb_scene_auto.h"
+#include "bindings/kit/jsb_kit_rows.h"
 #include "bindings/manual/jsb_scene_manual.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/pipeline/custom/LayoutGraphWriter.h"

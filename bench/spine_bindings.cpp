@@ -25,7 +25,7 @@
 #include "bindings/auto/jsb_editor_support_auto.h"
 #include "bindings/auto/jsb_spine_3_8_auto.h"
 #include "bindings/jswrapper/SeApi.h"
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_rows.h"
 #include "bindings/manual/jsb_spine_manual.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "editor-support/spine-atelio-support/SkeletonAnimation.h"

@@ -9,6 +9,7 @@
 
 #include "api-reference/ApiEnums.h"
 #include "api-reference/ApiForms.h"
+#include "bindings/kit/jsb_kit.h"
 #include "editor-support/spine/Atlas.h"
 #include "extensions/assets-manager/AssetsManagerEx.h"
 #include "geometry/ShapeBase.h"

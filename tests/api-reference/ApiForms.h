@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ApiEnums.h"
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_rows.h"
 
 namespace api {
 

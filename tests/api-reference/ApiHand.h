@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ApiForms.h"
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_rows.h"
 
 namespace api {
 

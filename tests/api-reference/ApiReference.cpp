@@ -39,6 +39,7 @@
 #include "ApiHand.h"
 #include "ApiSources.h"
 #include "bindings/jswrapper/SeApi.h"
+#include "bindings/kit/jsb_kit_units.h"
 #include "bindings/manual/jsb_module_register.h"
 
 namespace fs = std::filesystem;

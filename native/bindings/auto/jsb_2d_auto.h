@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_fwd.h"
 
 // Module registration callback of the 2D unit: the batcher, render entities, draw infos, mesh buffers, the model
 // proxy and the 2D records under "n2d".

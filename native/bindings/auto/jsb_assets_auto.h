@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_fwd.h"
 
 // Module registration callback 12: the asset classes and their records under the "jsb" object.
 bool register_all_assets(se::Object *global);

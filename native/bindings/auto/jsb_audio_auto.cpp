@@ -3,6 +3,7 @@
 #include <string>
 
 #include "audio/AudioEngine.h"
+#include "bindings/kit/jsb_kit.h"
 
 namespace jsb::kit {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_fwd.h"
 
 // Module registration callback of the audio module: "AudioProfile" and the static "AudioEngine" under "jsb".
 bool register_all_audio(se::Object *global);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_fwd.h"
 
 namespace jsb {
 // Registration of the DragonBones unit: the runtime's classes and the engine's factory, displays, slot and caches

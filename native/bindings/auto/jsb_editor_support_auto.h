@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_fwd.h"
 
 // Module registration callback of the editor-support unit: the middleware manager, its shared buffers and the
 // middleware's texture and sprite frame under "middleware".

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_fwd.h"
 
 // Module registration callback of the hot-update classes under the "jsb" object: the assets manager, its events,
 // manifests and download records.

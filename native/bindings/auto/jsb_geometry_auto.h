@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_fwd.h"
 
 // Module registration callback 16: the geometry shapes under the "ns" object.
 bool register_all_geometry(se::Object *global);

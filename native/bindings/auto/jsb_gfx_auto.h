@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_fwd.h"
 
 // Module registration callback 5: the graphics device's classes under the "gfx" object.
 bool register_all_gfx(se::Object *global);

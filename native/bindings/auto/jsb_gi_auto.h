@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_fwd.h"
 
 // Module registration callback of the light probes: the probe mesh and settings classes under the "jsb" object.
 bool register_all_gi(se::Object *global);

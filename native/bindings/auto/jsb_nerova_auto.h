@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
 #include "base/Log.h"
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_fwd.h"
 
 // Module registration callback 2: the core classes under the "jsb" object.
 bool register_all_nerova(se::Object *global);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_fwd.h"
 
 // Module registration callback of the classic pipeline: its records, queues, flows, stages, scene data, global
 // descriptor sets and pipelines under the "nr" object.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_fwd.h"
 
 // Module registration callback of the custom pipeline: its factory, rendering module, pipeline and the builders a
 // script describes each frame with, under the "render" object.

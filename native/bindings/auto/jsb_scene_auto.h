@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_fwd.h"
 
 namespace qz::scene {
 struct IMacroPatch;

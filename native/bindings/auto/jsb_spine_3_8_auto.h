@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_fwd.h"
 
 // Module registration callback of the Spine unit (the boot's "spine" entry).
 bool register_all_spine(se::Object *global);

@@ -1,6 +1,7 @@
 #include "bindings/manual/jsb_geometry_manual.h"
 
 #include "bindings/auto/jsb_geometry_auto.h"
+#include "bindings/kit/jsb_kit.h"
 #include "bindings/manual/jsb_nerova_values.h"
 #include "geometry/AABB.h"
 #include "geometry/Capsule.h"

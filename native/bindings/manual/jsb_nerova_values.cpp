@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bindings/auto/jsb_nerova_auto.h"
+#include "bindings/kit/jsb_kit.h"
 #include "math/Color.h"
 #include "math/Mat3.h"
 #include "math/Mat4.h"

@@ -14,6 +14,7 @@
 #include "bindings/auto/jsb_assets_auto.h"
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/jswrapper/EngineFixture.h"
+#include "bindings/kit/jsb_kit_units.h"
 #include "bindings/manual/jsb_assets_manual.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bindings/auto/jsb_dragonbones_auto.h"
+#include "bindings/kit/jsb_kit_units.h"
 #include "bindings/manual/jsb_dragonbones_manual.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "assets/Texture2D.h"
 #include "bindings/auto/jsb_editor_support_auto.h"
 #include "bindings/jswrapper/EngineFixture.h"
+#include "bindings/kit/jsb_kit.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "editor-support/middleware/SpriteFrame.h"
 #include "editor-support/middleware/Texture2D.h"

@@ -8,6 +8,7 @@
 #include "bindings/auto/jsb_gi_auto.h"
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/jswrapper/EngineFixture.h"
+#include "bindings/kit/jsb_kit.h"
 #include "bindings/manual/jsb_nerova_values.h"
 #include "gi/LightProbe.h"
 #include "scene/Node.h"

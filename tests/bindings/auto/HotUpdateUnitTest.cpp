@@ -7,6 +7,7 @@
 #include "base/RefCounted.h"
 #include "bindings/auto/jsb_extension_auto.h"
 #include "bindings/jswrapper/EngineFixture.h"
+#include "bindings/kit/jsb_kit_units.h"
 #include "extensions/assets-manager/AssetsManagerEx.h"
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "assets/BuiltinResMgr.h"
 #include "assets/EffectAsset.h"
+#include "bindings/kit/jsb_kit_units.h"
 #include "bindings/manual/UnitEngineFixtures.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/gfx-device/GfxTestSupport.h"

@@ -17,6 +17,7 @@
 #include "bindings/auto/jsb_pipeline_auto.h"
 #include "bindings/auto/jsb_scene_auto.h"
 #include "bindings/jswrapper/EngineFixture.h"
+#include "bindings/kit/jsb_kit_units.h"
 #include "bindings/manual/jsb_scene_manual.h"
 #include "renderer/core/BuiltinUniforms.h"
 #include "renderer/core/GlobalDescriptorSetManager.h"

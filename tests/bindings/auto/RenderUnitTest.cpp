@@ -17,6 +17,7 @@
 #include "bindings/auto/jsb_scene_auto.h"
 #include "bindings/auto/RenderScriptFixture.h"
 #include "bindings/jswrapper/EngineFixture.h"
+#include "bindings/kit/jsb_kit_units.h"
 #include "bindings/manual/jsb_scene_manual.h"
 #include "geometry/Frustum.h"
 #include "math/Color.h"

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "bindings/kit/jsb_kit_rows.h"
 #include "editor-support/spine/spine.h"
 
 namespace {

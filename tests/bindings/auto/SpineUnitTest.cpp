@@ -15,6 +15,7 @@
 #include "bindings/auto/SpineScriptTest.h"
 #include "bindings/auto/jsb_editor_support_auto.h"
 #include "bindings/auto/jsb_spine_3_8_auto.h"
+#include "bindings/kit/jsb_kit_units.h"
 #include "bindings/manual/jsb_spine_manual.h"
 #include "bindings/jswrapper/EngineFixture.h"
 #include "editor-support/spine-atelio-support/SkeletonCache.h"
