@@ -2,7 +2,9 @@
 // camera clearing to (0.25, 0.5, 0.75), the material the skeletal draws use (the page's texel times the vertex
 // colour, blended, both sides drawn, as 2D materials are), the atlas page as a texture of the middleware and the
 // node that maps one skeletal unit to PIXELS_PER_UNIT window pixels about the window's centre. swingWindow(name,
-// hash, kind) gives null when the game has no window.
+// hash, kind) gives null when the game has no window. It brings nodes.js (stubNodeListeners and activate).
+require('nodes.js');
+
 var PIXELS_PER_UNIT = 3;
 
 function swingWindow(name, hash, kind) {
@@ -42,15 +44,7 @@ function swingWindow(name, hash, kind) {
     w.material.initialize({ effectAsset: effect });
 
     // ---- the scene and the camera on the game window ---------------------------------------------------------------
-    ['_onActiveNode', '_onChildAdded', '_onChildRemoved', '_onLocalPositionRotationScaleUpdated',
-     '_onLocalPositionUpdated', '_onLocalRotationUpdated', '_onLocalScaleUpdated', '_onReAttach',
-     '_onRemovePersistRootNode', '_onSceneUpdated', '_onSiblingIndexChanged'].forEach(function (member) {
-        jsb.Node.prototype[member] = function () {};
-    });
-    function activate(node) {
-        new Uint8Array(node._initAndReturnSharedBuffer())[16] |= 1; // active in the hierarchy
-        return node;
-    }
+    stubNodeListeners();
     var scene = w.scene = activate(new jsb.Scene(kind));
     scene._load();
     var renderScene = scene.getRenderScene();

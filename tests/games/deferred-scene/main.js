@@ -157,9 +157,7 @@ if (!FORWARD) {
 }
 
 // ---- the scene ----------------------------------------------------------------------------------------------------
-['_onActiveNode', '_onChildAdded', '_onChildRemoved', '_onLocalPositionRotationScaleUpdated', '_onLocalPositionUpdated',
- '_onLocalRotationUpdated', '_onLocalScaleUpdated', '_onReAttach', '_onRemovePersistRootNode', '_onSceneUpdated',
- '_onSiblingIndexChanged'].forEach(function (name) { jsb.Node.prototype[name] = function () {}; });
+stubNodeListeners();
 var LIT_VS = 'precision highp float;\n' + CAMERA_BLOCK +
     'layout(std140) uniform QZLocal { highp mat4 qz_matWorld; highp mat4 qz_matWorldIT; };\n' +
     'in vec3 a_position;\nin vec3 a_normal;\nout vec3 v_normal;\n' +

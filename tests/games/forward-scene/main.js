@@ -70,14 +70,7 @@ material.initialize({ effectAsset: effect });
 checkEq('the material has one pass', material.getPasses().length, 1);
 
 // ---- the scene ----------------------------------------------------------------------------------------------------
-// The node listeners call these; the engine's own node class would answer them.
-['_onActiveNode', '_onChildAdded', '_onChildRemoved', '_onLocalPositionRotationScaleUpdated', '_onLocalPositionUpdated',
- '_onLocalRotationUpdated', '_onLocalScaleUpdated', '_onReAttach', '_onRemovePersistRootNode', '_onSceneUpdated',
- '_onSiblingIndexChanged'].forEach(function (name) { jsb.Node.prototype[name] = function () {}; });
-function activate(node) {
-    new Uint8Array(node._initAndReturnSharedBuffer())[16] |= 1; // active in the hierarchy
-    return node;
-}
+stubNodeListeners();
 var scene = activate(new jsb.Scene('forward'));
 scene._load(); // as a scene the director runs: its nodes belong to it
 var renderScene = scene.getRenderScene();
