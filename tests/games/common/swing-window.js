@@ -2,7 +2,8 @@
 // camera clearing to (0.25, 0.5, 0.75), the material the skeletal draws use (the page's texel times the vertex
 // colour, blended, both sides drawn, as 2D materials are), the atlas page as a texture of the middleware and the
 // node that maps one skeletal unit to PIXELS_PER_UNIT window pixels about the window's centre. swingWindow(name,
-// hash, kind) gives null when the game has no window. It brings nodes.js (stubNodeListeners and activate).
+// hash, kind) gives null when the game has no window, after the line "NO WINDOW" and finish(). It brings nodes.js
+// (stubNodeListeners and activate).
 require('nodes.js');
 
 var PIXELS_PER_UNIT = 3;
@@ -11,10 +12,11 @@ function swingWindow(name, hash, kind) {
     var RGBA8 = 35, RG32F = 21, RGB32F = 32;
     var w = { fu: jsb.FileUtils.getInstance(), device: gfx.DeviceManager.create() };
     console.log('DEVICE ' + w.device.renderer);
-    if (!jsb.window.windowHandle) return null;
+    var shown = gameWindowOrFinish();
+    if (!shown) return null;
 
-    var width = w.width = Math.round(jsb.window.innerWidth);
-    var height = w.height = Math.round(jsb.window.innerHeight);
+    var width = w.width = shown.width;
+    var height = w.height = shown.height;
     var root = w.root = new jsb.Root(w.device);
     root._initialize(null);
     var builtins = jsb.BuiltinResMgr.getInstance();
