@@ -2,9 +2,9 @@
 // camera clearing to (0.25, 0.5, 0.75), the material the skeletal draws use (the page's texel times the vertex
 // colour, blended, both sides drawn, as 2D materials are), the atlas page as a texture of the middleware and the
 // node that maps one skeletal unit to PIXELS_PER_UNIT window pixels about the window's centre. swingWindow(name,
-// hash, kind) gives null when the game has no window, after the line "NO WINDOW" and finish(). It brings nodes.js
-// (stubNodeListeners and activate).
-require('nodes.js');
+// hash, kind) gives null when the game has no window, after the line "NO WINDOW" and finish(). It brings
+// scene-parts.js (stubNodeListeners and activate).
+require('scene-parts.js');
 
 var PIXELS_PER_UNIT = 3;
 

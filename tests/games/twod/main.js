@@ -2,7 +2,7 @@
 // a mesh buffer shares, run through the batcher's update and upload; the attribute blocks seen through their
 // views and through the accessors; and bad calls, marked for the native test, which reads their lines.
 require('check.js');
-require('nodes.js');
+require('scene-parts.js');
 
 function near(a, b) { return Math.abs(a - b) < 1e-5; }
 var FLOAT4 = 16, FRAGMENT = 0x10;
