@@ -3,7 +3,7 @@
 // colour, blended, both sides drawn, as 2D materials are), the atlas page as a texture of the middleware and the
 // node that maps one skeletal unit to PIXELS_PER_UNIT window pixels about the window's centre. swingWindow(name,
 // hash, kind) gives null when the game has no window, after the line "NO WINDOW" and finish(). It brings
-// scene-parts.js (stubNodeListeners and activate).
+// scene-parts.js (stubNodeListeners, activate and clearingCamera).
 require('scene-parts.js');
 
 var PIXELS_PER_UNIT = 3;
@@ -55,13 +55,9 @@ function swingWindow(name, hash, kind) {
           onScreen.swapchain !== null, onScreen.width + 'x' + onScreen.height);
     var cameraNode = new jsb.Node('camera');
     cameraNode.setWorldPosition(0, 0, 10);
-    var camera = root.createCamera();
-    checkEq('a camera on the game window', camera.initialize({ name: 'screen', node: cameraNode, projection: 1,
-                                                                priority: 0, window: onScreen }), true);
-    camera.attachToScene(renderScene);
-    renderScene.addCamera(camera);
-    camera.clearFlag = 7;
-    camera.clearColor = { x: 0.25, y: 0.5, z: 0.75, w: 1 };
+    clearingCamera(root, 'a camera on the game window',
+                   { name: 'screen', node: cameraNode, projection: 1, priority: 0, window: onScreen }, renderScene,
+                   { x: 0.25, y: 0.5, z: 0.75, w: 1 });
 
     // The atlas page (atlas.rgba, from the native test) as a texture of the middleware.
     w.atlasPage = function (pageWidth, pageHeight) {
