@@ -14,7 +14,7 @@
 #include "renderer/core/ProgramLib.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/gfx-empty/EmptyObjects.h"
-#include "scene/FrameTestSupport.h"
+#include "scene/FrameRootTest.h"
 #include "scene/Material.h"
 #include "scene/PassFixtures.h"
 #include "scene/Root.h"
@@ -43,12 +43,10 @@ IPassInfoFull passOf(const std::string &program) {
     return pass;
 }
 
-class MaterialTest : public testing::Test {
+class MaterialTest : public test::FrameRootTest {
 protected:
     void SetUp() override {
-        device = test::makeFrameDevice();
-        builtins.initBuiltinRes();
-        root = std::make_unique<Root>(device);
+        FrameRootTest::SetUp();
         library.define(test::programWithBlocks(
             "lit",
             {IBlockInfo{0, "Constants", {{"mainColor", Type::FLOAT4, 1}, {"tiling", Type::FLOAT2, 1}},
@@ -62,8 +60,7 @@ protected:
     void TearDown() override {
         EffectAsset::remove(effect.get());
         effect = nullptr;
-        root.reset();
-        gfx::test::shutDown(device);
+        FrameRootTest::TearDown();
     }
 
     // One technique of the given passes; a `linear` flag (false) on mainColor.
@@ -80,10 +77,7 @@ protected:
         return material;
     }
 
-    test::FrameDevice *device = nullptr;
-    BuiltinResMgr builtins;
     ProgramLib library;
-    std::unique_ptr<Root> root;
     IntrusivePtr<EffectAsset> effect;
     std::vector<IntrusivePtr<Material>> materials;
 };
