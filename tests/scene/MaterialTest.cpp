@@ -22,8 +22,8 @@
 namespace qz {
 namespace {
 
-using gfx::Type;
 using gfx::test::captureLog;
+using test::passOf;
 
 bool logged(const std::string &log, const std::string &message) { return log.find("]: " + message + "\n") != std::string::npos; }
 
@@ -37,23 +37,12 @@ private:
     IntrusivePtr<gfx::Texture> _texture;
 };
 
-IPassInfoFull passOf(const std::string &program) {
-    IPassInfoFull pass;
-    pass.program = program;
-    return pass;
-}
-
 class MaterialTest : public test::FrameRootTest {
 protected:
     void SetUp() override {
         FrameRootTest::SetUp();
-        library.define(test::programWithBlocks(
-            "lit",
-            {IBlockInfo{0, "Constants", {{"mainColor", Type::FLOAT4, 1}, {"tiling", Type::FLOAT2, 1}},
-                        gfx::ShaderStageFlagBit::FRAGMENT, {}}},
-            {ISamplerTextureInfo{1, "mainTexture", Type::SAMPLER2D, 2, gfx::ShaderStageFlagBit::FRAGMENT, {}}}));
-        library.define(test::programWithBlocks(
-            "shadow", {IBlockInfo{0, "Shadow", {{"bias", Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::VERTEX, {}}}));
+        library.define(test::litProgram());
+        library.define(test::shadowProgram());
         effect = new EffectAsset();
         effect->setName("test-effect");
     }
