@@ -37,6 +37,13 @@ protected:
         return it == pipeline->getMacros().end() ? MacroValue() : it->second;
     }
     pipeline::PipelineSceneData *data() { return pipeline->getPipelineSceneData(); }
+    // A new record activated into `runtime`.
+    template <typename Record, typename Runtime>
+    IntrusivePtr<Record> activated(Runtime *runtime) {
+        IntrusivePtr<Record> record(new Record());
+        record->activate(runtime);
+        return record;
+    }
 };
 
 TEST_F(SceneSettingsTest, FogWritesItsMacrosAndNotifiesOnlyWhenActivated) {
@@ -172,14 +179,10 @@ TEST_F(SceneSettingsTest, RecordsAreDetachedWhenTheirRuntimeObjectsGo) {
 // A record's switch passes a new value on to its runtime object and leaves the object alone when the value is the
 // record's already, even where the object was changed behind the record's back.
 TEST_F(SceneSettingsTest, RecordSwitchesPassOnOnlyANewValue) {
-    IntrusivePtr<FogInfo> fog(new FogInfo());
-    IntrusivePtr<SkinInfo> skin(new SkinInfo());
-    IntrusivePtr<ShadowsInfo> shadows(new ShadowsInfo());
-    IntrusivePtr<OctreeInfo> octree(new OctreeInfo());
-    fog->activate(data()->getFog());
-    skin->activate(data()->getSkin());
-    shadows->activate(data()->getShadows());
-    octree->activate(data()->getOctree());
+    IntrusivePtr<FogInfo> fog = activated<FogInfo>(data()->getFog());
+    IntrusivePtr<SkinInfo> skin = activated<SkinInfo>(data()->getSkin());
+    IntrusivePtr<ShadowsInfo> shadows = activated<ShadowsInfo>(data()->getShadows());
+    IntrusivePtr<OctreeInfo> octree = activated<OctreeInfo>(data()->getOctree());
     struct Case {
         const char *name;
         bool recordValue;
@@ -211,9 +214,8 @@ TEST_F(SceneSettingsTest, RecordSwitchesPassOnOnlyANewValue) {
 // In LDR mode each of the ambient record's values writes the LDR member of the record and of its runtime object,
 // and leaves both HDR members as they were.
 TEST_F(SceneSettingsTest, AmbientRecordWritesTheModesMemberThrough) {
-    IntrusivePtr<AmbientInfo> info(new AmbientInfo());
     Ambient &ambient = *data()->getAmbient();
-    info->activate(&ambient);
+    IntrusivePtr<AmbientInfo> info = activated<AmbientInfo>(&ambient);
     data()->setHDR(false);
     const Vec4 value(0.1F, 0.2F, 0.3F, 0.4F);
     info->setSkyColor(value);
