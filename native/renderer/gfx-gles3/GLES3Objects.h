@@ -152,7 +152,13 @@ public:
     ~GLES3DescriptorSet() override { destroy(); }
     void update() override;
     void forceUpdate() override;
-    GLES3GPUDescriptorSet *gpuDescriptorSet() const { return _gpuDescriptorSet.get(); }
+    // Null before initialisation and after destruction.
+    GLES3GPUDescriptorSet *gpuDescriptorSet() {
+        return _gpuDescriptorSet.descriptorIndices != nullptr ? &_gpuDescriptorSet : nullptr;
+    }
+    const GLES3GPUDescriptorSet *gpuDescriptorSet() const {
+        return _gpuDescriptorSet.descriptorIndices != nullptr ? &_gpuDescriptorSet : nullptr;
+    }
 
 protected:
     void doInit(const DescriptorSetInfo &info) override;
@@ -161,7 +167,7 @@ protected:
 private:
     void growDescriptors(size_t count);
 
-    std::unique_ptr<GLES3GPUDescriptorSet> _gpuDescriptorSet;
+    GLES3GPUDescriptorSet _gpuDescriptorSet; // held in the object: every set has one
 };
 
 class GLES3PipelineLayout final : public PipelineLayout {
