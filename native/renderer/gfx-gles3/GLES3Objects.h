@@ -28,8 +28,8 @@ protected:
     void doUpdate(const void *data, uint32_t offset, uint32_t size) override;
 
 private:
+    bool _ownsRecord{true}; // first: it takes the room after the base's last field
     std::unique_ptr<GLES3GPUBuffer> _gpuBuffer;
-    bool _ownsRecord{true};
 };
 
 class GLES3Texture final : public Texture {
