@@ -90,8 +90,6 @@ public:
     const std::vector<IntrusivePtr<RenderInstancedQueue>> &getInstancedQueues() const { return _instancedQueues; }
 
 private:
-    static constexpr uint32_t kNoPass = 0xFFFFFFFFU;
-
     // Fills _lightIndices with the valid lights whose volume touches the bounds (every one, without bounds).
     void lightIndicesOf(const geometry::AABB *bounds);
     void addSubModel(const render::PhasePassDraw &pass, uint32_t layer);
