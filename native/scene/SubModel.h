@@ -14,6 +14,7 @@
 #include "3d/misc/Buffer.h"
 #include "base/MacroRecord.h"
 #include "base/RefCounted.h"
+#include "renderer/core/QueuePasses.h"
 #include "renderer/gfx-device/Records.h"
 #include "scene/Pass.h"
 
@@ -31,13 +32,6 @@ class Shader;
 namespace qz::scene {
 
 class Model;
-
-// A count of the changes to what the render queues read from models and sub-models when they are filled: a
-// model's sub-model list and priority, a sub-model's pass list, shaders, input assembler, local set and priority.
-// Queues filled at one count from the same render objects, whose passes are unchanged too, would be filled with the
-// same records at that count, so they keep the records they have instead of walking the models again.
-uint64_t drawStateRevision();
-void touchDrawState();
 
 // Per-instance data: one byte buffer, one typed view into it per instanced attribute, and those attributes.
 struct IInstancedAttributeBlock {
