@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,22 +176,23 @@ bool js_register_spine_initSkeletonData(se::CallState &s) {
 }
 SE_BIND_FUNC(js_register_spine_initSkeletonData);
 
+// The uuid of a call whose one argument is a uuid; false after the count line or the argument's failure line.
+bool uuidArgument(se::CallState &s, const char *function, std::string &uuid) {
+    return jsb::argumentsAre(s, kUnit, 1) && textOf(s.args()[0], function, "Invalid uuid content!", uuid);
+}
+
 bool js_register_spine_retainSkeletonData(se::CallState &s) {
-    if (!jsb::argumentsAre(s, kUnit, 1)) return false;
     std::string uuid;
-    if (!textOf(s.args()[0], "js_register_spine_retainSkeletonData", "Invalid uuid content!", uuid)) return false;
+    if (!uuidArgument(s, "js_register_spine_retainSkeletonData", uuid)) return false;
     SkeletonDataMgr *registry = SkeletonDataMgr::getInstance();
-    if (!registry->hasData(uuid)) return true;
-    return wrapData(registry->findData(uuid), s.rval());
+    return !registry->hasData(uuid) || wrapData(registry->findData(uuid), s.rval());
 }
 SE_BIND_FUNC(js_register_spine_retainSkeletonData);
 
 bool js_register_spine_disposeSkeletonData(se::CallState &s) {
-    if (!jsb::argumentsAre(s, kUnit, 1)) return false;
     std::string uuid;
-    if (!textOf(s.args()[0], "js_register_spine_disposeSkeletonData", "Invalid uuid content!", uuid)) return false;
-    SkeletonDataMgr *registry = SkeletonDataMgr::getInstance();
-    if (registry->hasData(uuid)) registry->releaseData(uuid);
+    if (!uuidArgument(s, "js_register_spine_disposeSkeletonData", uuid)) return false;
+    if (SkeletonDataMgr::getInstance()->hasData(uuid)) SkeletonDataMgr::getInstance()->releaseData(uuid);
     return true;
 }
 SE_BIND_FUNC(js_register_spine_disposeSkeletonData);
@@ -279,6 +281,15 @@ bool integerOf(const se::Value &v, int64_t &out) {
     return true;
 }
 
+// Runs the member's `body(self)` on the this-object's native object; without one the member answers undefined,
+// and a this-object of another class fails with the conversion lines.
+template <typename T, typename Body>
+bool onSelf(se::CallState &s, const char *function, Body body) {
+    bool ok = true;
+    T *self = selfOf<T>(s, function, &ok);
+    return self ? body(self) : ok;
+}
+
 bool failArguments(const char *function) {
     SE_PRECONDITION_FAIL(kUnit, function, "Error processing arguments");
     return false;
@@ -326,46 +337,54 @@ bool pairsFit(int64_t offset, int64_t stride, int64_t pairs, size_t length) {
     return last >= 0 && static_cast<uint64_t>(last) < length;
 }
 
-// Offset and stride arguments: whole numbers, neither negative, the stride at most 2^31.
-bool placementOf(const se::Value &o, const se::Value &st, int64_t &offset, int64_t &stride) {
-    return integerOf(o, offset) && integerOf(st, stride) && offset >= 0 && stride >= 0 && stride <= (int64_t{1} << 31);
+// Where world vertices go (a typed array's floats or a script array) and how they are spread there: coordinate
+// pairs at offset, offset + stride, ...
+struct Placement {
+    VertexTarget target;
+    int64_t offset{0};
+    int64_t stride{0};
+};
+
+// The target, offset and stride arguments: offset and stride whole numbers, neither negative, the stride at most
+// 2^31.
+bool placementOf(const se::Value &t, const se::Value &o, const se::Value &st, Placement &out) {
+    return targetOf(t, out.target) && integerOf(o, out.offset) && integerOf(st, out.stride) && out.offset >= 0 &&
+           out.stride >= 0 && out.stride <= (int64_t{1} << 31);
 }
 
-// Coordinate pairs (x, y after each other in `xy`) into a script array at offset, offset + stride, ..., as far as
-// an array index reaches.
-void writePairs(se::Object *array, const float *xy, int64_t pairs, int64_t offset, int64_t stride) {
-    for (int64_t k = 0; k < pairs; ++k) {
-        const int64_t at = offset + k * stride;
-        if (at + 1 > UINT32_MAX - 1) break;
-        array->setElementAt(static_cast<uint32_t>(at), se::Value(static_cast<double>(xy[2 * k])));
-        array->setElementAt(static_cast<uint32_t>(at + 1), se::Value(static_cast<double>(xy[2 * k + 1])));
+// Has `compute(floats, offset, stride)` write `pairs` coordinate pairs where the placement says: straight into a
+// typed array long enough for them (a shorter one gets nothing), or packed into `scratch` floats (none computed
+// for 0) and then set into a script array, as far as an array index reaches.
+template <typename Compute>
+void placePairs(const Placement &at, int64_t pairs, size_t scratch, Compute compute) {
+    if (se::Object *array = at.target.array) {
+        std::vector<float> xy(scratch, 0.0F);
+        if (scratch > 0) compute(xy.data(), 0, 2);
+        for (int64_t k = 0; k < pairs; ++k) {
+            const int64_t index = at.offset + k * at.stride;
+            if (index + 1 > UINT32_MAX - 1) break;
+            array->setElementAt(static_cast<uint32_t>(index), se::Value(static_cast<double>(xy[2 * k])));
+            array->setElementAt(static_cast<uint32_t>(index + 1), se::Value(static_cast<double>(xy[2 * k + 1])));
+        }
+        return;
     }
+    if (pairs == 0 || !pairsFit(at.offset, at.stride, pairs, at.target.floatCount)) return;
+    compute(at.target.floats, static_cast<size_t>(at.offset), static_cast<size_t>(at.stride));
 }
 
 // (bone, vertices, offset, stride): the region's four corners at offset, offset + stride, ...
 bool js_RegionAttachment_computeWorldVertices(se::CallState &s) {
     constexpr const char *kName = "js_RegionAttachment_computeWorldVertices";
-    bool ok = true;
-    auto *region = selfOf<spine::RegionAttachment>(s, kName, &ok);
-    if (!region) return ok;
-    const se::ValueArray &args = s.args();
-    spine::Bone *bone = args.size() > 0 ? runtimeObjectOf<spine::Bone>(args[0]) : nullptr;
-    VertexTarget target;
-    int64_t offset = 0;
-    int64_t stride = 0;
-    if (!bone || args.size() < 4 || !targetOf(args[1], target) || !placementOf(args[2], args[3], offset, stride)) {
-        return failArguments(kName);
-    }
-    if (target.array) {
-        float corners[8];
-        region->computeWorldVertices(*bone, corners, 0, 2);
-        writePairs(target.array, corners, 4, offset, stride);
+    return onSelf<spine::RegionAttachment>(s, kName, [&](spine::RegionAttachment *region) {
+        const se::ValueArray &args = s.args();
+        spine::Bone *bone = args.size() > 0 ? runtimeObjectOf<spine::Bone>(args[0]) : nullptr;
+        Placement at;
+        if (!bone || args.size() < 4 || !placementOf(args[1], args[2], args[3], at)) return failArguments(kName);
+        placePairs(at, 4, 8, [&](float *floats, size_t offset, size_t stride) {
+            region->computeWorldVertices(*bone, floats, offset, stride);
+        });
         return true;
-    }
-    // A typed array too short for the four corners gets nothing written.
-    if (!pairsFit(offset, stride, 4, target.floatCount)) return true;
-    region->computeWorldVertices(*bone, target.floats, static_cast<size_t>(offset), static_cast<size_t>(stride));
-    return true;
+    });
 }
 SE_BIND_FUNC(js_RegionAttachment_computeWorldVertices);
 
@@ -373,88 +392,75 @@ SE_BIND_FUNC(js_RegionAttachment_computeWorldVertices);
 // pairs at offset, offset + stride, ...
 bool js_VertexAttachment_computeWorldVertices(se::CallState &s) {
     constexpr const char *kName = "js_VertexAttachment_computeWorldVertices";
-    bool ok = true;
-    auto *attachment = selfOf<spine::VertexAttachment>(s, kName, &ok);
-    if (!attachment) return ok;
-    const se::ValueArray &args = s.args();
-    spine::Slot *slot = args.size() > 0 ? runtimeObjectOf<spine::Slot>(args[0]) : nullptr;
-    VertexTarget target;
-    int64_t start = 0;
-    int64_t count = 0;
-    int64_t offset = 0;
-    int64_t stride = 0;
-    if (!slot || args.size() < 6 || !integerOf(args[1], start) || !targetOf(args[2], target) ||
-        !integerOf(args[3], count) || !placementOf(args[4], args[5], offset, stride)) {
-        return failArguments(kName);
-    }
-    // Only the attachment's own vertices are read: pairs from an even start, within its length.
-    const auto length = static_cast<int64_t>(attachment->getWorldVerticesLength());
-    if (start < 0 || count < 0 || (start & 1) != 0 || start + count > length) return failArguments(kName);
-    // A weighted attachment names bones by their place in the slot's skeleton: a slot of a smaller skeleton
-    // would have them read past its bones.
-    spine::Vector<size_t> &weights = attachment->getBones();
-    const size_t boneCount = slot->getBone().getSkeleton().getBones().size();
-    for (size_t i = 0; i < weights.size();) {
-        const size_t n = weights[i++];
-        for (size_t k = 0; k < n && i < weights.size(); ++k) {
-            if (weights[i++] >= boneCount) return failArguments(kName);
+    return onSelf<spine::VertexAttachment>(s, kName, [&](spine::VertexAttachment *attachment) {
+        const se::ValueArray &args = s.args();
+        spine::Slot *slot = args.size() > 0 ? runtimeObjectOf<spine::Slot>(args[0]) : nullptr;
+        int64_t start = 0;
+        int64_t count = 0;
+        Placement at;
+        if (!slot || args.size() < 6 || !integerOf(args[1], start) || !integerOf(args[3], count) ||
+            !placementOf(args[2], args[4], args[5], at)) {
+            return failArguments(kName);
         }
-    }
-    const int64_t pairs = count / 2;
-    if (target.array) {
-        spine::Vector<float> computed;
-        if (count > 0) computed.setSize(static_cast<size_t>(count), 0.0F);
-        if (count > 0) attachment->computeWorldVertices(*slot, static_cast<size_t>(start), static_cast<size_t>(count),
-                                                        computed.buffer(), 0, 2);
-        writePairs(target.array, computed.buffer(), pairs, offset, stride);
+        // Only the attachment's own vertices are read: pairs from an even start, within its length.
+        const auto length = static_cast<int64_t>(attachment->getWorldVerticesLength());
+        if (start < 0 || count < 0 || (start & 1) != 0 || start + count > length) return failArguments(kName);
+        // A weighted attachment names bones by their place in the slot's skeleton: a slot of a smaller skeleton
+        // would have them read past its bones.
+        spine::Vector<size_t> &weights = attachment->getBones();
+        const size_t boneCount = slot->getBone().getSkeleton().getBones().size();
+        for (size_t i = 0; i < weights.size();) {
+            const size_t n = weights[i++];
+            for (size_t k = 0; k < n && i < weights.size(); ++k) {
+                if (weights[i++] >= boneCount) return failArguments(kName);
+            }
+        }
+        placePairs(at, count / 2, static_cast<size_t>(count), [&](float *floats, size_t offset, size_t stride) {
+            attachment->computeWorldVertices(*slot, static_cast<size_t>(start), static_cast<size_t>(count), floats,
+                                             offset, stride);
+        });
         return true;
-    }
-    // A typed array too short for what the count asks gets nothing written.
-    if (!pairsFit(offset, stride, pairs, target.floatCount)) return true;
-    if (pairs > 0) {
-        attachment->computeWorldVertices(*slot, static_cast<size_t>(start), static_cast<size_t>(count), target.floats,
-                                         static_cast<size_t>(offset), static_cast<size_t>(stride));
-    }
-    return true;
+    });
 }
 SE_BIND_FUNC(js_VertexAttachment_computeWorldVertices);
 
 // (offset, size, vertex buffer): the bounds' corner into offset's x and y, their size into size's x and y, the
 // vertices into the third argument when it is an object.
 bool js_Skeleton_getBounds(se::CallState &s) {
-    bool ok = true;
-    auto *skeleton = selfOf<spine::Skeleton>(s, "js_Skeleton_getBounds", &ok);
-    if (!skeleton) return ok;
-    const se::ValueArray &args = s.args();
-    if (args.size() < 2 || !args[0].isObject() || !args[1].isObject()) return failArguments("js_Skeleton_getBounds");
-    float x = 0, y = 0, width = 0, height = 0;
-    spine::Vector<float> vertices;
-    skeleton->getBounds(x, y, width, height, vertices);
-    args[0].asObject()->writeProperty("x", se::Value(static_cast<double>(x)));
-    args[0].asObject()->writeProperty("y", se::Value(static_cast<double>(y)));
-    args[1].asObject()->writeProperty("x", se::Value(static_cast<double>(width)));
-    args[1].asObject()->writeProperty("y", se::Value(static_cast<double>(height)));
-    if (args.size() > 2 && args[2].isObject()) {
-        for (size_t i = 0; i < vertices.size() && i < UINT32_MAX; ++i) {
-            args[2].asObject()->setElementAt(static_cast<uint32_t>(i), se::Value(static_cast<double>(vertices[i])));
+    return onSelf<spine::Skeleton>(s, "js_Skeleton_getBounds", [&](spine::Skeleton *skeleton) {
+        const se::ValueArray &args = s.args();
+        if (args.size() < 2 || !args[0].isObject() || !args[1].isObject()) {
+            return failArguments("js_Skeleton_getBounds");
         }
-    }
-    return true;
+        float x = 0, y = 0, width = 0, height = 0;
+        spine::Vector<float> vertices;
+        skeleton->getBounds(x, y, width, height, vertices);
+        args[0].asObject()->writeProperty("x", se::Value(static_cast<double>(x)));
+        args[0].asObject()->writeProperty("y", se::Value(static_cast<double>(y)));
+        args[1].asObject()->writeProperty("x", se::Value(static_cast<double>(width)));
+        args[1].asObject()->writeProperty("y", se::Value(static_cast<double>(height)));
+        if (args.size() > 2 && args[2].isObject()) {
+            for (size_t i = 0; i < vertices.size() && i < UINT32_MAX; ++i) {
+                const se::Value value(static_cast<double>(vertices[i]));
+                args[2].asObject()->setElementAt(static_cast<uint32_t>(i), value);
+            }
+        }
+        return true;
+    });
 }
 SE_BIND_FUNC(js_Skeleton_getBounds);
 
 bool js_spine_Skeleton_setSkin(se::CallState &s) {
     if (!jsb::argumentsAre(s, kUnit, 1)) return false;
-    bool ok = true;
-    auto *skeleton = selfOf<spine::Skeleton>(s, "js_spine_Skeleton_setSkin", &ok);
-    if (!skeleton) return ok;
-    spine::Skin *skin = nullptr;
-    if (!s.args()[0].isNullOrUndefined()) {
-        skin = runtimeObjectOf<spine::Skin>(s.args()[0]);
-        if (!skin) return failArguments("js_spine_Skeleton_setSkin");
-    }
-    skeleton->setSkin(skin);
-    return true;
+    return onSelf<spine::Skeleton>(s, "js_spine_Skeleton_setSkin", [&](spine::Skeleton *skeleton) {
+        spine::Skin *skin = nullptr;
+        if (!s.args()[0].isNullOrUndefined()) {
+            skin = runtimeObjectOf<spine::Skin>(s.args()[0]);
+            if (!skin) return failArguments("js_spine_Skeleton_setSkin");
+        }
+        skeleton->setSkin(skin);
+        return true;
+    });
 }
 SE_BIND_FUNC(js_spine_Skeleton_setSkin);
 
@@ -475,67 +481,61 @@ bool eachEntry(spine::Skin *skin, Visit visit) {
     return true;
 }
 
-bool js_Skin_findAttachmentsForSlot(se::CallState &s) {
-    constexpr const char *kName = "js_Skin_findAttachmentsForSlot";
-    bool ok = true;
-    auto *skin = selfOf<spine::Skin>(s, kName, &ok);
-    if (!skin) return ok;
-    const se::ValueArray &args = s.args();
-    int64_t slotIndex = 0;
-    if (args.size() < 2 || !integerOf(args[0], slotIndex) || !args[1].isObject()) return failArguments(kName);
-    se::Object *out = args[1].asObject();
+// The skin's entries (those of one slot index, or all) into `out` from element 0, each wrapped as a view that
+// remembers its bucket; false when one does not wrap.
+bool writeEntries(spine::Skin *skin, se::Object *out, std::optional<int64_t> slotIndex) {
+    using Entry = spine::Skin::AttachmentMap::Entry;
     uint32_t next = 0;
     se::Value wrapped;
-    return eachEntry(skin, [&](spine::Skin::AttachmentMap::Entry &entry, spine::Skin::AttachmentMap::Entry *bucket) {
-        if (static_cast<int64_t>(entry._slotIndex) != slotIndex) return true;
+    return eachEntry(skin, [&](Entry &entry, Entry *bucket) {
+        if (slotIndex && static_cast<int64_t>(entry._slotIndex) != *slotIndex) return true;
         jsb::rememberEntryView(skin, bucket, &entry);
         if (!jsb::kit::wrap(&entry, wrapped)) return false;
         out->setElementAt(next++, wrapped);
         return true;
     });
 }
+
+bool js_Skin_findAttachmentsForSlot(se::CallState &s) {
+    constexpr const char *kName = "js_Skin_findAttachmentsForSlot";
+    return onSelf<spine::Skin>(s, kName, [&](spine::Skin *skin) {
+        const se::ValueArray &args = s.args();
+        int64_t slotIndex = 0;
+        if (args.size() < 2 || !integerOf(args[0], slotIndex) || !args[1].isObject()) return failArguments(kName);
+        return writeEntries(skin, args[1].asObject(), slotIndex);
+    });
+}
 SE_BIND_FUNC(js_Skin_findAttachmentsForSlot);
 
 bool js_spine_Skin_getAttachments(se::CallState &s) {
     if (!jsb::argumentsAre(s, kUnit, 0)) return false;
-    bool ok = true;
-    auto *skin = selfOf<spine::Skin>(s, "js_spine_Skin_getAttachments", &ok);
-    if (!skin) return ok;
-    se::Object *array = se::Object::newArray(0);
-    if (!array) return false;
-    se::Value keep(array, true); // rooted while filled: wrapping an entry may collect
-    se::dropReference(array);
-    uint32_t next = 0;
-    se::Value wrapped;
-    if (!eachEntry(skin, [&](spine::Skin::AttachmentMap::Entry &entry, spine::Skin::AttachmentMap::Entry *bucket) {
-            jsb::rememberEntryView(skin, bucket, &entry);
-            if (!jsb::kit::wrap(&entry, wrapped)) return false;
-            array->setElementAt(next++, wrapped);
-            return true;
-        })) {
-        return false;
-    }
-    s.rval() = keep;
-    return true;
+    return onSelf<spine::Skin>(s, "js_spine_Skin_getAttachments", [&](spine::Skin *skin) {
+        se::Object *array = se::Object::newArray(0);
+        if (!array) return false;
+        se::Value keep(array, true); // rooted while filled: wrapping an entry may collect
+        se::dropReference(array);
+        if (!writeEntries(skin, array, std::nullopt)) return false;
+        s.rval() = keep;
+        return true;
+    });
 }
 SE_BIND_FUNC(js_spine_Skin_getAttachments);
 
 // Bone coordinates: a point {x, y} to a new point.
 template <bool kToWorld>
 bool convertPoint(se::CallState &s, const char *function) {
-    bool ok = true;
-    auto *bone = selfOf<spine::Bone>(s, function, &ok);
-    if (!bone) return ok;
-    qz::Vec2 point;
-    if (s.args().empty() || !jsb::kit::Conv<qz::Vec2>::from(s.args()[0], point)) return failArguments(function);
-    float x = 0, y = 0;
-    if constexpr (kToWorld) {
-        bone->localToWorld(point.x, point.y, x, y);
-    } else {
-        bone->worldToLocal(point.x, point.y, x, y);
-    }
-    returnPoint(s, x, y);
-    return true;
+    return onSelf<spine::Bone>(s, function, [&](spine::Bone *bone) {
+        qz::Vec2 point;
+        if (s.args().empty() || !jsb::kit::Conv<qz::Vec2>::from(s.args()[0], point)) return failArguments(function);
+        float x = 0, y = 0;
+        if constexpr (kToWorld) {
+            bone->localToWorld(point.x, point.y, x, y);
+        } else {
+            bone->worldToLocal(point.x, point.y, x, y);
+        }
+        returnPoint(s, x, y);
+        return true;
+    });
 }
 bool js_Bone_worldToLocal(se::CallState &s) { return convertPoint<false>(s, "js_Bone_worldToLocal"); }
 SE_BIND_FUNC(js_Bone_worldToLocal);
@@ -543,29 +543,28 @@ bool js_Bone_localToWorld(se::CallState &s) { return convertPoint<true>(s, "js_B
 SE_BIND_FUNC(js_Bone_localToWorld);
 
 bool js_PointAttachment_computeWorldPosition(se::CallState &s) {
-    bool ok = true;
-    auto *point = selfOf<spine::PointAttachment>(s, "js_PointAttachment_computeWorldPosition", &ok);
-    if (!point) return ok;
-    spine::Bone *bone = s.args().empty() ? nullptr : runtimeObjectOf<spine::Bone>(s.args()[0]);
-    if (!bone) return failArguments("js_PointAttachment_computeWorldPosition");
-    float x = 0, y = 0;
-    point->computeWorldPosition(*bone, x, y);
-    returnPoint(s, x, y);
-    return true;
+    constexpr const char *kName = "js_PointAttachment_computeWorldPosition";
+    return onSelf<spine::PointAttachment>(s, kName, [&](spine::PointAttachment *point) {
+        spine::Bone *bone = s.args().empty() ? nullptr : runtimeObjectOf<spine::Bone>(s.args()[0]);
+        if (!bone) return failArguments(kName);
+        float x = 0, y = 0;
+        point->computeWorldPosition(*bone, x, y);
+        returnPoint(s, x, y);
+        return true;
+    });
 }
 SE_BIND_FUNC(js_PointAttachment_computeWorldPosition);
 
 // The effect's transform of the origin, written into the point's x and y (what the point held is not read).
 bool transformOrigin(se::CallState &s, const char *function) {
-    bool ok = true;
-    auto *effect = selfOf<spine::VertexEffect>(s, function, &ok);
-    if (!effect) return ok;
-    if (s.args().empty() || !s.args()[0].isObject()) return failArguments(function);
-    float x = 0, y = 0;
-    effect->transform(x, y);
-    s.args()[0].asObject()->writeProperty("x", se::Value(static_cast<double>(x)));
-    s.args()[0].asObject()->writeProperty("y", se::Value(static_cast<double>(y)));
-    return true;
+    return onSelf<spine::VertexEffect>(s, function, [&](spine::VertexEffect *effect) {
+        if (s.args().empty() || !s.args()[0].isObject()) return failArguments(function);
+        float x = 0, y = 0;
+        effect->transform(x, y);
+        s.args()[0].asObject()->writeProperty("x", se::Value(static_cast<double>(x)));
+        s.args()[0].asObject()->writeProperty("y", se::Value(static_cast<double>(y)));
+        return true;
+    });
 }
 bool js_VertexEffect_transform(se::CallState &s) { return transformOrigin(s, "js_VertexEffect_transform"); }
 SE_BIND_FUNC(js_VertexEffect_transform);
@@ -575,27 +574,25 @@ bool js_JitterVertexEffect_transform(se::CallState &s) { return transformOrigin(
 SE_BIND_FUNC(js_JitterVertexEffect_transform);
 
 bool js_spine_Slot_setAttachment(se::CallState &s) {
-    bool ok = true;
-    auto *slot = selfOf<spine::Slot>(s, "js_spine_Slot_setAttachment", &ok);
-    if (!slot) return ok;
-    spine::Attachment *attachment = nullptr;
-    if (!s.args().empty() && !s.args()[0].isNullOrUndefined()) {
-        attachment = runtimeObjectOf<spine::Attachment>(s.args()[0]);
-        if (!attachment) return failArguments("js_spine_Slot_setAttachment");
-    }
-    jsb::setSlotAttachment(slot, attachment);
-    return true;
+    return onSelf<spine::Slot>(s, "js_spine_Slot_setAttachment", [&](spine::Slot *slot) {
+        spine::Attachment *attachment = nullptr;
+        if (!s.args().empty() && !s.args()[0].isNullOrUndefined()) {
+            attachment = runtimeObjectOf<spine::Attachment>(s.args()[0]);
+            if (!attachment) return failArguments("js_spine_Slot_setAttachment");
+        }
+        jsb::setSlotAttachment(slot, attachment);
+        return true;
+    });
 }
 SE_BIND_FUNC(js_spine_Slot_setAttachment);
 
 // An empty slot answers false: the call wrapper's failure line, and undefined for the script.
 bool js_spine_Slot_getAttachment(se::CallState &s) {
-    bool ok = true;
-    auto *slot = selfOf<spine::Slot>(s, "js_spine_Slot_getAttachment", &ok);
-    if (!slot) return ok;
-    spine::Attachment *attachment = slot->getAttachment();
-    if (!attachment) return false;
-    return jsb::kit::wrap(attachment, s.rval());
+    return onSelf<spine::Slot>(s, "js_spine_Slot_getAttachment", [&](spine::Slot *slot) {
+        spine::Attachment *attachment = slot->getAttachment();
+        if (!attachment) return false;
+        return jsb::kit::wrap(attachment, s.rval());
+    });
 }
 SE_BIND_FUNC(js_spine_Slot_getAttachment);
 
