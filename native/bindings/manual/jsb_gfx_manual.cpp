@@ -40,10 +40,27 @@ T *selfOf(const se::CallState &s, const char *function) {
     return self;
 }
 
-bool exactCount(const se::CallState &s, size_t expected) {
-    if (s.argc() == expected) return true;
-    se::reportArgumentCount(kUnit, __LINE__, s.argc(), expected);
-    return false;
+// A member of T taking exactly `Count` arguments: `Body(s, self, function)` on the this-object's native object;
+// false after the line of the check that failed when there is none or the count differs.
+template <typename T, size_t Count, bool (*Body)(se::CallState &, T &, const char *)>
+bool counted(se::CallState &s, const char *function) {
+    T *self = selfOf<T>(s, function);
+    if (!self) return false;
+    if (s.argc() != Count) {
+        se::reportArgumentCount(kUnit, __LINE__, s.argc(), Count);
+        return false;
+    }
+    return Body(s, *self, function);
+}
+
+// The this-object's native object of an initialiser or factory, whose two arguments are an info and the view
+// flag; null after the line of the check that failed (another count writes the count given alone).
+template <typename T>
+T *selfOfInfoAndFlag(const se::CallState &s, const char *function) {
+    T *self = selfOf<T>(s, function);
+    if (!self || s.argc() == 2) return self;
+    se::reportArgumentCount(kUnit, __LINE__, s.argc());
+    return nullptr;
 }
 
 // A block of script memory: an ArrayBuffer or a typed array at its byte offset.
@@ -51,6 +68,13 @@ struct Block {
     uint8_t *data{nullptr};
     size_t length{0};
 };
+
+// The block of a typed array or an ArrayBuffer; false for anything else.
+bool blockOf(const se::Value &v, Block &block) {
+    if (!v.isObject()) return false;
+    se::Object *object = v.asObject();
+    return object->typedArrayData(&block.data, &block.length) || object->arrayBufferData(&block.data, &block.length);
+}
 
 enum class Blocks : uint8_t { Buffers, Images };
 
@@ -111,10 +135,7 @@ std::vector<P> pointersOf(const std::vector<Block> &blocks, size_t count) {
 
 // Device.copyBuffersToTexture(buffers, texture, regions) and Device.copyTexImagesToTexture(images, ...).
 template <Blocks Kind>
-bool deviceCopyToTexture(se::CallState &s, const char *function) {
-    gfx::Device *device = selfOf<gfx::Device>(s, function);
-    if (!device) return false;
-    if (!exactCount(s, 3)) return false;
+bool deviceCopyToTexture(se::CallState &s, gfx::Device &device, const char *function) {
     std::vector<Block> blocks;
     if (!readBlocks(s.args()[0], Kind, blocks, function)) return false;
     gfx::Texture *texture = nullptr;
@@ -125,25 +146,22 @@ bool deviceCopyToTexture(se::CallState &s, const char *function) {
         return badArguments(function);
     }
     const auto data = pointersOf<const uint8_t *>(blocks, regions.size());
-    device->copyBuffersToTexture(data.data(), texture, regions.data(), static_cast<uint32_t>(regions.size()));
+    device.copyBuffersToTexture(data.data(), texture, regions.data(), static_cast<uint32_t>(regions.size()));
     return true;
 }
 
 bool js_gfx_Device_copyBuffersToTexture(se::CallState &s) {
-    return deviceCopyToTexture<Blocks::Buffers>(s, "js_gfx_Device_copyBuffersToTexture");
+    return counted<gfx::Device, 3, &deviceCopyToTexture<Blocks::Buffers>>(s, "js_gfx_Device_copyBuffersToTexture");
 }
 SE_BIND_FUNC(js_gfx_Device_copyBuffersToTexture);
 
 bool js_gfx_Device_copyTexImagesToTexture(se::CallState &s) {
-    return deviceCopyToTexture<Blocks::Images>(s, "js_gfx_Device_copyTexImagesToTexture");
+    return counted<gfx::Device, 3, &deviceCopyToTexture<Blocks::Images>>(s, "js_gfx_Device_copyTexImagesToTexture");
 }
 SE_BIND_FUNC(js_gfx_Device_copyTexImagesToTexture);
 
-bool js_gfx_Device_copyTextureToBuffers(se::CallState &s) {
-    const char *function = "js_gfx_Device_copyTextureToBuffers";
-    gfx::Device *device = selfOf<gfx::Device>(s, function);
-    if (!device) return false;
-    if (!exactCount(s, 3)) return false;
+// Device.copyTextureToBuffers(texture, buffers, regions).
+bool deviceCopyToBuffers(se::CallState &s, gfx::Device &device, const char *function) {
     gfx::Texture *texture = nullptr;
     std::vector<Block> blocks;
     std::vector<gfx::BufferTextureCopy> regions;
@@ -154,8 +172,11 @@ bool js_gfx_Device_copyTextureToBuffers(se::CallState &s) {
         return badArguments(function);
     }
     auto data = pointersOf<uint8_t *>(blocks, regions.size());
-    device->copyTextureToBuffers(texture, data.data(), regions.data(), static_cast<uint32_t>(regions.size()));
+    device.copyTextureToBuffers(texture, data.data(), regions.data(), static_cast<uint32_t>(regions.size()));
     return true;
+}
+bool js_gfx_Device_copyTextureToBuffers(se::CallState &s) {
+    return counted<gfx::Device, 3, &deviceCopyToBuffers>(s, "js_gfx_Device_copyTextureToBuffers");
 }
 SE_BIND_FUNC(js_gfx_Device_copyTextureToBuffers);
 
@@ -178,12 +199,8 @@ Info infoOf(const se::Value &v) {
 template <typename Kind, typename Info, typename ViewInfo, Kind *(gfx::Device::*Make)(const Info &),
           Kind *(gfx::Device::*MakeView)(const ViewInfo &)>
 bool deviceCreate(se::CallState &s, const char *function) {
-    gfx::Device *device = selfOf<gfx::Device>(s, function);
+    auto *device = selfOfInfoAndFlag<gfx::Device>(s, function);
     if (!device) return false;
-    if (s.argc() != 2) {
-        se::reportArgumentCount(kUnit, __LINE__, s.argc());
-        return false;
-    }
     Kind *object = viewFlag(s.args()[1]) ? (device->*MakeView)(infoOf<ViewInfo>(s.args()[0]))
                                          : (device->*Make)(infoOf<Info>(s.args()[0]));
     return kit::wrap<Kind>(object, s.rval());
@@ -203,12 +220,8 @@ SE_BIND_FUNC(js_gfx_Device_createTexture);
 
 template <typename Kind, typename Info, typename ViewInfo>
 bool initializeEither(se::CallState &s, const char *function) {
-    Kind *self = selfOf<Kind>(s, function);
+    Kind *self = selfOfInfoAndFlag<Kind>(s, function);
     if (!self) return false;
-    if (s.argc() != 2) {
-        se::reportArgumentCount(kUnit, __LINE__, s.argc());
-        return false;
-    }
     if (viewFlag(s.args()[1])) {
         self->initialize(infoOf<ViewInfo>(s.args()[0]));
     } else {
@@ -238,11 +251,7 @@ bool js_gfx_GFXBuffer_update(se::CallState &s) {
         return false;
     }
     Block block;
-    const se::Value &data = s.args()[0];
-    if (!data.isObject() || !(data.asObject()->typedArrayData(&block.data, &block.length) ||
-                              data.asObject()->arrayBufferData(&block.data, &block.length))) {
-        return badArguments(function);
-    }
+    if (!blockOf(s.args()[0], block)) return badArguments(function);
     uint32_t size = static_cast<uint32_t>(std::min<size_t>(block.length, UINT32_MAX));
     if (s.argc() == 2) {
         kit::Conv<uint32_t>::from(s.args()[1], size);
@@ -255,11 +264,7 @@ bool js_gfx_GFXBuffer_update(se::CallState &s) {
 SE_BIND_FUNC(js_gfx_GFXBuffer_update);
 
 // CommandBuffer.execute(list, count): the first `count` entries, each a command buffer.
-bool js_gfx_CommandBuffer_execute(se::CallState &s) {
-    const char *function = "js_gfx_CommandBuffer_execute";
-    auto *cb = selfOf<gfx::CommandBuffer>(s, function);
-    if (!cb) return false;
-    if (!exactCount(s, 2)) return false;
+bool executeList(se::CallState &s, gfx::CommandBuffer &cb, const char *function) {
     uint32_t count = 0;
     kit::Conv<uint32_t>::from(s.args()[1], count);
     std::vector<gfx::CommandBuffer *> list;
@@ -269,39 +274,33 @@ bool js_gfx_CommandBuffer_execute(se::CallState &s) {
     for (uint32_t i = 0; i < count; ++i) {
         if (!list[i]) return badArguments(function);
     }
-    cb->execute(list.data(), count);
+    cb.execute(list.data(), count);
     return true;
+}
+bool js_gfx_CommandBuffer_execute(se::CallState &s) {
+    return counted<gfx::CommandBuffer, 2, &executeList>(s, "js_gfx_CommandBuffer_execute");
 }
 SE_BIND_FUNC(js_gfx_CommandBuffer_execute);
 
-bool js_gfx_CommandBuffer_updateBuffer(se::CallState &s) {
-    const char *function = "js_gfx_CommandBuffer_updateBuffer";
-    auto *cb = selfOf<gfx::CommandBuffer>(s, function);
-    if (!cb) return false;
-    if (!exactCount(s, 2)) return false;
+// CommandBuffer.updateBuffer(buffer, data): all the data, at most the buffer's size.
+bool recordBufferUpdate(se::CallState &s, gfx::CommandBuffer &cb, const char *function) {
     gfx::Buffer *buffer = nullptr;
     if (!kit::Conv<gfx::Buffer *>::from(s.args()[0], buffer) || !buffer) {
         return located(function, "Invalid Native Object");
     }
     Block block;
-    const se::Value &data = s.args()[1];
-    if (!data.isObject() || !(data.asObject()->typedArrayData(&block.data, &block.length) ||
-                              data.asObject()->arrayBufferData(&block.data, &block.length)) ||
-        block.length > buffer->getSize()) {
-        return badArguments(function);
-    }
-    cb->updateBuffer(buffer, block.data, static_cast<uint32_t>(block.length));
+    if (!blockOf(s.args()[1], block) || block.length > buffer->getSize()) return badArguments(function);
+    cb.updateBuffer(buffer, block.data, static_cast<uint32_t>(block.length));
     return true;
+}
+bool js_gfx_CommandBuffer_updateBuffer(se::CallState &s) {
+    return counted<gfx::CommandBuffer, 2, &recordBufferUpdate>(s, "js_gfx_CommandBuffer_updateBuffer");
 }
 SE_BIND_FUNC(js_gfx_CommandBuffer_updateBuffer);
 
 // CommandBuffer.copyBuffersToTexture(buffers, texture, regions): every block an ArrayBuffer or a typed array,
 // every region a wrapped BufferTextureCopy (other elements give default regions).
-bool js_gfx_CommandBuffer_copyBuffersToTexture(se::CallState &s) {
-    const char *function = "js_gfx_CommandBuffer_copyBuffersToTexture";
-    auto *cb = selfOf<gfx::CommandBuffer>(s, function);
-    if (!cb) return false;
-    if (!exactCount(s, 3)) return false;
+bool recordCopyToTexture(se::CallState &s, gfx::CommandBuffer &cb, const char *function) {
     std::vector<Block> blocks;
     if (!readBlocks(s.args()[0], Blocks::Buffers, blocks, function)) return false;
     gfx::Texture *texture = nullptr;
@@ -321,8 +320,11 @@ bool js_gfx_CommandBuffer_copyBuffersToTexture(se::CallState &s) {
     }
     if (!blocksCover(blocks, *texture, regions)) return badArguments(function);
     const auto data = pointersOf<const uint8_t *>(blocks, regions.size());
-    cb->copyBuffersToTexture(data.data(), texture, regions.data(), static_cast<uint32_t>(regions.size()));
+    cb.copyBuffersToTexture(data.data(), texture, regions.data(), static_cast<uint32_t>(regions.size()));
     return true;
+}
+bool js_gfx_CommandBuffer_copyBuffersToTexture(se::CallState &s) {
+    return counted<gfx::CommandBuffer, 3, &recordCopyToTexture>(s, "js_gfx_CommandBuffer_copyBuffersToTexture");
 }
 SE_BIND_FUNC(js_gfx_CommandBuffer_copyBuffersToTexture);
 
