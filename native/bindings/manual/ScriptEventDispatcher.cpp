@@ -58,12 +58,27 @@ se::Object *cachedObject(se::Object *&slot) {
     return slot;
 }
 
-se::Object *cachedArray(se::Object *&slot) {
+// The array kept in `slot` (made and rooted at the first call), its length set to `length`.
+se::Object *cachedArray(se::Object *&slot, size_t length) {
     if (!slot) {
         slot = se::Object::newArray(0);
         slot->addRoot();
     }
+    slot->writeProperty("length", se::Value(static_cast<uint32_t>(length)));
     return slot;
+}
+
+// A new array with a new plain object per entry, its properties written by `fill(entry, object)`.
+template <typename Entries, typename Fill>
+se::Object *newArrayOfObjects(const Entries &entries, Fill fill) {
+    se::Object *array = se::Object::newArray(static_cast<uint32_t>(entries.size()));
+    for (uint32_t i = 0; i < entries.size(); ++i) {
+        se::Object *object = se::Object::newPlainObject();
+        fill(entries[i], object);
+        array->setElementAt(i, se::Value(object));
+        se::dropReference(object);
+    }
+    return array;
 }
 
 void releaseCached(se::Object *&slot) {
@@ -147,9 +162,8 @@ void onTouch(const TouchEvent &ev) {
     static const char *const names[] = {"onTouchStart", "onTouchMove", "onTouchEnd", "onTouchCancel"};
     const auto kind = static_cast<int32_t>(ev.type);
     se::ScopedHandleScope scope;
-    se::Object *array = cachedArray(touchArray);
     const auto count = static_cast<uint32_t>(ev.touches.size());
-    array->writeProperty("length", se::Value(count));
+    se::Object *array = cachedArray(touchArray, count);
     while (touchPool.size() < count) {
         touchPool.push_back(rootedPlainObject());
     }
@@ -171,28 +185,19 @@ void onTouch(const TouchEvent &ev) {
 void onController(const ControllerEvent &ev) {
     if (!se::ScriptEngine::isRunning()) return;
     se::ScopedHandleScope scope;
-    se::Object *array = cachedArray(controllerArray);
-    array->writeProperty("length", se::Value(static_cast<uint32_t>(ev.controllerInfos.size())));
+    se::Object *array = cachedArray(controllerArray, ev.controllerInfos.size());
     for (uint32_t i = 0; i < ev.controllerInfos.size(); ++i) {
         const ControllerInfo &info = ev.controllerInfos[i];
         se::Object *controller = se::Object::newPlainObject();
         controller->writeProperty("id", se::Value(static_cast<int32_t>(info.controllerId)));
-        se::Object *axes = se::Object::newArray(static_cast<uint32_t>(info.axisInfos.size()));
-        for (uint32_t a = 0; a < info.axisInfos.size(); ++a) {
-            se::Object *entry = se::Object::newPlainObject();
-            entry->writeProperty("code", se::Value(static_cast<uint32_t>(info.axisInfos[a].axis)));
-            entry->writeProperty("value", se::Value(info.axisInfos[a].value));
-            axes->setElementAt(a, se::Value(entry));
-            se::dropReference(entry);
-        }
-        se::Object *buttons = se::Object::newArray(static_cast<uint32_t>(info.buttonInfos.size()));
-        for (uint32_t b = 0; b < info.buttonInfos.size(); ++b) {
-            se::Object *entry = se::Object::newPlainObject();
-            entry->writeProperty("code", se::Value(static_cast<uint32_t>(info.buttonInfos[b].key)));
-            entry->writeProperty("isPressed", se::Value(info.buttonInfos[b].isPress ? 1 : 0));
-            buttons->setElementAt(b, se::Value(entry));
-            se::dropReference(entry);
-        }
+        se::Object *axes = newArrayOfObjects(info.axisInfos, [](const auto &axis, se::Object *entry) {
+            entry->writeProperty("code", se::Value(static_cast<uint32_t>(axis.axis)));
+            entry->writeProperty("value", se::Value(axis.value));
+        });
+        se::Object *buttons = newArrayOfObjects(info.buttonInfos, [](const auto &button, se::Object *entry) {
+            entry->writeProperty("code", se::Value(static_cast<uint32_t>(button.key)));
+            entry->writeProperty("isPressed", se::Value(button.isPress ? 1 : 0));
+        });
         se::Object *touches = se::Object::newArray(0);
         controller->writeProperty("axisInfoList", se::Value(axes));
         controller->writeProperty("buttonInfoList", se::Value(buttons));
@@ -210,8 +215,7 @@ void onController(const ControllerEvent &ev) {
 void onControllerChange(const ControllerChangeEvent &ev) {
     if (!se::ScriptEngine::isRunning()) return;
     se::ScopedHandleScope scope;
-    se::Object *array = cachedArray(controllerChangeArray);
-    array->writeProperty("length", se::Value(static_cast<uint32_t>(ev.controllerIds.size())));
+    se::Object *array = cachedArray(controllerChangeArray, ev.controllerIds.size());
     for (uint32_t i = 0; i < ev.controllerIds.size(); ++i) {
         array->setElementAt(i, se::Value(ev.controllerIds[i]));
     }

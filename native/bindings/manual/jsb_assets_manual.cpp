@@ -92,21 +92,29 @@ bool js_assets_SimpleTexture_registerListeners(se::CallState &s) {
 }
 SE_BIND_FUNC(js_assets_SimpleTexture_registerListeners);
 
-bool js_assets_TextureBase_registerGFXSamplerUpdatedListener(se::CallState &s) {
-    auto *texture = assetOf<qz::TextureBase>(s, "js_assets_TextureBase_registerGFXSamplerUpdatedListener", __LINE__);
-    if (!texture) return false;
-    texture->getEventTarget().addEventListener<qz::TextureBase::SamplerUpdated>(
-        forwardingTo<qz::TextureBase, qz::gfx::Sampler>(Subscriber(texture, s.thisObject()), "_onGFXSamplerUpdated"));
+// A member that has the this-object's asset call the script object's `method` at each `Event` of the event
+// target `targetOf(asset)` gives, with the script forms of the event's objects.
+template <typename Asset, typename Event, typename... Objects, typename TargetOf>
+bool forwardEvent(se::CallState &s, const char *function, const char *method, TargetOf targetOf) {
+    auto *asset = assetOf<Asset>(s, function, __LINE__);
+    if (!asset) return false;
+    targetOf(*asset).template addEventListener<Event>(
+        forwardingTo<Asset, Objects...>(Subscriber(asset, s.thisObject()), method));
     return true;
+}
+
+bool js_assets_TextureBase_registerGFXSamplerUpdatedListener(se::CallState &s) {
+    using qz::TextureBase;
+    return forwardEvent<TextureBase, TextureBase::SamplerUpdated, qz::gfx::Sampler>(
+        s, "js_assets_TextureBase_registerGFXSamplerUpdatedListener", "_onGFXSamplerUpdated",
+        [](TextureBase &texture) -> auto & { return texture.getEventTarget(); });
 }
 SE_BIND_FUNC(js_assets_TextureBase_registerGFXSamplerUpdatedListener);
 
 bool js_assets_Material_registerPassesUpdatedListener(se::CallState &s) {
-    auto *material = assetOf<qz::Material>(s, "js_assets_Material_registerPassesUpdatedListener", __LINE__);
-    if (!material) return false;
-    material->getPassesUpdatedListeners().addEventListener<qz::Material::PassesUpdated>(
-        forwardingTo<qz::Material>(Subscriber(material, s.thisObject()), "_onPassesUpdated"));
-    return true;
+    return forwardEvent<qz::Material, qz::Material::PassesUpdated>(
+        s, "js_assets_Material_registerPassesUpdatedListener", "_onPassesUpdated",
+        [](qz::Material &material) -> auto & { return material.getPassesUpdatedListeners(); });
 }
 SE_BIND_FUNC(js_assets_Material_registerPassesUpdatedListener);
 

@@ -21,8 +21,13 @@ namespace {
 constexpr const char *kUnit = "bindings/manual/jsb_audio_manual.cpp";
 
 // The file's path from argument 0 (strings copied, numbers printed, booleans written "true" or "false",
-// undefined and null empty); false after the argument-error lines.
-bool urlOf(const se::CallState &s, const char *function, std::string &url) {
+// undefined and null empty) of a call with `count` arguments; false after the count line or the argument-error
+// lines.
+bool urlOf(const se::CallState &s, size_t count, const char *function, std::string &url) {
+    if (s.argc() != count) {
+        SE_REPORT_ARG_COUNT(kUnit, s.argc(), count);
+        return false;
+    }
     if (s.args()[0].isBoolean()) {
         url = s.args()[0].asBoolean() ? "true" : "false";
         return true;
@@ -34,24 +39,16 @@ bool urlOf(const se::CallState &s, const char *function, std::string &url) {
 
 // A missing or undecodable file is no failure here: the header is all zeros.
 bool js_audio_AudioEngine_getPCMHeader(se::CallState &s) {
-    if (s.argc() != 1) {
-        SE_REPORT_ARG_COUNT(kUnit, s.argc(), 1);
-        return false;
-    }
     std::string url;
-    if (!urlOf(s, "js_audio_AudioEngine_getPCMHeader", url)) return false;
+    if (!urlOf(s, 1, "js_audio_AudioEngine_getPCMHeader", url)) return false;
     return jsb::kit::Conv<qz::PCMHeader>::to(qz::AudioEngine::getPCMHeader(url.c_str()), s.rval());
 }
 SE_BIND_FUNC(js_audio_AudioEngine_getPCMHeader);
 
 // One channel's samples, frame after frame, in a new ArrayBuffer (empty for a channel the file does not have).
 bool js_audio_AudioEngine_getOriginalPCMBuffer(se::CallState &s) {
-    if (s.argc() != 2) {
-        SE_REPORT_ARG_COUNT(kUnit, s.argc(), 2);
-        return false;
-    }
     std::string url;
-    if (!urlOf(s, "js_audio_AudioEngine_getOriginalPCMBuffer", url)) return false;
+    if (!urlOf(s, 2, "js_audio_AudioEngine_getOriginalPCMBuffer", url)) return false;
     uint32_t channel = 0;
     jsb::kit::Conv<uint32_t>::from(s.args()[1], channel);
     const std::vector<uint8_t> samples = qz::AudioEngine::getOriginalPCMBuffer(url.c_str(), channel);

@@ -104,16 +104,21 @@ void readOnWorker(ReadKind kind, const std::string &fullPath, CallbackRef callba
         [kind, callback = std::move(callback), result]() { deliver(kind, *callback, *result); });
 }
 
+// The path (or folder) a call with two arguments names first; false after the count line or the argument's
+// failure line under `function`.
+bool pathOfTwo(se::CallState &s, const char *function, std::string &path) {
+    if (!jsb::argumentsAre(s, kUnit, 2)) return false;
+    if (se::sevalue_to_native(s.args()[0], &path)) return true;
+    SE_PRECONDITION_FAIL(kUnit, function, "Error processing arguments");
+    return false;
+}
+
 // The shared first step of the reads: false on bad arguments; true with an empty `fullPath` when the callback
 // was already answered.
 bool js_readFile_getParameters(se::CallState &s, std::string *fullPath, CallbackRef *callback) {
     const auto &args = s.args();
-    if (!jsb::argumentsAre(s, kUnit, 2)) return false;
     std::string path;
-    if (!se::sevalue_to_native(args[0], &path)) {
-        SE_PRECONDITION_FAIL(kUnit, "js_readFile_getParameters", "Error processing arguments");
-        return false;
-    }
+    if (!pathOfTwo(s, "js_readFile_getParameters", path)) return false;
     fullPath->clear();
     if (path.empty()) {
         if (args[1].isObject()) {
@@ -180,12 +185,8 @@ bool js_engine_FileUtils_listFilesRecursively(se::CallState &s) {
         return false;
     }
     const auto &args = s.args();
-    if (!jsb::argumentsAre(s, kUnit, 2)) return false;
     std::string folder;
-    if (!se::sevalue_to_native(args[0], &folder)) {
-        SE_PRECONDITION_FAIL(kUnit, "js_engine_FileUtils_listFilesRecursively", "Error processing arguments");
-        return false;
-    }
+    if (!pathOfTwo(s, "js_engine_FileUtils_listFilesRecursively", folder)) return false;
     std::vector<std::string> entries;
     files->listFilesRecursively(resolveFolder(*files, folder), &entries);
     if (!args[1].isObject() || !args[1].asObject()->isArray()) {
