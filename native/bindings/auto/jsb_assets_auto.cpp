@@ -616,23 +616,17 @@ constinit Unit g_unit{kUnit, "jsb", "qz", kClasses};
 } // namespace
 } // namespace jsb::kit
 
-namespace jsb {
-kit::Unit &assetsUnit() { return kit::g_unit; }
-} // namespace jsb
+static bool registerAssetClasses(se::Object *global);
+JSB_UNIT_ENTRY(assetsUnit, registerAssetClasses)
 
 bool register_all_assets(se::Object *global) {
-    jsb::kit::Unit &unit = jsb::assetsUnit();
-    unit.registerAll(global);
+    registerAssetClasses(global);
     jsb::installScriptMemory();
     // Script views of a material's stored values let go of them before the material frees or retypes them.
     qz::Material::setStoredValuesHook(&jsb::kit::releaseStoredValueViews);
+    // No new native memory may be made of the virtual machine's ArrayBuffers once it is gone.
     if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
-        // The classes die with the virtual machine: nothing may find them afterwards; nor may new native memory
-        // be made of its ArrayBuffers.
-        engine->queueAfterCleanupHook([] {
-            jsb::removeScriptMemory();
-            jsb::assetsUnit().clearStored();
-        });
+        engine->queueAfterCleanupHook(&jsb::removeScriptMemory);
     }
     return true;
 }

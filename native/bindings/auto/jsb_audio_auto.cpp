@@ -4,6 +4,7 @@
 
 #include "audio/AudioEngine.h"
 #include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_tables.h"
 
 namespace jsb::kit {
 namespace {
@@ -139,12 +140,11 @@ constinit Unit g_unit{kUnit, "jsb", "qz", kClasses};
 } // namespace
 } // namespace jsb::kit
 
-namespace jsb {
-kit::Unit &audioUnit() { return kit::g_unit; }
-} // namespace jsb
+static bool registerAudioClasses(se::Object *global);
+JSB_UNIT_ENTRY(audioUnit, registerAudioClasses)
 
 bool register_all_audio(se::Object *global) {
-    jsb::audioUnit().registerForThisBoot(global);
+    registerAudioClasses(global);
     // `end` deletes the default profile: its views lose their native object first and then do nothing.
     qz::AudioEngine::setProfileReleasedCallback([](qz::AudioProfile *profile) { jsb::kit::detachViews(profile); });
     return true;

@@ -195,13 +195,12 @@ constinit Unit g_unit{kUnit, "middleware", "qz_middleware", kClasses};
 } // namespace
 } // namespace jsb::kit
 
-namespace jsb {
-kit::Unit &editorSupportUnit() { return kit::g_unit; }
-} // namespace jsb
+static bool registerEditorSupportClasses(se::Object *global);
+JSB_UNIT_ENTRY(editorSupportUnit, registerEditorSupportClasses)
 
 bool register_all_editor_support(se::Object *global) {
     // Native code deleting the global manager (or any manager's shared buffers) takes the scripts' views of
     // them off their native objects first: such a view owns nothing and would point at freed memory.
     qz::middleware::MiddlewareManager::setForgetCallback(&jsb::kit::detachViews);
-    return jsb::editorSupportUnit().registerForThisBoot(global);
+    return registerEditorSupportClasses(global);
 }

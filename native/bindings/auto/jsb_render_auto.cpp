@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bindings/auto/jsb_render_unit.h"
+#include "bindings/kit/jsb_kit_tables.h"
 
 // The render unit: the script objects of the builders, and the class table of all its parts
 // (jsb_render_auto_pipeline.cpp, jsb_render_auto_queues.cpp and jsb_render_auto_passes.cpp define the entries of
@@ -135,15 +136,14 @@ constinit Unit g_unit{kUnit, "render", "qz_render", kClasses};
 } // namespace
 } // namespace jsb::kit
 
-namespace jsb {
-kit::Unit &renderUnit() { return kit::g_unit; }
-} // namespace jsb
+static bool registerRenderClasses(se::Object *global);
+JSB_UNIT_ENTRY(renderUnit, registerRenderClasses)
 
 bool register_all_render(se::Object *global) {
     // A pipeline about to be deleted takes its script objects with it: their members then do nothing.
     jsb::render_native::detachViewsOfReleasedPipelines();
     if (se::ScriptEngine *engine = se::ScriptEngine::instance()) engine->queueBeforeCleanupHook(&jsb::kit::releaseBuilderSlots);
-    const bool registered = jsb::renderUnit().registerForThisBoot(global);
+    const bool registered = registerRenderClasses(global);
     jsb::kit::readRenderRecordsInScript(jsb::renderUnit());
     return registered;
 }
