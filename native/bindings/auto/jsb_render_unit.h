@@ -24,90 +24,58 @@ namespace jsb::kit {
 
 // The script forms of the pairs and the light as the pipeline's own readers take them: a property that is
 // missing, undefined or null keeps its field.
-template <typename T>
-struct RenderRecordForm;
 inline void renderNameForm(ScriptForm &f) { f.text("string (a number as its text)"); }
 inline void renderCounterForm(ScriptForm &f) { f.text("integer (its low 32 bits; a boolean as 0 or 1)"); }
 // The light's and the probe's (defined where their classes are complete).
 void lightInfoLightForm(ScriptForm &f);
 void lightInfoProbeForm(ScriptForm &f);
-inline void renderTargetForms(ScriptForm &f) {
-    for (const char *name :
-         {"mipLevels", "numSlices", "targetMostDetailedMip", "targetFirstSlice", "targetPlaneSlice"}) {
-        f.field(name, &renderCounterForm);
-    }
+// A pair's fields: its source in the form given, its target's name, then its counters.
+template <size_t N>
+void renderPairForm(ScriptForm &f, ScriptForm::Writer source, const char *const (&counters)[N]) {
+    f.field("source", source);
+    f.field("target", &renderNameForm);
+    for (const char *name : counters) f.field(name, &renderCounterForm);
 }
-template <>
-struct RenderRecordForm<qz::render::CopyPair> {
-    static constexpr const char *title = "CopyPair";
-    static void fields(ScriptForm &f) {
-        f.field("source", &renderNameForm);
-        f.field("target", &renderNameForm);
-        for (const char *field : {"mipLevels", "numSlices", "sourceMostDetailedMip", "sourceFirstSlice",
-                                  "sourcePlaneSlice", "targetMostDetailedMip", "targetFirstSlice",
-                                  "targetPlaneSlice"}) {
-            f.field(field, &renderCounterForm);
-        }
-    }
-};
-template <>
-struct RenderRecordForm<qz::render::MovePair> {
-    static constexpr const char *title = "MovePair";
-    static void fields(ScriptForm &f) {
-        f.field("source", &renderNameForm);
-        f.field("target", &renderNameForm);
-        renderTargetForms(f);
-    }
-};
-template <>
-struct RenderRecordForm<qz::render::UploadPair> {
-    static constexpr const char *title = "UploadPair";
-    static void fields(ScriptForm &f) {
-        f.field("source", &scriptFormOf<std::vector<unsigned char>>);
-        f.field("target", &renderNameForm);
-        renderTargetForms(f);
-    }
-};
-template <>
-struct RenderRecordForm<qz::render::ResolvePair> {
-    static constexpr const char *title = "ResolvePair";
-    static void fields(ScriptForm &f) {
-        f.field("source", &renderNameForm);
-        f.field("target", &renderNameForm);
-        for (const char *field : {"resolveFlags", "mode", "mode1"}) f.field(field, &renderCounterForm);
-    }
-};
-template <>
-struct RenderRecordForm<qz::render::LightInfo> {
-    static constexpr const char *title = "LightInfo";
-    static void fields(ScriptForm &f) {
-        f.field("light", &lightInfoLightForm);
-        f.field("probe", &lightInfoProbeForm);
-        f.field("level", &renderCounterForm);
-        f.field("culledByLight", [](ScriptForm &g) { g.text("boolean (a number: not 0)"); });
-    }
-};
+inline constexpr const char *kRenderTargetCounters[] = {"mipLevels", "numSlices", "targetMostDetailedMip",
+                                                        "targetFirstSlice", "targetPlaneSlice"};
+inline void copyPairForm(ScriptForm &f) {
+    renderPairForm(f, &renderNameForm,
+                   {"mipLevels", "numSlices", "sourceMostDetailedMip", "sourceFirstSlice", "sourcePlaneSlice",
+                    "targetMostDetailedMip", "targetFirstSlice", "targetPlaneSlice"});
+}
+inline void movePairForm(ScriptForm &f) { renderPairForm(f, &renderNameForm, kRenderTargetCounters); }
+inline void uploadPairForm(ScriptForm &f) {
+    renderPairForm(f, &scriptFormOf<std::vector<unsigned char>>, kRenderTargetCounters);
+}
+inline void resolvePairForm(ScriptForm &f) { renderPairForm(f, &renderNameForm, {"resolveFlags", "mode", "mode1"}); }
+inline void lightInfoForm(ScriptForm &f) {
+    f.field("light", &lightInfoLightForm);
+    f.field("probe", &lightInfoProbeForm);
+    f.field("level", &renderCounterForm);
+    f.field("culledByLight", [](ScriptForm &g) { g.text("boolean (a number: not 0)"); });
+}
 
-// The pairs and the light of the passes, read by the pipeline's own converters.
-#define QZ_RENDER_RECORD_CONV_(T, name)                                                                               \
+// The pairs and the light of the passes (qz::render::T, named T in the reference), read by the pipeline's own
+// converters.
+#define QZ_RENDER_RECORD_CONV_(T, form)                                                                               \
     template <>                                                                                                       \
-    struct Conv<T> {                                                                                                  \
+    struct Conv<qz::render::T> {                                                                                      \
         static constexpr bool fallible = true;                                                                        \
         static constexpr bool kFastRecord = true;                                                                     \
-        static void script(ScriptForm &f) {                                                                           \
-            f.record(typeid(T), RenderRecordForm<T>::title, false, &RenderRecordForm<T>::fields);                      \
+        static void script(ScriptForm &f) { f.record(typeid(qz::render::T), #T, false, &form); }                      \
+        static bool from(const se::Value &v, qz::render::T &out) {                                                    \
+            return qz::render::sevalue_to_native(v, &out, nullptr);                                                   \
         }                                                                                                             \
-        static bool from(const se::Value &v, T &out) { return qz::render::sevalue_to_native(v, &out, nullptr); }      \
     };                                                                                                                \
     template <>                                                                                                       \
-    struct ElementName<T> {                                                                                           \
-        static const char *get() { return name; }                                                                     \
+    struct ElementName<qz::render::T> {                                                                               \
+        static const char *get() { return "qz::render::" #T; }                                                        \
     };
-QZ_RENDER_RECORD_CONV_(qz::render::CopyPair, "qz::render::CopyPair")
-QZ_RENDER_RECORD_CONV_(qz::render::MovePair, "qz::render::MovePair")
-QZ_RENDER_RECORD_CONV_(qz::render::ResolvePair, "qz::render::ResolvePair")
-QZ_RENDER_RECORD_CONV_(qz::render::UploadPair, "qz::render::UploadPair")
-QZ_RENDER_RECORD_CONV_(qz::render::LightInfo, "qz::render::LightInfo")
+QZ_RENDER_RECORD_CONV_(CopyPair, copyPairForm)
+QZ_RENDER_RECORD_CONV_(MovePair, movePairForm)
+QZ_RENDER_RECORD_CONV_(ResolvePair, resolvePairForm)
+QZ_RENDER_RECORD_CONV_(UploadPair, uploadPairForm)
+QZ_RENDER_RECORD_CONV_(LightInfo, lightInfoForm)
 #undef QZ_RENDER_RECORD_CONV_
 
 template <>
