@@ -93,16 +93,8 @@ WorldClock *sharedClock() {
 }
 const void *sharedDragonBones(QZFactory *) { return QZFactory::getSharedDragonBones(); }
 
-QZArmatureDisplay *display4(QZFactory *f, std::string armature, std::string data, std::string skin, std::string atlas) {
-    return f->buildArmatureDisplay(armature, data, skin, atlas);
-}
-QZArmatureDisplay *display3(QZFactory *f, std::string armature, std::string data, std::string skin) {
-    return f->buildArmatureDisplay(armature, data, skin, "");
-}
-QZArmatureDisplay *display2(QZFactory *f, std::string armature, std::string data) {
-    return f->buildArmatureDisplay(armature, data, "", "");
-}
-QZArmatureDisplay *display1(QZFactory *f, std::string armature) { return f->buildArmatureDisplay(armature, "", "", ""); }
+template <typename... Names>
+constexpr auto kDisplayOf = &buildByNames<&QZFactory::buildArmatureDisplay, QZFactory, Names...>;
 DragonBonesData *byPath3(QZFactory *f, std::string path, std::string name, float scale) {
     return f->parseDragonBonesDataByPath(path, name, scale);
 }
@@ -119,8 +111,9 @@ TextureAtlasData *atlasByIndex(QZFactory *f, std::string name, int32_t index) {
 }
 void removeAtlasByIndex(QZFactory *f, std::string name, int32_t index) { f->removeTextureAtlasDataByIndex(name, index); }
 
-constexpr Row kDisplayForms[] = {JSB_FORM_ON(0, &display4), JSB_FORM_ON(1, &display3), JSB_FORM_ON(2, &display2),
-                                 JSB_FORM_ON(3, &display1)};
+using S = std::string; // the build members' names
+constexpr Row kDisplayForms[] = {JSB_FORM_ON(0, (kDisplayOf<S, S, S, S>)), JSB_FORM_ON(1, (kDisplayOf<S, S, S>)),
+                                 JSB_FORM_ON(2, (kDisplayOf<S, S>)), JSB_FORM_ON(3, kDisplayOf<S>)};
 constexpr Row kByPathForms[] = {JSB_FORM_ON(0, &byPath3), JSB_FORM_ON(1, &byPath2), JSB_FORM_ON(2, &byPath1)};
 constexpr Row kRemoveByUUIDForms[] = {JSB_FORM_ON(0, &removeByUUID2), JSB_FORM_ON(1, &removeByUUID1)};
 

@@ -46,16 +46,8 @@ ArmatureData *armatureData2(BaseFactory *f, std::string name, std::string data) 
 ArmatureData *armatureData1(BaseFactory *f, std::string name) { return f->getArmatureData(name, ""); }
 void clear1(BaseFactory *f, bool dispose) { f->clear(dispose); }
 void clear0(BaseFactory *f) { f->clear(true); }
-Armature *build4(BaseFactory *f, std::string armature, std::string data, std::string skin, std::string atlas) {
-    return f->buildArmature(armature, data, skin, atlas);
-}
-Armature *build3(BaseFactory *f, std::string armature, std::string data, std::string skin) {
-    return f->buildArmature(armature, data, skin, "");
-}
-Armature *build2(BaseFactory *f, std::string armature, std::string data) {
-    return f->buildArmature(armature, data, "", "");
-}
-Armature *build1(BaseFactory *f, std::string armature) { return f->buildArmature(armature, "", "", ""); }
+template <typename... Names>
+constexpr auto kBuildOf = &buildByNames<&BaseFactory::buildArmature, BaseFactory, Names...>;
 bool replaceSlotDisplay6(BaseFactory *f, std::string data, std::string armature, std::string slotName,
                          std::string display, Slot *slot, int32_t index) {
     return slot != nullptr && f->replaceSlotDisplay(data, armature, slotName, display, slot, index);
@@ -84,8 +76,9 @@ constexpr Row kAddAtlasForms[] = {JSB_FORM_ON(0, &addAtlas2), JSB_FORM_ON(1, &ad
 constexpr Row kRemoveAtlasForms[] = {JSB_FORM_ON(0, &removeAtlas2), JSB_FORM_ON(1, &removeAtlas1)};
 constexpr Row kArmatureDataForms[] = {JSB_FORM_ON(0, &armatureData2), JSB_FORM_ON(1, &armatureData1)};
 constexpr Row kClearForms[] = {JSB_FORM_ON(0, &clear1), JSB_FORM_ON(1, &clear0)};
-constexpr Row kBuildForms[] = {JSB_FORM_ON(0, &build4), JSB_FORM_ON(1, &build3), JSB_FORM_ON(2, &build2),
-                               JSB_FORM_ON(3, &build1)};
+using S = std::string; // the build members' names
+constexpr Row kBuildForms[] = {JSB_FORM_ON(0, (kBuildOf<S, S, S, S>)), JSB_FORM_ON(1, (kBuildOf<S, S, S>)),
+                               JSB_FORM_ON(2, (kBuildOf<S, S>)), JSB_FORM_ON(3, kBuildOf<S>)};
 constexpr Row kReplaceSlotDisplayForms[] = {JSB_FORM_ON(0, &replaceSlotDisplay6), JSB_FORM_ON(1, &replaceSlotDisplay5)};
 constexpr Row kReplaceAnimationForms[] = {JSB_FORM_ON(0, &replaceAnimation3), JSB_FORM_ON(1, &replaceAnimation2)};
 

@@ -168,4 +168,12 @@ std::string nameOf(T *object) {
     return object->getName();
 }
 
+// A factory's build member (armature, data, skin and atlas names) called with the names given; those left out
+// are empty. The build members' forms of fewer arguments.
+template <auto Build, typename Factory, typename... Names>
+auto buildByNames(Factory *f, Names... names) {
+    const std::string given[4] = {std::move(names)...};
+    return (f->*Build)(given[0], given[1], given[2], given[3]);
+}
+
 } // namespace jsb::dragonbones_unit
