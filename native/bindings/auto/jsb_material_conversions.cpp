@@ -108,20 +108,17 @@ void releaseStoredValueViews(const qz::Material *material, const qz::MaterialPro
 }
 
 bool Conv<ValueCopy>::to(const qz::MaterialProperty &value, se::Value &out) {
-    return std::visit(
+    const bool copied = std::visit(
         [&out](const auto &held) {
             using H = std::decay_t<decltype(held)>;
-            if constexpr (std::is_same_v<H, std::monostate>) {
-                out.assignUndefined();
-                return true;
-            } else if constexpr (kMathValue<H>) {
+            if constexpr (kMathValue<H>) {
                 if (!wrap<H>(new H(held), out, Hold::RawOwned)) out.assignUndefined();
                 return true;
-            } else {
-                return Conv<H>::to(held, out);
             }
+            return false;
         },
         value);
+    return copied || variantToScript(value, out);
 }
 
 } // namespace jsb::kit
