@@ -121,12 +121,7 @@ SE_BIND_FUNC(JSB_closeWindow);
 
 bool JSB_isObjectValid(se::CallState &s) {
     const auto &args = s.args();
-    if (args.size() != 1) {
-        qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_SE_ERROR,
-                             " (%s, %d): Invalid number of arguments: %d. Expecting: 1", kUnit, __LINE__,
-                             static_cast<int>(args.size()));
-        return false;
-    }
+    if (!argumentsAreOrWrite(s, kUnit, 1, " (%s, %d): Invalid number of arguments: %d. Expecting: %d")) return false;
     s.rval().assignBoolean(args[0].isObject() && args[0].asObject()->nativePointer() != nullptr);
     return true;
 }

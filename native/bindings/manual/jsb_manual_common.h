@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "base/Log.h"
 #include "bindings/jswrapper/SeApi.h"
 
 // What the hand-written bindings share: the argument count check of their members (the messages carry the unit
@@ -13,6 +14,15 @@ namespace jsb {
 inline bool argumentsAre(se::CallState &s, const char *unit, size_t count, int line = __builtin_LINE()) {
     if (s.argc() == count) return true;
     se::reportArgumentCount(unit, line, s.argc(), count);
+    return false;
+}
+// The same with the member's own error line `format`, which takes the unit, the line, the count given and the
+// count expected.
+inline bool argumentsAreOrWrite(se::CallState &s, const char *unit, size_t count, const char *format,
+                                int line = __builtin_LINE()) {
+    if (s.argc() == count) return true;
+    qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_SE_ERROR, format, unit, line, static_cast<int>(s.argc()),
+                         static_cast<int>(count));
     return false;
 }
 // The same with the line "Invalid number of arguments" of `function`.

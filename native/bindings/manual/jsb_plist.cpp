@@ -5,6 +5,7 @@
 #include "base/Log.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/kit/jsb_kit.h"
+#include "bindings/manual/jsb_manual_common.h"
 #include "bindings/manual/jsb_nerova_manual.h"
 #include "platform/SAXParser.h"
 
@@ -156,10 +157,8 @@ SE_BIND_FUNC(js_PlistParser_getInstance);
 
 bool js_PlistParser_parse(se::CallState &s) {
     const auto &args = s.args();
-    if (args.size() != 1) {
-        qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_SE_ERROR,
-                             " (%s, %d): js_PlistParser_parse : wrong number of arguments: %d, was expecting %d",
-                             kUnit, __LINE__, static_cast<int>(args.size()), 1);
+    if (!jsb::argumentsAreOrWrite(s, kUnit, 1,
+                                  " (%s, %d): js_PlistParser_parse : wrong number of arguments: %d, was expecting %d")) {
         return false;
     }
     std::string text;
