@@ -1,5 +1,5 @@
 // The script event dispatcher against a real virtual machine: handler look-up, reused argument objects, the
-// cached gameTick, and one script call per event after a second init.
+// controllers' lists, the cached gameTick, and one script call per event after a second init.
 #include <gtest/gtest.h>
 
 #include "bindings/jswrapper/SeApi.h"
@@ -83,6 +83,43 @@ TEST_F(DispatcherTest, MouseAndKeyboardObjectsKeepEarlierPropertiesAndRepeatIsAP
         EventBus::broadcast<qz::KeyboardEvent>(key);
     }
     EXPECT_EQ(text("log.join('|')"), "down 2 12 3 1|wheel -1 12|down 81 false true|down 81 true true|up 81 false");
+}
+
+// Each controller goes to script as {id, axisInfoList, buttonInfoList, touchInfoList} with new lists of {code,
+// value} and {code, isPressed}; the controllers' array and the changed ids' array are each one array, cut to the
+// event's length.
+TEST_F(DispatcherTest, ControllerEventsGiveEachControllersAxesAndButtonsInReusedArrays) {
+    run("var log = []; var arrays = [];"
+        "function describe(kind, controllers) {"
+        "  arrays.push(controllers);"
+        "  log.push(kind + ' ' + controllers.length + controllers.map(function (c) {"
+        "    return ' #' + c.id"
+        "      + ' ' + c.axisInfoList.map(function (a) { return a.code + ':' + a.value; }).join(',')"
+        "      + ' ' + c.buttonInfoList.map(function (b) { return b.code + ':' + b.isPressed; }).join(',')"
+        "      + ' ' + c.touchInfoList.length;"
+        "  }).join(''));"
+        "}"
+        "jsb.onHandleInput = function (c) { describe('handle', c); };"
+        "jsb.onControllerInput = function (c) { describe('pad', c); };"
+        "jsb.onControllerChange = function (ids) { arrays.push(ids); log.push('ids ' + ids.join(',')); };");
+    qz::ControllerEvent handle;
+    handle.type = qz::ControllerEvent::Type::HANDLE;
+    qz::ControllerInfo first;
+    first.controllerId = 3;
+    first.axisInfos = {{1, 0.5F}, {2, -1.0F}};
+    first.buttonInfos = {{7, true}, {8, false}};
+    qz::ControllerInfo second;
+    second.controllerId = 4;
+    handle.controllerInfos = {first, second};
+    EventBus::broadcast<qz::ControllerEvent>(handle);
+    qz::ControllerEvent pad;
+    pad.type = qz::ControllerEvent::Type::GAMEPAD;
+    pad.controllerInfos = {second};
+    EventBus::broadcast<qz::ControllerEvent>(pad);
+    EventBus::broadcast<qz::ControllerChangeEvent>(qz::ControllerChangeEvent{{4, 9}});
+    EventBus::broadcast<qz::ControllerChangeEvent>(qz::ControllerChangeEvent{{}});
+    EXPECT_EQ(text("log.join('|')"), "handle 2 #3 1:0.5,2:-1 7:1,8:0 0 #4   0|pad 1 #4   0|ids 4,9|ids ");
+    EXPECT_EQ(text("String(arrays[0] === arrays[1] && arrays[2] === arrays[3] && arrays[0] !== arrays[2])"), "true");
 }
 
 TEST_F(DispatcherTest, GameTickIsLookedUpUntilDefinedThenCachedAndGetsWholeMilliseconds) {
