@@ -2,8 +2,8 @@
 """What an edit of one header costs: the compile time of every object that rebuilds after it, summed.
 
 Touches the header in the source tree of each build folder given, lists the objects built over it (links are left
-out), rebuilds just those with the compiler cache off and sums, from the build's
-.ninja_log, each compile's end minus its start; the user and system CPU of the whole rebuild are taken too. With
+out), rebuilds just those with the compiler cache off and sums, from the build's .ninja_log, each compile's end
+minus its start; the user and system CPU of the whole rebuild are taken too. With
 two build folders (an old and a new tree, say) the rounds alternate between them, so that both see the same load
 on a shared machine, and the medians over the rounds are printed side by side.
 
@@ -12,10 +12,10 @@ on a shared machine, and the medians over the rounds are printed side by side.
 import argparse
 import os
 import re
-import shlex
 import statistics
 import subprocess
 import time
+
 
 def source_dir(build):
     with open(os.path.join(build, "CMakeCache.txt")) as f:
@@ -56,21 +56,20 @@ def rebuild(build, header, jobs):
     header = os.path.join(source_dir(build), header)
     os.utime(header)
     objects = stale_objects(build, header)
-    before = len(log_lines(build))
     env = dict(os.environ, CCACHE_DISABLE="1")
     start = os.times()
     wall = time.monotonic()
     subprocess.run(["ninja", "-C", build, "-j%d" % jobs] + objects, env=env, stdout=subprocess.DEVNULL, check=True)
     wall = time.monotonic() - wall
     end = os.times()
-    summed = 0.0
-    compiled = 0
-    for line in log_lines(build)[before:]:
-        fields = line.split("\t")
-        if len(fields) < 4 or not re.search(r"\.(o|gch)$", fields[3].strip()):
-            continue
-        summed += (int(fields[1]) - int(fields[0])) / 1000.0
-        compiled += 1
+    # Ninja may compact its log, so each object's last record is read rather than the lines added.
+    last = {}
+    for line in log_lines(build):
+        fields = line.rstrip("\n").split("\t")
+        if len(fields) >= 4:
+            last[fields[3]] = (int(fields[1]) - int(fields[0])) / 1000.0
+    summed = sum(last[o] for o in objects if o in last)
+    compiled = sum(1 for o in objects if o in last)
     cpu = (end.children_user - start.children_user) + (end.children_system - start.children_system)
     return summed, compiled, cpu, wall
 
