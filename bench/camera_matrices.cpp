@@ -13,6 +13,7 @@
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/auto/jsb_scene_auto.h"
 #include "bindings/manual/jsb_geometry_manual.h"
+#include "bindings/kit/jsb_kit.h"
 #include "bindings/kit/jsb_math_conversions.h"
 #include "bindings/manual/jsb_scene_manual.h"
 #include "scene/Camera.h"

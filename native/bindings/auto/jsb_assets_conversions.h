@@ -20,7 +20,7 @@
 #include "base/FieldTable.h"
 #include "base/InsertionOrderedMap.h"
 #include "base/MacroRecord.h"
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_records.h"
 #include "bindings/auto/jsb_macro_conversions.h"
 
 namespace jsb {

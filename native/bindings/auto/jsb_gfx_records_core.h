@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bindings/auto/jsb_nerova_auto.h"
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_records.h"
 #include "renderer/gfx-device/Records.h"
 
 namespace jsb::kit {

@@ -12,7 +12,7 @@
 
 #include "base/MacroRecord.h"
 #include "bindings/kit/jsb_conversions.h"
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_records.h"
 #include "scene/MacroPatch.h"
 
 namespace jsb::kit {

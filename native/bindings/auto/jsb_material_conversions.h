@@ -18,7 +18,7 @@
 #include "bindings/auto/jsb_assets_conversions.h"
 #include "bindings/auto/jsb_material_shapes.h"
 #include "bindings/kit/jsb_conversions.h"
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_records.h"
 #include "bindings/kit/jsb_math_conversions.h"
 #include "renderer/gfx-device/Texture.h"
 #include "scene/Material.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "bindings/auto/jsb_nerova_auto.h"
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_records.h"
 #include "platform/interfaces/modules/ISystemWindow.h"
 
 namespace jsb::kit {

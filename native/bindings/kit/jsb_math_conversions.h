@@ -5,7 +5,7 @@
 // not an object, or an object that lacks one of them, fails with the record's own text ("Convert parameter to
 // Vec3 failed!"), as the constructor forms of the math classes require. Matrices follow their own rules (below).
 
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_records.h"
 #include "math/Color.h"
 #include "math/Geometry.h"
 #include "math/Mat3.h"

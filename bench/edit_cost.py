@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""What an edit of one header costs: the compile time of every object that rebuilds after it, summed.
+
+Touches the header in the source tree of each build folder given, lists the objects built over it (links are left
+out), rebuilds just those with the compiler cache off and sums, from the build's .ninja_log, each compile's end
+minus its start; the user and system CPU of the whole rebuild are taken too. With
+two build folders (an old and a new tree, say) the rounds alternate between them, so that both see the same load
+on a shared machine, and the medians over the rounds are printed side by side.
+
+    python3 bench/edit_cost.py BUILD [BUILD2] [--header native/bindings/kit/jsb_kit.h] [--rounds 2] [--jobs 3]
+"""
+import argparse
+import os
+import re
+import statistics
+import subprocess
+import time
+
+
+def source_dir(build):
+    with open(os.path.join(build, "CMakeCache.txt")) as f:
+        for line in f:
+            if line.startswith("CMAKE_HOME_DIRECTORY:"):
+                return line.split("=", 1)[1].strip()
+    raise SystemExit("%s: no CMAKE_HOME_DIRECTORY in CMakeCache.txt" % build)
+
+
+def stale_objects(build, header):
+    """The objects (and precompiled headers) that include the header, from Ninja's record of what each compile
+    read, and those compiled over such a precompiled header (an input of their build line); only those built before,
+    so that a folder that never built some objects only rebuilds its own."""
+    path = os.path.realpath(header)
+    deps = subprocess.run(["ninja", "-C", build, "-t", "deps"], capture_output=True, text=True, check=True).stdout
+    stale, output = set(), None
+    for line in deps.splitlines():
+        if line and not line[0].isspace():
+            output = line.split(":", 1)[0]
+        elif line.strip() and os.path.realpath(os.path.join(build, line.strip())) == path:
+            stale.add(output)
+    headers = {o for o in stale if o.endswith(".gch")}
+    with open(os.path.join(build, "build.ninja")) as f:
+        for line in f:
+            if line.startswith("build ") and ".o:" in line:
+                out, inputs = line[len("build "):].split(": ", 1)
+                if headers & set(inputs.split()):
+                    stale.add(out)
+    return sorted(o for o in stale if re.search(r"\.(o|gch)$", o) and os.path.exists(os.path.join(build, o)))
+
+
+def log_lines(build):
+    with open(os.path.join(build, ".ninja_log")) as f:
+        return f.readlines()
+
+
+def rebuild(build, header, jobs):
+    header = os.path.join(source_dir(build), header)
+    os.utime(header)
+    objects = stale_objects(build, header)
+    env = dict(os.environ, CCACHE_DISABLE="1")
+    start = os.times()
+    wall = time.monotonic()
+    subprocess.run(["ninja", "-C", build, "-j%d" % jobs] + objects, env=env, stdout=subprocess.DEVNULL, check=True)
+    wall = time.monotonic() - wall
+    end = os.times()
+    # Ninja may compact its log, so each object's last record is read rather than the lines added.
+    last = {}
+    for line in log_lines(build):
+        fields = line.rstrip("\n").split("\t")
+        if len(fields) >= 4:
+            last[fields[3]] = (int(fields[1]) - int(fields[0])) / 1000.0
+    summed = sum(last[o] for o in objects if o in last)
+    compiled = sum(1 for o in objects if o in last)
+    cpu = (end.children_user - start.children_user) + (end.children_system - start.children_system)
+    return summed, compiled, cpu, wall
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("builds", nargs="+")
+    parser.add_argument("--header", default="native/bindings/kit/jsb_kit.h")
+    parser.add_argument("--rounds", type=int, default=2)
+    parser.add_argument("--jobs", type=int, default=3)
+    args = parser.parse_args()
+    results = {b: [] for b in args.builds}
+    for r in range(args.rounds):
+        for b in args.builds:
+            summed, compiled, cpu, wall = rebuild(b, args.header, args.jobs)
+            results[b].append((summed, compiled, cpu, wall))
+            print("round %d %s: %.1f s summed over %d objects, %.1f s user+sys, %.1f s wall"
+                  % (r + 1, b, summed, compiled, cpu, wall), flush=True)
+    for b in args.builds:
+        runs = results[b]
+        print("%s: median %.1f s summed, %d objects, %.1f s user+sys, %.1f s wall"
+              % (b, statistics.median(x[0] for x in runs), runs[-1][1], statistics.median(x[2] for x in runs),
+                 statistics.median(x[3] for x in runs)))
+    if len(args.builds) == 2:
+        old, new = (statistics.median(x[0] for x in results[b]) for b in args.builds)
+        print("summed compile time, second / first: %.3f" % (new / old))
+
+
+if __name__ == "__main__":
+    main()
