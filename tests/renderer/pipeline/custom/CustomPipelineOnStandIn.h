@@ -69,6 +69,22 @@ protected:
                                                  [&](const std::string &e) { return e.rfind(prefix, 0) == 0; }));
     }
 
+    // A setup begun with a managed colour target "colour" (64 x 64 unless given), cleared and stored by a pass
+    // "default" of its size, and the pass's queue of `phase` at rate 0: the caller fills the queue and ends the setup.
+    struct ColourPass {
+        std::unique_ptr<RenderPassBuilder> pass;
+        std::unique_ptr<RenderQueueBuilder> queue;
+    };
+    ColourPass beginColourPass(const char *phase = "default", uint32_t width = 64, uint32_t height = 64) {
+        pipeline->beginSetup();
+        pipeline->addRenderTarget("colour", gfx::Format::RGBA8, width, height, kResidencyManaged);
+        ColourPass begun;
+        begun.pass.reset(pipeline->addRenderPass(width, height, "default"));
+        begun.pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
+        begun.queue.reset(begun.pass->addQueue(0, phase, ""));
+        return begun;
+    }
+
     // An effect named `name` of one pass of the shader, registered by its name and with the program library.
     static IntrusivePtr<EffectAsset> registeredEffect(const std::string &name, const IShaderInfo &shader) {
         IntrusivePtr<EffectAsset> made = new EffectAsset();

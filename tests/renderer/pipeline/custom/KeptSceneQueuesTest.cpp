@@ -64,12 +64,8 @@ protected:
         box("E", Vec3(20.0F, 0.0F, -5.0F));
         box("F", Vec3(0.0F, 0.0F, 5.0F));
 
-        pipeline->beginSetup();
-        pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 64, kResidencyManaged);
-        std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 64, "default"));
-        pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
-        std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(0, "default", ""));
-        std::unique_ptr<SceneBuilder> draw(queue->addScene(camera.get(), kOpaque | kTransparent, nullptr, nullptr));
+        const ColourPass graph = beginColourPass();
+        std::unique_ptr<SceneBuilder> draw(graph.queue->addScene(camera.get(), kOpaque | kTransparent, nullptr, nullptr));
         pipeline->endSetup();
     }
     void TearDown() override {
@@ -299,12 +295,8 @@ TEST_F(KeptSceneQueues, EveryChangeToWhatAKeptRunDrawsReachesTheNextFrame) {
         shared->_updatePassHash();
     };
     const auto target = [&](uint32_t size) {
-        pipeline->beginSetup();
-        pipeline->addRenderTarget("colour", gfx::Format::RGBA8, size, size, kResidencyManaged);
-        std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(size, size, "default"));
-        pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
-        std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(0, "default", ""));
-        std::unique_ptr<SceneBuilder> draw(queue->addScene(camera.get(), kOpaque | kTransparent, nullptr, nullptr));
+        const ColourPass graph = beginColourPass("default", size, size);
+        std::unique_ptr<SceneBuilder> draw(graph.queue->addScene(camera.get(), kOpaque | kTransparent, nullptr, nullptr));
         pipeline->endSetup();
     };
     const Draws still{"A:plain:0", "B:plain:0", "C:plain:0"};
