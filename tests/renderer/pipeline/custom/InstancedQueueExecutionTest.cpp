@@ -42,40 +42,28 @@ constexpr uint32_t kBoxes = 40;
 constexpr uint32_t kOpaque = 0x1;
 constexpr uint32_t kReflection = 1U << 13U;
 
-class InstancedQueueExecution : public CustomPipelineOnStandIn {
+class InstancedQueueExecution : public BoxesOnCustomPipeline {
 protected:
     void SetUp() override {
-        CustomPipelineOnStandIn::SetUp();
+        BoxesOnCustomPipeline::SetUp();
         if (HasFatalFailure()) return;
 
         IShaderInfo shader = test::splitTintedShader();
         shader.defines.push_back(IDefineInfo{"USE_INSTANCING", "boolean", {}, {}, {}, {}, {}});
         shader.defines.push_back(IDefineInfo{"QZ_USE_RGBE_OUTPUT", "boolean", {}, {}, {}, {}, {}});
-        effect = registeredEffect("instanced-boxes", shader);
-
-        scene = root->createScene({"boxes"});
+        setUpBoxes("instanced-boxes", shader);
         camera = mainCamera(scene);
-        mesh = qz::test::triangleSubMesh(*device);
     }
     void TearDown() override {
         models.clear();
         nodes.clear();
-        materials.clear();
-        camera = nullptr;
-        mesh = nullptr;
-        root.reset();
-        EffectAsset::remove(effect.get());
-        effect = nullptr;
-        CustomPipelineOnStandIn::TearDown();
+        BoxesOnCustomPipeline::TearDown();
     }
 
     Material *material(bool instanced) {
         IMaterialInfo info;
-        info.effectAsset = effect.get();
         info.defines = MacroRecord{{"USE_INSTANCING", instanced}};
-        materials.emplace_back(new Material());
-        materials.back()->initialize(info);
-        return materials.back().get();
+        return effectMaterial(info);
     }
     // kBoxes models without bounds (so none is culled), one instance row each.
     void addBoxes(Material *with) {
@@ -108,11 +96,6 @@ protected:
         return entries.size();
     }
 
-    IntrusivePtr<EffectAsset> effect;
-    scene::RenderScene *scene{nullptr};
-    IntrusivePtr<scene::Camera> camera;
-    IntrusivePtr<RenderingSubMesh> mesh;
-    std::vector<IntrusivePtr<Material>> materials;
     std::vector<IntrusivePtr<Node>> nodes;
     std::vector<IntrusivePtr<scene::Model>> models;
 };

@@ -40,21 +40,18 @@ constexpr uint32_t kTransparent = 0x4;
 constexpr uint32_t kSeen = 1U << 0U;
 constexpr uint32_t kUnseen = 1U << 1U;
 
-class KeptSceneQueues : public CustomPipelineOnStandIn {
+class KeptSceneQueues : public BoxesOnCustomPipeline {
 protected:
     void SetUp() override {
-        CustomPipelineOnStandIn::SetUp();
+        BoxesOnCustomPipeline::SetUp();
         if (HasFatalFailure()) return;
-        IShaderInfo shader = test::splitTintedShader();
-        effect = registeredEffect("kept-boxes", shader);
+        setUpBoxes("kept-boxes", test::splitTintedShader());
         plain = material("plain");
         other = material("other");
 
-        scene = root->createScene({"boxes"});
         cameraNode = new Node("eye");
         camera = mainCamera(scene, cameraNode.get());
         camera->setVisibility(kSeen);
-        mesh = qz::test::triangleSubMesh(*device);
 
         // At 45 degrees a box half a unit wide is in view within 0.41 of its depth of the axis: A, B and C are, the
         // far-off E and the F behind the eye are not.
@@ -73,22 +70,13 @@ protected:
         models.clear();
         nodes.clear();
         plain = other = nullptr;
-        materials.clear();
-        camera = nullptr;
-        mesh = nullptr;
-        root.reset();
-        EffectAsset::remove(effect.get());
-        effect = nullptr;
-        CustomPipelineOnStandIn::TearDown();
+        BoxesOnCustomPipeline::TearDown();
     }
 
     Material *material(const std::string &name) {
-        IMaterialInfo info;
-        info.effectAsset = effect.get();
-        materials.emplace_back(new Material());
-        materials.back()->initialize(info);
-        names[gfx::test::id((*materials.back()->getPasses())[0]->getDescriptorSet())] = name;
-        return materials.back().get();
+        Material *made = effectMaterial();
+        names[gfx::test::id((*made->getPasses())[0]->getDescriptorSet())] = name;
+        return made;
     }
     void box(const std::string &name, const Vec3 &at) {
         IntrusivePtr<Node> node(new Node(name));
@@ -168,12 +156,7 @@ protected:
         return out;
     }
 
-    IntrusivePtr<EffectAsset> effect;
-    scene::RenderScene *scene{nullptr};
     IntrusivePtr<Node> cameraNode;
-    IntrusivePtr<scene::Camera> camera;
-    IntrusivePtr<RenderingSubMesh> mesh;
-    std::vector<IntrusivePtr<Material>> materials;
     Material *plain{nullptr};
     Material *other{nullptr};
     std::map<std::string, IntrusivePtr<Node>> nodes;
