@@ -72,10 +72,7 @@ void expectTheTriangle(const std::string &pixels, int width, int height, int cha
     EXPECT_LE(c.wrong * 1000, c.total) << c.wrong << " of " << c.total << " pixels differ";
 }
 
-class GfxTriangleGame : public qztest::SharedGameRun<GfxTriangleGame> {
-public:
-    static constexpr const char *kGame = "gfx-triangle";
-};
+QZ_SHARED_GAME_FIXTURE(GfxTriangleGame, "gfx-triangle");
 
 TEST_F(GfxTriangleGame, TheBytesTheScriptSavedAreTheComputedTriangle) {
     qztest::expectEveryCheckPasses(*run);
