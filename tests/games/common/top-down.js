@@ -1,4 +1,5 @@
-// What the lights and deferred pages' games share: a point light over their plane, and the camera straight above it.
+// What the lights and deferred pages' games share: a point light over their plane, the camera straight above it, and
+// the frames that draw it.
 // Each game loads it as top-down.js beside its main.js and hands it the engine.js it loaded.
 
 // A point light of the scene at `at`, reaching `range` units, of `color`; its node and itself, which the game keeps.
@@ -24,4 +25,12 @@ exports.camera = function (engine, root, scene) {
                                                       clearColor: { x: 0.1, y: 0.1, z: 0.1, w: 1 } });
     camera.orthoHeight = 2;
     return { camera, node };
+};
+
+// The frames: the root draws the scene in each; the third writes `drawn`.
+exports.run = function (engine, root, drawn) {
+    let frames = 0;
+    engine.run(root, () => {
+        if (++frames === 3) console.log(drawn);
+    });
 };

@@ -160,7 +160,4 @@ const bulb = topDown.pointLight(scene, { x: 0.4, y: 0.5, z: 0.3 }, 1.6, { x: 1, 
 // 7. A camera straight above, looking down, orthographic: 150 window pixels a unit (top-down.js).
 const camera = topDown.camera(engine, root, scene);
 
-let frames = 0;
-engine.run(root, () => {
-    if (++frames === 3) console.log('drew the plane, the quad and the glowing patch, lit in one pass');
-});
+topDown.run(engine, root, 'drew the plane, the quad and the glowing patch, lit in one pass');

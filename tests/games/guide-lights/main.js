@@ -109,7 +109,4 @@ const bulb = topDown.pointLight(scene, { x: 1, y: 1, z: 0.5 }, 1.5, { x: 1, y: 0
 // 6. A camera straight above, looking down, orthographic: 150 window pixels a unit (top-down.js).
 const camera = topDown.camera(engine, root, scene);
 
-let frames = 0;
-engine.run(root, () => {
-    if (++frames === 3) console.log('drew the shadow and the point light');
-});
+topDown.run(engine, root, 'drew the shadow and the point light');
