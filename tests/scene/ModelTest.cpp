@@ -24,7 +24,7 @@
 #include "renderer/core/ProgramLib.h"
 #include "renderer/gfx-device/DescriptorSet.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
-#include "renderer/pipeline/PipelineTestSupport.h"
+#include "renderer/pipeline/SceneTestSupport.h"
 #include "scene/Material.h"
 #include "scene/Model.h"
 #include "scene/ModelFixtures.h"
@@ -51,17 +51,12 @@ std::vector<float> floatsOf(const RecordingBuffer &buffer, uint32_t first, uint3
     return out;
 }
 
-class ModelTest : public pipeline::test::RootWithPipeline {
+class ModelTest : public pipeline::test::RootWithUnlitProgram {
 protected:
+    ModelTest() : RootWithUnlitProgram("model-effect") {}
+
     void SetUp() override {
-        device.chosenFeatures = {gfx::Feature::INSTANCED_ARRAYS};
-        RootWithPipeline::SetUp();
-        pipeline->prepare(&device);
-        builtins.initBuiltinRes();
-        library.define(test::programWithBlocks(
-            "unlit", {IBlockInfo{0, "Constants", {{"tint", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}}}));
-        effect = new EffectAsset();
-        effect->setName("model-effect");
+        RootWithUnlitProgram::SetUp();
         vertices = device.createBuffer(gfx::BufferInfo{gfx::BufferUsageBit::VERTEX, gfx::MemoryUsageBit::DEVICE, 36, 12});
         subMesh = new RenderingSubMesh({vertices.get()}, {gfx::Attribute{"a_position", gfx::Format::RGB32F}},
                                        gfx::PrimitiveMode::TRIANGLE_LIST);
@@ -71,10 +66,7 @@ protected:
         materials.clear();
         subMesh = nullptr;
         vertices = nullptr;
-        EffectAsset::remove(effect.get());
-        effect = nullptr;
-        pipeline->releaseDeviceObjects();
-        RootWithPipeline::TearDown();
+        RootWithUnlitProgram::TearDown();
     }
 
     Material *material(uint32_t passCount = 1) {
@@ -95,9 +87,6 @@ protected:
         Node::resetHasChangedFlags();
     }
 
-    BuiltinResMgr builtins;
-    ProgramLib library;
-    IntrusivePtr<EffectAsset> effect;
     std::vector<IntrusivePtr<Material>> materials;
     IntrusivePtr<gfx::Buffer> vertices;
     IntrusivePtr<RenderingSubMesh> subMesh;

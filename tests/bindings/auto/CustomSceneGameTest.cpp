@@ -169,12 +169,10 @@ TEST(CustomSceneWindow, AScreenshotOfTheGameWindowShowsTheComputedScene) {
     if (const std::string why = qztest::windowShotsUnavailable(server); !why.empty()) GTEST_SKIP() << why;
     qztest::GameFolder folder("forward-scene");
     prepareCustom(folder);
-    const qztest::WindowShot shot = qztest::shootGameWindow(folder, server, 60s);
-    int width = 0;
-    int height = 0;
-    ASSERT_NO_FATAL_FAILURE(qztest::checkPresentedShot(shot, &width, &height));
-    expectImage("custom-scene-window", qztest::imageFrom(shot.pixels, width, height, 3, false),
-                qztest::forwardscene::image(width, height));
+    qztest::WindowShot shot = qztest::shootGameWindow(folder, server, 60s);
+    ASSERT_NO_FATAL_FAILURE(qztest::checkPresentedShot(shot));
+    expectImage("custom-scene-window", qztest::imageFrom(shot.pixels, shot.width, shot.height, 3, false),
+                qztest::forwardscene::image(shot.width, shot.height));
 }
 
 // Waits until the game prints `marker`, ends, or `wait` passes; whether the marker came.

@@ -154,8 +154,7 @@ public:
 };
 
 TEST_F(DeferredSceneGame, TheScriptsChecksPass) {
-    EXPECT_EQ(run->exitCode, 0) << run->output;
-    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
+    qztest::expectEveryCheckPasses(*run);
     EXPECT_TRUE(run->has("DEVICE llvmpipe")) << run->output;
     EXPECT_EQ(run->output.find("[ERROR]"), std::string::npos) << run->output;
 }

@@ -12,10 +12,7 @@ namespace {
 
 using qztest::section;
 
-class DragonBonesGame : public qztest::SharedGameRun<DragonBonesGame> {
-public:
-    static constexpr const char *kGame = "dragonbones";
-};
+QZ_SHARED_GAME_FIXTURE(DragonBonesGame, "dragonbones");
 
 TEST_F(DragonBonesGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
     qztest::expectEveryCheckPasses(*run);

@@ -90,8 +90,7 @@ public:
 };
 
 TEST_F(ForwardSceneGame, TheSecondFrameTheScriptSavedIsTheComputedScene) {
-    EXPECT_EQ(run->exitCode, 0) << run->output;
-    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
+    qztest::expectEveryCheckPasses(*run);
     ASSERT_TRUE(run->has("DEVICE llvmpipe")) << run->output;
     const std::string saved = qztest::textAfter(run->output, "JS: SAVED ");
     ASSERT_FALSE(saved.empty()) << run->output;
@@ -103,11 +102,9 @@ TEST(ForwardSceneWindow, AScreenshotOfTheGameWindowShowsTheComputedScene) {
     if (const std::string why = qztest::windowShotsUnavailable(server); !why.empty()) GTEST_SKIP() << why;
     qztest::GameFolder folder("forward-scene");
     folder.writeFile("box.json", boxJson());
-    const qztest::WindowShot shot = qztest::shootGameWindow(folder, server, 60s);
-    int width = 0;
-    int height = 0;
-    ASSERT_NO_FATAL_FAILURE(qztest::checkPresentedShot(shot, &width, &height));
-    expectTheScene(shot.pixels, width, height, 3, Rows::TopDown);
+    qztest::WindowShot shot = qztest::shootGameWindow(folder, server, 60s);
+    ASSERT_NO_FATAL_FAILURE(qztest::checkPresentedShot(shot));
+    expectTheScene(shot.pixels, shot.width, shot.height, 3, Rows::TopDown);
 }
 
 } // namespace

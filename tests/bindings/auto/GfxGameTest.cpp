@@ -13,10 +13,7 @@ namespace {
 
 using qztest::section;
 
-class GfxGame : public qztest::SharedGameRun<GfxGame> {
-public:
-    static constexpr const char *kGame = "gfx";
-};
+QZ_SHARED_GAME_FIXTURE(GfxGame, "gfx");
 
 // The same game with no usable EGL: the device manager falls back to the empty device.
 class GfxEmptyGame : public testing::Test {

@@ -72,14 +72,10 @@ void expectTheTriangle(const std::string &pixels, int width, int height, int cha
     EXPECT_LE(c.wrong * 1000, c.total) << c.wrong << " of " << c.total << " pixels differ";
 }
 
-class GfxTriangleGame : public qztest::SharedGameRun<GfxTriangleGame> {
-public:
-    static constexpr const char *kGame = "gfx-triangle";
-};
+QZ_SHARED_GAME_FIXTURE(GfxTriangleGame, "gfx-triangle");
 
 TEST_F(GfxTriangleGame, TheBytesTheScriptSavedAreTheComputedTriangle) {
-    EXPECT_EQ(run->exitCode, 0) << run->output;
-    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
+    qztest::expectEveryCheckPasses(*run);
     ASSERT_TRUE(run->has("DEVICE llvmpipe")) << run->output;
     EXPECT_TRUE(run->has("NO WINDOW")) << run->output;
     // The markers and the query around the draw are taken without a word.
@@ -93,11 +89,9 @@ TEST(GfxTriangleWindow, AScreenshotOfTheGameWindowShowsTheTrianglePresentedFromS
     qztest::XServer server;
     if (const std::string why = qztest::windowShotsUnavailable(server); !why.empty()) GTEST_SKIP() << why;
     qztest::GameFolder folder("gfx-triangle");
-    const qztest::WindowShot shot = qztest::shootGameWindow(folder, server, 30s);
-    int width = 0;
-    int height = 0;
-    ASSERT_NO_FATAL_FAILURE(qztest::checkPresentedShot(shot, &width, &height));
-    expectTheTriangle(shot.pixels, width, height, 3, Rows::TopDown);
+    qztest::WindowShot shot = qztest::shootGameWindow(folder, server, 30s);
+    ASSERT_NO_FATAL_FAILURE(qztest::checkPresentedShot(shot));
+    expectTheTriangle(shot.pixels, shot.width, shot.height, 3, Rows::TopDown);
 }
 
 } // namespace

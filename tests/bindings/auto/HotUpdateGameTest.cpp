@@ -101,12 +101,9 @@ public:
 
 // The game ends with a transfer the server still holds: the engine goes down around it without waiting for it.
 TEST_F(HotUpdateGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    EXPECT_FALSE(run->timedOut);
-    EXPECT_EQ(run->exitCode, 0) << run->output;
+    qztest::expectEveryCheckPasses(*run);
     EXPECT_NE(run->output.find("EXIT WITH A TRANSFER IN FLIGHT"), std::string::npos);
     EXPECT_EQ(cdn->getsOf("held/files/h.bin").size(), 1U);
-    EXPECT_TRUE(run->finished()) << run->output;
-    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
 }
 
 // The events of each scenario in the order the callback got them, with codes, ids and messages.

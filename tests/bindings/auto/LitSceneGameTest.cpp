@@ -230,8 +230,7 @@ public:
 };
 
 TEST_F(LitSceneGame, TheScriptsChecksPassOnTheLargeDevice) {
-    EXPECT_EQ(run->exitCode, 0) << run->output;
-    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
+    qztest::expectEveryCheckPasses(*run);
     EXPECT_TRUE(run->has("DEVICE llvmpipe")) << run->output;
 }
 
@@ -251,12 +250,10 @@ TEST(LitSceneWindow, TheGameWindowsQuartersShowTheComputedScenes) {
     if (const std::string why = qztest::windowShotsUnavailable(server); !why.empty()) GTEST_SKIP() << why;
     qztest::GameFolder folder("lit-scene");
     folder.writeFile("box.json", boxJson());
-    const qztest::WindowShot shot = qztest::shootGameWindow(folder, server, 60s);
+    qztest::WindowShot shot = qztest::shootGameWindow(folder, server, 60s);
     const std::string &output = shot.output;
-    int width = 0;
-    int height = 0;
-    ASSERT_NO_FATAL_FAILURE(qztest::checkPresentedShot(shot, &width, &height));
-    const qztest::RgbaImage screen = qztest::imageFrom(shot.pixels, width, height, 3, false);
+    ASSERT_NO_FATAL_FAILURE(qztest::checkPresentedShot(shot));
+    const qztest::RgbaImage screen = qztest::imageFrom(shot.pixels, shot.width, shot.height, 3, false);
     for (const char *name : {"shadow", "point", "spot", "probe"}) {
         const std::string view = qztest::textAfter(output, std::string("JS: VIEW ") + name + " ");
         std::smatch v;

@@ -129,9 +129,7 @@ protected:
 };
 
 TEST_F(SkinningGame, TheScriptChecksPassAndTheDeviceHoldsTheFullJointCapacity) {
-    EXPECT_EQ(run->exitCode, 0) << run->output;
-    EXPECT_TRUE(run->finished()) << run->output;
-    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
+    qztest::expectEveryCheckPasses(*run);
     ASSERT_TRUE(run->has("DEVICE llvmpipe")) << run->output;
     EXPECT_TRUE(run->has("JS: CAPACITY 256")) << run->output;
 }

@@ -13,10 +13,7 @@ namespace {
 
 using qztest::section;
 
-class SpineRestartGame : public qztest::SharedGameRun<SpineRestartGame> {
-public:
-    static constexpr const char *kGame = "spine-restart";
-};
+QZ_SHARED_GAME_FIXTURE(SpineRestartGame, "spine-restart");
 
 TEST_F(SpineRestartGame, BothBootsPassTheirChecksAndTheGameEndsByItself) {
     qztest::expectEveryCheckPasses(*run);

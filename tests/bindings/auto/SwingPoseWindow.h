@@ -99,11 +99,9 @@ inline void checkPoseOnScreen(const std::string &game, const std::vector<std::pa
     GameFolder folder(game);
     for (const auto &[name, bytes] : files) folder.writeFile(name, bytes);
     folder.writeFile("atlas.rgba", atlasPage());
-    const WindowShot shot = shootGameWindow(folder, server, 60s);
+    WindowShot shot = shootGameWindow(folder, server, 60s);
     const std::string &output = shot.output;
-    int width = 0;
-    int height = 0;
-    ASSERT_NO_FATAL_FAILURE(checkPresentedShot(shot, &width, &height));
+    ASSERT_NO_FATAL_FAILURE(checkPresentedShot(shot));
     // The script reads the arm's world transform at the stop time: the pose the picture is computed from.
     const Pose pose;
     std::smatch arm;
@@ -115,8 +113,8 @@ inline void checkPoseOnScreen(const std::string &game, const std::vector<std::pa
                                       std::cos(pose.turn) * yAxis, pose.x, pose.y};
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(std::stod(arm[k + 1]), expectedMatrix[k], 1e-3) << armLine;
 
-    const ImageComparison result =
-        compareImages(game, imageFrom(shot.pixels, width, height, 3, false), picture(width, height), 3, 5, 0.005);
+    const RgbaImage screen = imageFrom(shot.pixels, shot.width, shot.height, 3, false);
+    const ImageComparison result = compareImages(game, screen, picture(shot.width, shot.height), 3, 5, 0.005);
     EXPECT_TRUE(result.matches) << result.report;
 }
 

@@ -38,6 +38,8 @@ struct WindowShot {
     std::string output; // what the game printed until the shot
     std::string window; // the X window's id; empty when none was found
     std::string pixels; // 8-bit red, green and blue, the top row first
+    int width{0};       // the window's size, as the game printed it; set by checkPresentedShot
+    int height{0};
 };
 
 // Starts `folder`'s game on `server`, waits until it prints `marker` (or ends, or `wait` has passed), takes a
@@ -68,10 +70,10 @@ inline WindowShot shootGameWindow(const GameFolder &folder, XServer &server, std
     return shot;
 }
 
-// The size of the shot window, from the game's "JS: WINDOW <width>x<height>" line, once it is checked that the
-// game presented a frame, that none of its checks failed and that a window was shot; call it inside
-// ASSERT_NO_FATAL_FAILURE.
-inline void checkPresentedShot(const WindowShot &shot, int *width, int *height) {
+// The size of the shot window, from the game's "JS: WINDOW <width>x<height>" line, into the shot's width and height,
+// once it is checked that the game presented a frame, that none of its checks failed and that a window was shot;
+// call it inside ASSERT_NO_FATAL_FAILURE.
+inline void checkPresentedShot(WindowShot &shot) {
     const std::string &output = shot.output;
     ASSERT_NE(output.find("STEP presented"), std::string::npos) << output;
     for (const std::string &line : GameRun{0, false, output}.failedChecks()) ADD_FAILURE() << line;
@@ -79,8 +81,8 @@ inline void checkPresentedShot(const WindowShot &shot, int *width, int *height) 
     const std::string size = textAfter(output, "JS: WINDOW ");
     ASSERT_TRUE(std::regex_match(size, m, std::regex(R"((\d+)x(\d+))"))) << output;
     ASSERT_FALSE(shot.window.empty());
-    *width = std::stoi(m[1]);
-    *height = std::stoi(m[2]);
+    shot.width = std::stoi(m[1]);
+    shot.height = std::stoi(m[2]);
 }
 
 } // namespace qztest

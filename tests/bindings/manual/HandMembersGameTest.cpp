@@ -13,10 +13,7 @@ namespace {
 
 using qztest::section;
 
-class HandMembersGame : public qztest::SharedGameRun<HandMembersGame> {
-public:
-    static constexpr const char *kGame = "hand-members";
-};
+QZ_SHARED_GAME_FIXTURE(HandMembersGame, "hand-members");
 
 TEST_F(HandMembersGame, EveryCallSurvivesAndEveryReceiverWorksOn) {
     qztest::expectEveryCheckPasses(*run);

@@ -46,13 +46,17 @@ protected:
 
 } // namespace qztest
 
-// A suite `Suite` over one shared run of the game `game` (a folder under tests/games) that needs nothing added,
-// with the test that the run ends by itself and every script check passes.
-#define QZ_SHARED_GAME_SUITE(Suite, game)                                                                \
+// The fixture `Suite` of one shared run of the game `game` (a folder under tests/games) that needs nothing added.
+#define QZ_SHARED_GAME_FIXTURE(Suite, game)                                                              \
     class Suite : public qztest::SharedGameRun<Suite> {                                                  \
     public:                                                                                              \
         static constexpr const char *kGame = game;                                                       \
-    };                                                                                                   \
+    }
+
+// A suite `Suite` over one shared run of the game `game` (a folder under tests/games) that needs nothing added,
+// with the test that the run ends by itself and every script check passes.
+#define QZ_SHARED_GAME_SUITE(Suite, game)                                                                \
+    QZ_SHARED_GAME_FIXTURE(Suite, game);                                                                 \
     TEST_F(Suite, EveryScriptCheckPassesAndTheGameEndsByItself) {                                        \
         qztest::expectEveryCheckPasses(*run);                                                            \
     }

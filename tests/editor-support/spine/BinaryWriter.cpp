@@ -126,10 +126,7 @@ public:
         const Value &sk = skeleton ? *skeleton : empty;
         w.string(text(sk, "hash"));
         w.string(text(sk, "spine"));
-        w.floatValue(num(sk, "x", 0));
-        w.floatValue(num(sk, "y", 0));
-        w.floatValue(num(sk, "width", 0));
-        w.floatValue(num(sk, "height", 0));
+        floats(sk, {{"x", 0}, {"y", 0}, {"width", 0}, {"height", 0}});
         w.boolean(true);
         w.floatValue(num(sk, "fps", 30));
         w.string(text(sk, "images"));
@@ -151,6 +148,28 @@ private:
     const Value &_root;
     Writer w;
     std::vector<std::string> bones, slots, ik, transform, path, skins, events;
+
+    // The floats `keys` names in `v`, each with its default.
+    void floats(const Value &v, std::initializer_list<std::pair<const char *, double>> keys) {
+        for (const auto &[key, fallback] : keys) w.floatValue(num(v, key, fallback));
+    }
+
+    // The count of the entries of the array `list` (none when there is no list), then what `each` writes of each.
+    template <typename Each>
+    void eachOf(const Value *list, Each &&each) {
+        w.varint(list ? list->Size() : 0);
+        if (list)
+            for (auto &entry : list->GetArray()) each(entry);
+    }
+
+    // The count of the members of the object `map` (none when there is no object), then what `body` writes of each,
+    // given its name and its value.
+    template <typename Body>
+    void eachMember(const Value *map, Body &&body) {
+        w.varint(map ? map->MemberCount() : 0);
+        if (map)
+            for (auto &entry : map->GetObject()) body(entry.name.GetString(), entry.value);
+    }
 
     const Value &arrayOf(const char *name) {
         static const Value empty(rapidjson::kArrayType);
@@ -213,14 +232,8 @@ private:
             const Value &b = list[i];
             w.string(text(b, "name"));
             if (i > 0) w.varint(static_cast<uint32_t>(indexIn(bones, text(b, "parent"), "bone")));
-            w.floatValue(num(b, "rotation", 0));
-            w.floatValue(num(b, "x", 0));
-            w.floatValue(num(b, "y", 0));
-            w.floatValue(num(b, "scaleX", 1));
-            w.floatValue(num(b, "scaleY", 1));
-            w.floatValue(num(b, "shearX", 0));
-            w.floatValue(num(b, "shearY", 0));
-            w.floatValue(num(b, "length", 0));
+            floats(b, {{"rotation", 0}, {"x", 0}, {"y", 0}, {"scaleX", 1}, {"scaleY", 1}, {"shearX", 0}, {"shearY", 0},
+                       {"length", 0}});
             w.varint(static_cast<uint32_t>(modeIndex(text(b, "transform"), {"normal", "onlyTranslation",
                                                      "noRotationOrReflection", "noScale", "noScaleOrReflection"}, 0)));
             w.boolean(flag(b, "skin", false));
@@ -242,59 +255,38 @@ private:
         }
     }
 
-    void boneIndices(const Value &c) {
-        const Value *list = member(c, "bones");
-        w.varint(list ? list->Size() : 0);
-        if (list)
-            for (auto &b : list->GetArray()) w.varint(static_cast<uint32_t>(indexIn(bones, b.GetString(), "bone")));
+    // What every constraint starts with: its name, order, skin flag, bones and target (one of `targets`, a `what`).
+    void constraintHead(const Value &c, const std::vector<std::string> &targets, const char *what) {
+        w.string(text(c, "name"));
+        w.varint(static_cast<uint32_t>(num(c, "order", 0)));
+        w.boolean(flag(c, "skin", false));
+        nameIndices(c, "bones", bones, "bone");
+        w.varint(static_cast<uint32_t>(indexIn(targets, text(c, "target"), what)));
     }
 
     void writeConstraints() {
-        const Value &ikList = arrayOf("ik");
-        w.varint(ikList.Size());
-        for (auto &c : ikList.GetArray()) {
-            w.string(text(c, "name"));
-            w.varint(static_cast<uint32_t>(num(c, "order", 0)));
-            w.boolean(flag(c, "skin", false));
-            boneIndices(c);
-            w.varint(static_cast<uint32_t>(indexIn(bones, text(c, "target"), "bone")));
-            w.floatValue(num(c, "mix", 1));
-            w.floatValue(num(c, "softness", 0));
+        eachOf(&arrayOf("ik"), [&](const Value &c) {
+            constraintHead(c, bones, "bone");
+            floats(c, {{"mix", 1}, {"softness", 0}});
             w.byte(flag(c, "bendPositive", true) ? 1 : -1);
             w.boolean(flag(c, "compress", false));
             w.boolean(flag(c, "stretch", false));
             w.boolean(flag(c, "uniform", false));
-        }
-        const Value &tList = arrayOf("transform");
-        w.varint(tList.Size());
-        for (auto &c : tList.GetArray()) {
-            w.string(text(c, "name"));
-            w.varint(static_cast<uint32_t>(num(c, "order", 0)));
-            w.boolean(flag(c, "skin", false));
-            boneIndices(c);
-            w.varint(static_cast<uint32_t>(indexIn(bones, text(c, "target"), "bone")));
+        });
+        eachOf(&arrayOf("transform"), [&](const Value &c) {
+            constraintHead(c, bones, "bone");
             w.boolean(flag(c, "local", false));
             w.boolean(flag(c, "relative", false));
-            for (const char *k : {"rotation", "x", "y", "scaleX", "scaleY", "shearY"}) w.floatValue(num(c, k, 0));
-            for (const char *k : {"rotateMix", "translateMix", "scaleMix", "shearMix"}) w.floatValue(num(c, k, 1));
-        }
-        const Value &pList = arrayOf("path");
-        w.varint(pList.Size());
-        for (auto &c : pList.GetArray()) {
-            w.string(text(c, "name"));
-            w.varint(static_cast<uint32_t>(num(c, "order", 0)));
-            w.boolean(flag(c, "skin", false));
-            boneIndices(c);
-            w.varint(static_cast<uint32_t>(indexIn(slots, text(c, "target"), "slot")));
+            floats(c, {{"rotation", 0}, {"x", 0}, {"y", 0}, {"scaleX", 0}, {"scaleY", 0}, {"shearY", 0},
+                       {"rotateMix", 1}, {"translateMix", 1}, {"scaleMix", 1}, {"shearMix", 1}});
+        });
+        eachOf(&arrayOf("path"), [&](const Value &c) {
+            constraintHead(c, slots, "slot");
             w.varint(static_cast<uint32_t>(modeIndex(text(c, "positionMode"), {"fixed", "percent"}, 1)));
             w.varint(static_cast<uint32_t>(modeIndex(text(c, "spacingMode"), {"length", "fixed", "percent"}, 0)));
             w.varint(static_cast<uint32_t>(modeIndex(text(c, "rotateMode"), {"tangent", "chain", "chainScale"}, 0)));
-            w.floatValue(num(c, "rotation", 0));
-            w.floatValue(num(c, "position", 0));
-            w.floatValue(num(c, "spacing", 0));
-            w.floatValue(num(c, "rotateMix", 1));
-            w.floatValue(num(c, "translateMix", 1));
-        }
+            floats(c, {{"rotation", 0}, {"position", 0}, {"spacing", 0}, {"rotateMix", 1}, {"translateMix", 1}});
+        });
     }
 
     void vertices(const Value &map, size_t vertexCount) {
@@ -318,13 +310,18 @@ private:
     }
 
     void shortArray(const Value *list) {
-        w.varint(list ? list->Size() : 0);
-        if (list)
-            for (auto &x : list->GetArray()) {
-                int v = static_cast<int>(x.GetDouble());
-                w.byte(v >> 8);
-                w.byte(v);
-            }
+        eachOf(list, [&](const Value &x) {
+            int v = static_cast<int>(x.GetDouble());
+            w.byte(v >> 8);
+            w.byte(v);
+        });
+    }
+
+    // A vertex count from "vertexCount", then the vertices.
+    void countedVertices(const Value &a) {
+        size_t n = static_cast<size_t>(num(a, "vertexCount", 0));
+        w.varint(static_cast<uint32_t>(n));
+        vertices(a, n);
     }
 
     void attachment(const char *key, const Value &a) {
@@ -337,22 +334,14 @@ private:
         switch (kind) {
         case 0:
             w.stringRef(text(a, "path"));
-            w.floatValue(num(a, "rotation", 0));
-            w.floatValue(num(a, "x", 0));
-            w.floatValue(num(a, "y", 0));
-            w.floatValue(num(a, "scaleX", 1));
-            w.floatValue(num(a, "scaleY", 1));
-            w.floatValue(num(a, "width", 32));
-            w.floatValue(num(a, "height", 32));
+            floats(a, {{"rotation", 0}, {"x", 0}, {"y", 0}, {"scaleX", 1}, {"scaleY", 1}, {"width", 32},
+                       {"height", 32}});
             w.int32(color);
             break;
-        case 1: {
-            size_t n = static_cast<size_t>(num(a, "vertexCount", 0));
-            w.varint(static_cast<uint32_t>(n));
-            vertices(a, n);
+        case 1:
+            countedVertices(a);
             w.int32(rgba(text(a, "color"), 0));
             break;
-        }
         case 2: {
             w.stringRef(text(a, "path"));
             w.int32(color);
@@ -364,8 +353,7 @@ private:
             vertices(a, n);
             w.varint(static_cast<uint32_t>(num(a, "hull", 0)));
             shortArray(member(a, "edges"));
-            w.floatValue(num(a, "width", 32));
-            w.floatValue(num(a, "height", 32));
+            floats(a, {{"width", 32}, {"height", 32}});
             break;
         }
         case 3:
@@ -374,31 +362,23 @@ private:
             w.stringRef(text(a, "skin"));
             w.stringRef(text(a, "parent"));
             w.boolean(flag(a, "deform", true));
-            w.floatValue(num(a, "width", 32));
-            w.floatValue(num(a, "height", 32));
+            floats(a, {{"width", 32}, {"height", 32}});
             break;
-        case 4: {
+        case 4:
             w.boolean(flag(a, "closed", false));
             w.boolean(flag(a, "constantSpeed", true));
-            size_t n = static_cast<size_t>(num(a, "vertexCount", 0));
-            w.varint(static_cast<uint32_t>(n));
-            vertices(a, n);
+            countedVertices(a);
             for (auto &x : member(a, "lengths")->GetArray()) w.floatValue(x.GetDouble());
             w.int32(color);
             break;
-        }
         case 5:
-            w.floatValue(num(a, "rotation", 0));
-            w.floatValue(num(a, "x", 0));
-            w.floatValue(num(a, "y", 0));
+            floats(a, {{"rotation", 0}, {"x", 0}, {"y", 0}});
             w.int32(color);
             break;
         case 6: {
             const char *end = text(a, "end");
             w.varint(end ? static_cast<uint32_t>(indexIn(slots, end, "slot")) : 0);
-            size_t n = static_cast<size_t>(num(a, "vertexCount", 0));
-            w.varint(static_cast<uint32_t>(n));
-            vertices(a, n);
+            countedVertices(a);
             w.int32(color);
             break;
         }
@@ -407,24 +387,17 @@ private:
     }
 
     void skinAttachments(const Value &skin) {
-        const Value *attachments = member(skin, "attachments");
-        w.varint(attachments ? attachments->MemberCount() : 0);
-        if (!attachments) return;
-        for (auto &slot : attachments->GetObject()) {
-            w.varint(static_cast<uint32_t>(indexIn(slots, slot.name.GetString(), "slot")));
-            w.varint(slot.value.MemberCount());
-            for (auto &entry : slot.value.GetObject()) {
-                w.stringRef(entry.name.GetString());
-                attachment(entry.name.GetString(), entry.value);
-            }
-        }
+        perNamed(skin, "attachments", slots, "slot", [&](const Value &slot) {
+            eachMember(&slot, [&](const char *name, const Value &entry) {
+                w.stringRef(name);
+                attachment(name, entry);
+            });
+        });
     }
 
-    void nameIndices(const Value &skin, const char *key, const std::vector<std::string> &names, const char *what) {
-        const Value *list = member(skin, key);
-        w.varint(list ? list->Size() : 0);
-        if (list)
-            for (auto &n : list->GetArray()) w.varint(static_cast<uint32_t>(indexIn(names, n.GetString(), what)));
+    void nameIndices(const Value &owner, const char *key, const std::vector<std::string> &names, const char *what) {
+        eachOf(member(owner, key),
+               [&](const Value &n) { w.varint(static_cast<uint32_t>(indexIn(names, n.GetString(), what))); });
     }
 
     void writeSkins() {
@@ -449,22 +422,16 @@ private:
     }
 
     void writeEvents() {
-        const Value *ev = member(_root, "events");
-        w.varint(ev ? ev->MemberCount() : 0);
-        if (!ev) return;
-        for (auto &e : ev->GetObject()) {
-            w.stringRef(e.name.GetString());
-            w.varintSigned(static_cast<int>(num(e.value, "int", 0)));
-            w.floatValue(num(e.value, "float", 0));
-            const char *s = text(e.value, "string");
+        eachMember(member(_root, "events"), [&](const char *name, const Value &e) {
+            w.stringRef(name);
+            w.varintSigned(static_cast<int>(num(e, "int", 0)));
+            w.floatValue(num(e, "float", 0));
+            const char *s = text(e, "string");
             w.string(s ? s : "");
-            const char *audio = text(e.value, "audio");
+            const char *audio = text(e, "audio");
             w.string(audio);
-            if (audio) {
-                w.floatValue(num(e.value, "volume", 1));
-                w.floatValue(num(e.value, "balance", 0));
-            }
-        }
+            if (audio) floats(e, {{"volume", 1}, {"balance", 0}});
+        });
     }
 
     void curve(const Value &frame) {
@@ -476,9 +443,7 @@ private:
         } else {
             w.byte(2);
             w.floatValue(c->GetDouble());
-            w.floatValue(num(frame, "c2", 0));
-            w.floatValue(num(frame, "c3", 1));
-            w.floatValue(num(frame, "c4", 1));
+            floats(frame, {{"c2", 0}, {"c3", 1}, {"c4", 1}});
         }
     }
 
@@ -496,9 +461,7 @@ private:
 
     // Frames whose keys are only the floats `keys` names, each with its default.
     void floatFrames(const Value &list, std::initializer_list<std::pair<const char *, double>> keys) {
-        frames(list, [&](const Value &f) {
-            for (const auto &[key, fallback] : keys) w.floatValue(num(f, key, fallback));
-        });
+        frames(list, [&](const Value &f) { floats(f, keys); });
     }
 
     // The count of the members `key` names in `a`, then for each its index among `names` (each one a `what`) and
@@ -506,20 +469,16 @@ private:
     template <typename Body>
     void perNamed(const Value &a, const char *key, const std::vector<std::string> &names, const char *what,
                   Body &&body) {
-        const Value *map = member(a, key);
-        w.varint(map ? map->MemberCount() : 0);
-        if (map)
-            for (auto &entry : map->GetObject()) {
-                w.varint(static_cast<uint32_t>(indexIn(names, entry.name.GetString(), what)));
-                body(entry.value);
-            }
+        eachMember(member(a, key), [&](const char *name, const Value &value) {
+            w.varint(static_cast<uint32_t>(indexIn(names, name, what)));
+            body(value);
+        });
     }
 
     // The count of the timelines of `owner`, then what `body` writes of each, given its name and its keys.
     template <typename Body>
     void perTimeline(const Value &owner, Body &&body) {
-        w.varint(owner.MemberCount());
-        for (auto &tl : owner.GetObject()) body(tl.name.GetString(), tl.value);
+        eachMember(&owner, body);
     }
 
     // Per slot: attachment, colour and two-colour timelines.
@@ -569,8 +528,7 @@ private:
     void writeIkTimelines(const Value &a) {
         perNamed(a, "ik", ik, "IK constraint", [&](const Value &c) {
             frames(c, [&](const Value &f) {
-                w.floatValue(num(f, "mix", 1));
-                w.floatValue(num(f, "softness", 0));
+                floats(f, {{"mix", 1}, {"softness", 0}});
                 w.byte(flag(f, "bendPositive", true) ? 1 : -1);
                 w.boolean(flag(f, "compress", false));
                 w.boolean(flag(f, "stretch", false));
@@ -603,13 +561,11 @@ private:
     // Per skin, slot and attachment: the deform keys.
     void writeDeformTimelines(const Value &a) {
         perNamed(a, "deform", skins, "skin", [&](const Value &skin) {
-            w.varint(skin.MemberCount());
-            for (auto &slot : skin.GetObject()) {
-                w.varint(static_cast<uint32_t>(indexIn(slots, slot.name.GetString(), "slot")));
-                w.varint(slot.value.MemberCount());
-                for (auto &att : slot.value.GetObject()) {
-                    w.stringRef(att.name.GetString());
-                    frames(att.value, [&](const Value &f) {
+            eachMember(&skin, [&](const char *slotName, const Value &slot) {
+                w.varint(static_cast<uint32_t>(indexIn(slots, slotName, "slot")));
+                eachMember(&slot, [&](const char *name, const Value &keys) {
+                    w.stringRef(name);
+                    frames(keys, [&](const Value &f) {
                         const Value *v = member(f, "vertices");
                         if (!v) {
                             w.varint(0);
@@ -619,57 +575,41 @@ private:
                         w.varint(static_cast<uint32_t>(num(f, "offset", 0)));
                         for (auto &x : v->GetArray()) w.floatValue(x.GetDouble());
                     });
-                }
-            }
+                });
+            });
         });
     }
 
     // The draw-order keys with their slot offsets.
     void writeDrawOrder(const Value &a) {
-        const Value *drawOrder = member(a, "drawOrder");
-        w.varint(drawOrder ? drawOrder->Size() : 0);
-        if (drawOrder)
-            for (auto &f : drawOrder->GetArray()) {
-                w.floatValue(num(f, "time", 0));
-                const Value *offsets = member(f, "offsets");
-                w.varint(offsets ? offsets->Size() : 0);
-                if (offsets)
-                    for (auto &o : offsets->GetArray()) {
-                        w.varint(static_cast<uint32_t>(indexIn(slots, text(o, "slot"), "slot")));
-                        w.varint(static_cast<uint32_t>(static_cast<int>(num(o, "offset", 0))));
-                    }
-            }
+        eachOf(member(a, "drawOrder"), [&](const Value &f) {
+            w.floatValue(num(f, "time", 0));
+            eachOf(member(f, "offsets"), [&](const Value &o) {
+                w.varint(static_cast<uint32_t>(indexIn(slots, text(o, "slot"), "slot")));
+                w.varint(static_cast<uint32_t>(static_cast<int>(num(o, "offset", 0))));
+            });
+        });
     }
 
     // The event keys, with what each changes of its event's defaults.
     void writeEventKeys(const Value &a) {
-        const Value *ev = member(a, "events");
-        w.varint(ev ? ev->Size() : 0);
-        if (ev)
-            for (auto &f : ev->GetArray()) {
-                w.floatValue(num(f, "time", 0));
-                const char *name = text(f, "name");
-                w.varint(static_cast<uint32_t>(indexIn(events, name, "event")));
-                const Value &eventData = member(_root, "events")->FindMember(name)->value;
-                w.varintSigned(static_cast<int>(num(f, "int", num(eventData, "int", 0))));
-                w.floatValue(num(f, "float", num(eventData, "float", 0)));
-                const char *s = text(f, "string");
-                w.boolean(s != nullptr);
-                if (s) w.string(s);
-                if (text(eventData, "audio")) {
-                    w.floatValue(num(f, "volume", 1));
-                    w.floatValue(num(f, "balance", 0));
-                }
-            }
+        eachOf(member(a, "events"), [&](const Value &f) {
+            w.floatValue(num(f, "time", 0));
+            const char *name = text(f, "name");
+            w.varint(static_cast<uint32_t>(indexIn(events, name, "event")));
+            const Value &eventData = member(_root, "events")->FindMember(name)->value;
+            w.varintSigned(static_cast<int>(num(f, "int", num(eventData, "int", 0))));
+            w.floatValue(num(f, "float", num(eventData, "float", 0)));
+            const char *s = text(f, "string");
+            w.boolean(s != nullptr);
+            if (s) w.string(s);
+            if (text(eventData, "audio")) floats(f, {{"volume", 1}, {"balance", 0}});
+        });
     }
 
     void writeAnimations() {
-        const Value *animations = member(_root, "animations");
-        w.varint(animations ? animations->MemberCount() : 0);
-        if (!animations) return;
-        for (auto &anim : animations->GetObject()) {
-            w.string(anim.name.GetString());
-            const Value &a = anim.value;
+        eachMember(member(_root, "animations"), [&](const char *name, const Value &a) {
+            w.string(name);
             writeSlotTimelines(a);
             writeBoneTimelines(a);
             writeIkTimelines(a);
@@ -678,7 +618,7 @@ private:
             writeDeformTimelines(a);
             writeDrawOrder(a);
             writeEventKeys(a);
-        }
+        });
     }
 };
 

@@ -153,24 +153,11 @@ square('patch', 0.1537, [0, 0, 0, 1], { x: 1.3, y: 0.05, z: -0.8 }, 0, [4, 4, 4,
 // 6. The lights: the main light, shining down and to +x, and a point light half a unit above the plane.
 const sun = engine.createMainLight(scene, { x: 0.5, y: -1, z: 0 });
 sun.color = { x: 0.6, y: 0.6, z: 0.6 };
-const bulb = new jsb.PointLight();
-bulb.initialize();
-const bulbNode = new jsb.Node('bulb');
-bulbNode.setWorldPosition(0.4, 0.5, 0.3);
-bulb.node = bulbNode;
-bulb.range = 1.6;
-bulb.color = { x: 1, y: 0.6, z: 0.2 };
-scene.getRenderScene().addPointLight(bulb);
+// The point light comes from top-down.js, shipped beside main.js and shared with the lights page.
+const topDown = requireModule('top-down.js');
+const bulb = topDown.pointLight(scene, { x: 0.4, y: 0.5, z: 0.3 }, 1.6, { x: 1, y: 0.6, z: 0.2 });
 
-// 7. A camera straight above, looking down, orthographic: 150 window pixels a unit.
-const cameraNode = new jsb.Node('camera');
-cameraNode.setWorldPosition(0, 10, 0);
-cameraNode.setWorldRotation(...engine.axisAngle({ x: 1, y: 0, z: 0 }, -Math.PI / 2));
-const camera = engine.createCamera(root, scene, { node: cameraNode, projection: engine.Projection.ORTHO,
-                                                  clearColor: { x: 0.1, y: 0.1, z: 0.1, w: 1 } });
-camera.orthoHeight = 2;
+// 7. A camera straight above, looking down, orthographic: 150 window pixels a unit (top-down.js).
+const camera = topDown.camera(engine, root, scene);
 
-let frames = 0;
-engine.run(root, () => {
-    if (++frames === 3) console.log('drew the plane, the quad and the glowing patch, lit in one pass');
-});
+topDown.run(engine, root, 'drew the plane, the quad and the glowing patch, lit in one pass');

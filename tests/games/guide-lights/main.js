@@ -101,25 +101,12 @@ sun.shadowOrthoSize = 4;
 sun.shadowNear = 0.1;
 sun.shadowFar = 20;
 
-// 5. An additional light: a point light one unit above the plane, reaching 1.5 units, drawn by 'forward-add'.
-const bulb = new jsb.PointLight();
-bulb.initialize();
-const bulbNode = new jsb.Node('bulb');
-bulbNode.setWorldPosition(1, 1, 0.5);
-bulb.node = bulbNode;
-bulb.range = 1.5;
-bulb.color = { x: 1, y: 0.8, z: 0.4 };
-scene.getRenderScene().addPointLight(bulb);
+// 5. An additional light: a point light one unit above the plane, reaching 1.5 units, drawn by 'forward-add'
+// (top-down.js, shipped beside main.js and shared with the deferred page, makes it).
+const topDown = requireModule('top-down.js');
+const bulb = topDown.pointLight(scene, { x: 1, y: 1, z: 0.5 }, 1.5, { x: 1, y: 0.8, z: 0.4 });
 
-// 6. A camera straight above, looking down (its -z axis along -y), orthographic: 150 window pixels a unit.
-const cameraNode = new jsb.Node('camera');
-cameraNode.setWorldPosition(0, 10, 0);
-cameraNode.setWorldRotation(...engine.axisAngle({ x: 1, y: 0, z: 0 }, -Math.PI / 2));
-const camera = engine.createCamera(root, scene, { node: cameraNode, projection: engine.Projection.ORTHO,
-                                                  clearColor: { x: 0.1, y: 0.1, z: 0.1, w: 1 } });
-camera.orthoHeight = 2;
+// 6. A camera straight above, looking down, orthographic: 150 window pixels a unit (top-down.js).
+const camera = topDown.camera(engine, root, scene);
 
-let frames = 0;
-engine.run(root, () => {
-    if (++frames === 3) console.log('drew the shadow and the point light');
-});
+topDown.run(engine, root, 'drew the shadow and the point light');

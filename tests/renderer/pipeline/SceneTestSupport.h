@@ -62,10 +62,12 @@ public:
     std::vector<std::string> calls;
 };
 
-// A root with the stand-in pipeline, an unlit program, a render scene, and helpers making meshes, materials and
-// models in that scene.
-class SceneWithModels : public RootWithPipeline {
+// A root with the stand-in pipeline prepared on a device with instanced arrays, the built-in resources, the program
+// "unlit" (one fragment block "Constants" holding a vec4 "tint") and an effect of the given name without techniques.
+class RootWithUnlitProgram : public RootWithPipeline {
 protected:
+    explicit RootWithUnlitProgram(const char *effectName) : effectName(effectName) {}
+
     void SetUp() override {
         device.chosenFeatures = {gfx::Feature::INSTANCED_ARRAYS};
         RootWithPipeline::SetUp();
@@ -74,7 +76,29 @@ protected:
         library.define(qz::test::programWithBlocks(
             "unlit", {IBlockInfo{0, "Constants", {{"tint", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}}}));
         effect = new EffectAsset();
-        effect->setName("queue-effect");
+        effect->setName(effectName);
+    }
+    void TearDown() override {
+        EffectAsset::remove(effect.get());
+        effect = nullptr;
+        pipeline->releaseDeviceObjects();
+        RootWithPipeline::TearDown();
+    }
+
+    const char *effectName;
+    BuiltinResMgr builtins;
+    ProgramLib library;
+    IntrusivePtr<EffectAsset> effect;
+};
+
+// A root with the stand-in pipeline, an unlit program, a render scene, and helpers making meshes, materials and
+// models in that scene.
+class SceneWithModels : public RootWithUnlitProgram {
+protected:
+    SceneWithModels() : RootWithUnlitProgram("queue-effect") {}
+
+    void SetUp() override {
+        RootWithUnlitProgram::SetUp();
         scene.initialize({"test-scene"});
         gfx::RenderPassInfo passInfo;
         passInfo.colorAttachments.push_back(gfx::ColorAttachment{gfx::Format::RGBA8});
@@ -84,12 +108,9 @@ protected:
         scene.destroy();
         materials.clear();
         meshes.clear();
-        EffectAsset::remove(effect.get());
-        effect = nullptr;
         PipelineStateManager::destroyAll();
         renderPass = nullptr;
-        pipeline->releaseDeviceObjects();
-        RootWithPipeline::TearDown();
+        RootWithUnlitProgram::TearDown();
     }
 
     // A triangle mesh of its own vertex buffer, with an index buffer of its own when `indexed`.
@@ -114,9 +135,6 @@ protected:
         return qz::test::modelOnNewNode(scene, position, subMesh, withMaterial, true);
     }
 
-    BuiltinResMgr builtins;
-    ProgramLib library;
-    IntrusivePtr<EffectAsset> effect;
     std::vector<IntrusivePtr<Material>> materials;
     std::vector<IntrusivePtr<RenderingSubMesh>> meshes;
     scene::RenderScene scene;

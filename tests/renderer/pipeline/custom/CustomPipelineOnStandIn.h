@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assets/EffectAsset.h"
+#include "assets/RenderingSubMesh.h"
 #include "renderer/core/ProgramLibrary.h"
 #include "renderer/gfx-agent/StandInDevice.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
@@ -20,7 +21,10 @@
 #include "renderer/pipeline/custom/NativePipeline.h"
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
 #include "scene/Camera.h"
+#include "scene/Material.h"
+#include "scene/ModelFixtures.h"
 #include "scene/Node.h"
+#include "scene/RenderScene.h"
 #include "scene/RenderWindow.h"
 #include "scene/Root.h"
 
@@ -69,6 +73,22 @@ protected:
                                                  [&](const std::string &e) { return e.rfind(prefix, 0) == 0; }));
     }
 
+    // A setup begun with a managed colour target "colour" (64 x 64 unless given), cleared and stored by a pass
+    // "default" of its size, and the pass's queue of `phase` at rate 0: the caller fills the queue and ends the setup.
+    struct ColourPass {
+        std::unique_ptr<RenderPassBuilder> pass;
+        std::unique_ptr<RenderQueueBuilder> queue;
+    };
+    ColourPass beginColourPass(const char *phase = "default", uint32_t width = 64, uint32_t height = 64) {
+        pipeline->beginSetup();
+        pipeline->addRenderTarget("colour", gfx::Format::RGBA8, width, height, kResidencyManaged);
+        ColourPass begun;
+        begun.pass.reset(pipeline->addRenderPass(width, height, "default"));
+        begun.pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
+        begun.queue.reset(begun.pass->addQueue(0, phase, ""));
+        return begun;
+    }
+
     // An effect named `name` of one pass of the shader, registered by its name and with the program library.
     static IntrusivePtr<EffectAsset> registeredEffect(const std::string &name, const IShaderInfo &shader) {
         IntrusivePtr<EffectAsset> made = new EffectAsset();
@@ -102,6 +122,41 @@ protected:
     RenderingModule *module{nullptr};
     std::unique_ptr<Root> root;
     NativePipeline *pipeline{nullptr};
+};
+
+// The custom pipeline with a render scene "boxes" to fill: `setUpBoxes` registers an effect of the shader and makes
+// the triangle mesh the boxes share; the materials made of the effect, the camera, the mesh and the effect go before
+// the pipeline does. A test's fixture removes its models and nodes before this tear-down.
+class BoxesOnCustomPipeline : public CustomPipelineOnStandIn {
+protected:
+    void setUpBoxes(const std::string &effectName, const IShaderInfo &shader) {
+        effect = registeredEffect(effectName, shader);
+        scene = root->createScene({"boxes"});
+        mesh = qz::test::triangleSubMesh(*device);
+    }
+    void TearDown() override {
+        materials.clear();
+        camera = nullptr;
+        mesh = nullptr;
+        root.reset();
+        EffectAsset::remove(effect.get());
+        effect = nullptr;
+        CustomPipelineOnStandIn::TearDown();
+    }
+
+    // A material of the effect with what else `info` gives, kept to the end of the test.
+    Material *effectMaterial(IMaterialInfo info = {}) {
+        info.effectAsset = effect.get();
+        materials.emplace_back(new Material());
+        materials.back()->initialize(info);
+        return materials.back().get();
+    }
+
+    IntrusivePtr<EffectAsset> effect;
+    scene::RenderScene *scene{nullptr};
+    IntrusivePtr<scene::Camera> camera;
+    IntrusivePtr<RenderingSubMesh> mesh;
+    std::vector<IntrusivePtr<Material>> materials;
 };
 
 } // namespace qz::render

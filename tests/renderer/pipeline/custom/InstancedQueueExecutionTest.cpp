@@ -42,40 +42,28 @@ constexpr uint32_t kBoxes = 40;
 constexpr uint32_t kOpaque = 0x1;
 constexpr uint32_t kReflection = 1U << 13U;
 
-class InstancedQueueExecution : public CustomPipelineOnStandIn {
+class InstancedQueueExecution : public BoxesOnCustomPipeline {
 protected:
     void SetUp() override {
-        CustomPipelineOnStandIn::SetUp();
+        BoxesOnCustomPipeline::SetUp();
         if (HasFatalFailure()) return;
 
         IShaderInfo shader = test::splitTintedShader();
         shader.defines.push_back(IDefineInfo{"USE_INSTANCING", "boolean", {}, {}, {}, {}, {}});
         shader.defines.push_back(IDefineInfo{"QZ_USE_RGBE_OUTPUT", "boolean", {}, {}, {}, {}, {}});
-        effect = registeredEffect("instanced-boxes", shader);
-
-        scene = root->createScene({"boxes"});
+        setUpBoxes("instanced-boxes", shader);
         camera = mainCamera(scene);
-        mesh = qz::test::triangleSubMesh(*device);
     }
     void TearDown() override {
         models.clear();
         nodes.clear();
-        materials.clear();
-        camera = nullptr;
-        mesh = nullptr;
-        root.reset();
-        EffectAsset::remove(effect.get());
-        effect = nullptr;
-        CustomPipelineOnStandIn::TearDown();
+        BoxesOnCustomPipeline::TearDown();
     }
 
     Material *material(bool instanced) {
         IMaterialInfo info;
-        info.effectAsset = effect.get();
         info.defines = MacroRecord{{"USE_INSTANCING", instanced}};
-        materials.emplace_back(new Material());
-        materials.back()->initialize(info);
-        return materials.back().get();
+        return effectMaterial(info);
     }
     // kBoxes models without bounds (so none is culled), one instance row each.
     void addBoxes(Material *with) {
@@ -97,12 +85,8 @@ protected:
         }
     }
     void buildGraph(const char *phase = "default", uint32_t flags = kOpaque) {
-        pipeline->beginSetup();
-        pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 64, kResidencyManaged);
-        std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 64, "default"));
-        pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
-        std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(0, phase, ""));
-        std::unique_ptr<SceneBuilder> sceneDraw(queue->addScene(camera.get(), flags, nullptr, nullptr));
+        const ColourPass graph = beginColourPass(phase);
+        std::unique_ptr<SceneBuilder> sceneDraw(graph.queue->addScene(camera.get(), flags, nullptr, nullptr));
         pipeline->endSetup();
     }
     static size_t position(const std::vector<std::string> &entries, const std::string &prefix) {
@@ -112,11 +96,6 @@ protected:
         return entries.size();
     }
 
-    IntrusivePtr<EffectAsset> effect;
-    scene::RenderScene *scene{nullptr};
-    IntrusivePtr<scene::Camera> camera;
-    IntrusivePtr<RenderingSubMesh> mesh;
-    std::vector<IntrusivePtr<Material>> materials;
     std::vector<IntrusivePtr<Node>> nodes;
     std::vector<IntrusivePtr<scene::Model>> models;
 };
@@ -203,15 +182,11 @@ TEST_F(InstancedQueueExecution, ADispatchBindsTheComputeStateOfItsProgramAndItsM
 TEST_F(InstancedQueueExecution, CustomStepsReplaceTheBuiltInStepsOfTheVerticesThatNameThem) {
     Material *plain = material(false);
     const auto build = [&] {
-        pipeline->beginSetup();
-        pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 64, kResidencyManaged);
-        std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 64, "default"));
-        pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
-        std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(0, "default", ""));
-        queue->setCustomBehavior("overlay");
-        queue->setViewport(gfx::Viewport{0, 0, 16, 16, 0.0F, 1.0F});
-        queue->addFullscreenQuad(plain, 0, 0);
-        queue->addCustomCommand("overlay");
+        const ColourPass graph = beginColourPass();
+        graph.queue->setCustomBehavior("overlay");
+        graph.queue->setViewport(gfx::Viewport{0, 0, 16, 16, 0.0F, 1.0F});
+        graph.queue->addFullscreenQuad(plain, 0, 0);
+        graph.queue->addCustomCommand("overlay");
         std::unique_ptr<ComputePassBuilder> compute(pipeline->addComputePass("default"));
         compute->setCustomBehavior("fill");
         pipeline->endSetup();
@@ -268,14 +243,10 @@ TEST_F(InstancedQueueExecution, AProbesCaptureCullsByTheProbesBoxOrByTheReflecte
 
     const auto cull = [&](int32_t type) {
         probe.setProbeType(type);
-        pipeline->beginSetup();
-        pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 64, kResidencyManaged);
-        std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 64, "default"));
-        pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
-        std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(0, "default", ""));
+        const ColourPass graph = beginColourPass();
         LightInfo light;
         light.probe = &probe;
-        queue->addSceneOfCamera(camera.get(), light, kOpaque | kReflection);
+        graph.queue->addSceneOfCamera(camera.get(), light, kOpaque | kReflection);
         pipeline->endSetup();
         frame();
         const FrameSceneCulling &culling = *pipeline->renderContext.culling;
@@ -297,13 +268,9 @@ TEST_F(InstancedQueueExecution, TheProfilerOverlayIsDrawnWhereItsPassShowsStatis
     overlay->setEnabled(true);
     pipeline->setProfiler(overlay.get());
     const auto drawn = [&](bool show) {
-        pipeline->beginSetup();
-        pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 48, 40, kResidencyManaged);
-        std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(48, 40, "default"));
-        pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
-        pass->setShowStatistics(show);
-        std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(0, "default", ""));
-        std::unique_ptr<SceneBuilder> draw(queue->addScene(camera.get(), kSceneProfiler, nullptr, nullptr));
+        const ColourPass graph = beginColourPass("default", 48, 40);
+        graph.pass->setShowStatistics(show);
+        std::unique_ptr<SceneBuilder> draw(graph.queue->addScene(camera.get(), kSceneProfiler, nullptr, nullptr));
         pipeline->endSetup();
         const std::vector<std::string> entries = frame();
         const std::string ia =
@@ -326,13 +293,9 @@ TEST_F(InstancedQueueExecution, AModelListDrawsEveryPassOfItsSubModelsAndBatches
     gfx::InputAssembler *ia = box->getSubModels()[0]->getInputAssembler();
     const std::string boxGeometry = "bindInputAssembler " + gfx::test::id(ia);
     const auto entriesOf = [&](const std::vector<scene::Model *> &listed) {
-        pipeline->beginSetup();
-        pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 64, kResidencyManaged);
-        std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 64, "default"));
-        pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
-        std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(0, "default", ""));
-        if (!listed.empty()) queue->addDraw3D(camera.get(), listed, 0);
-        queue->addDraw2D(camera.get());
+        const ColourPass graph = beginColourPass();
+        if (!listed.empty()) graph.queue->addDraw3D(camera.get(), listed, 0);
+        graph.queue->addDraw2D(camera.get());
         pipeline->endSetup();
         return frame();
     };

@@ -40,21 +40,18 @@ constexpr uint32_t kTransparent = 0x4;
 constexpr uint32_t kSeen = 1U << 0U;
 constexpr uint32_t kUnseen = 1U << 1U;
 
-class KeptSceneQueues : public CustomPipelineOnStandIn {
+class KeptSceneQueues : public BoxesOnCustomPipeline {
 protected:
     void SetUp() override {
-        CustomPipelineOnStandIn::SetUp();
+        BoxesOnCustomPipeline::SetUp();
         if (HasFatalFailure()) return;
-        IShaderInfo shader = test::splitTintedShader();
-        effect = registeredEffect("kept-boxes", shader);
+        setUpBoxes("kept-boxes", test::splitTintedShader());
         plain = material("plain");
         other = material("other");
 
-        scene = root->createScene({"boxes"});
         cameraNode = new Node("eye");
         camera = mainCamera(scene, cameraNode.get());
         camera->setVisibility(kSeen);
-        mesh = qz::test::triangleSubMesh(*device);
 
         // At 45 degrees a box half a unit wide is in view within 0.41 of its depth of the axis: A, B and C are, the
         // far-off E and the F behind the eye are not.
@@ -64,12 +61,8 @@ protected:
         box("E", Vec3(20.0F, 0.0F, -5.0F));
         box("F", Vec3(0.0F, 0.0F, 5.0F));
 
-        pipeline->beginSetup();
-        pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 64, kResidencyManaged);
-        std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 64, "default"));
-        pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
-        std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(0, "default", ""));
-        std::unique_ptr<SceneBuilder> draw(queue->addScene(camera.get(), kOpaque | kTransparent, nullptr, nullptr));
+        const ColourPass graph = beginColourPass();
+        std::unique_ptr<SceneBuilder> draw(graph.queue->addScene(camera.get(), kOpaque | kTransparent, nullptr, nullptr));
         pipeline->endSetup();
     }
     void TearDown() override {
@@ -77,22 +70,13 @@ protected:
         models.clear();
         nodes.clear();
         plain = other = nullptr;
-        materials.clear();
-        camera = nullptr;
-        mesh = nullptr;
-        root.reset();
-        EffectAsset::remove(effect.get());
-        effect = nullptr;
-        CustomPipelineOnStandIn::TearDown();
+        BoxesOnCustomPipeline::TearDown();
     }
 
     Material *material(const std::string &name) {
-        IMaterialInfo info;
-        info.effectAsset = effect.get();
-        materials.emplace_back(new Material());
-        materials.back()->initialize(info);
-        names[gfx::test::id((*materials.back()->getPasses())[0]->getDescriptorSet())] = name;
-        return materials.back().get();
+        Material *made = effectMaterial();
+        names[gfx::test::id((*made->getPasses())[0]->getDescriptorSet())] = name;
+        return made;
     }
     void box(const std::string &name, const Vec3 &at) {
         IntrusivePtr<Node> node(new Node(name));
@@ -172,12 +156,7 @@ protected:
         return out;
     }
 
-    IntrusivePtr<EffectAsset> effect;
-    scene::RenderScene *scene{nullptr};
     IntrusivePtr<Node> cameraNode;
-    IntrusivePtr<scene::Camera> camera;
-    IntrusivePtr<RenderingSubMesh> mesh;
-    std::vector<IntrusivePtr<Material>> materials;
     Material *plain{nullptr};
     Material *other{nullptr};
     std::map<std::string, IntrusivePtr<Node>> nodes;
@@ -299,12 +278,8 @@ TEST_F(KeptSceneQueues, EveryChangeToWhatAKeptRunDrawsReachesTheNextFrame) {
         shared->_updatePassHash();
     };
     const auto target = [&](uint32_t size) {
-        pipeline->beginSetup();
-        pipeline->addRenderTarget("colour", gfx::Format::RGBA8, size, size, kResidencyManaged);
-        std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(size, size, "default"));
-        pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
-        std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(0, "default", ""));
-        std::unique_ptr<SceneBuilder> draw(queue->addScene(camera.get(), kOpaque | kTransparent, nullptr, nullptr));
+        const ColourPass graph = beginColourPass("default", size, size);
+        std::unique_ptr<SceneBuilder> draw(graph.queue->addScene(camera.get(), kOpaque | kTransparent, nullptr, nullptr));
         pipeline->endSetup();
     };
     const Draws still{"A:plain:0", "B:plain:0", "C:plain:0"};

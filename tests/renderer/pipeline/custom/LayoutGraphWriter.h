@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -24,6 +25,10 @@ public:
         uint64_t bits = 0;
         std::memcpy(&bits, &value, sizeof(bits));
         for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>((bits >> (8 * i)) & 0xFFU));
+    }
+    template <typename... Numbers>
+    void numbers(Numbers... values) {
+        (number(static_cast<double>(values)), ...);
     }
     void text(const std::string &value) {
         number(static_cast<double>(value.size()));
@@ -98,64 +103,52 @@ struct Graph {
     std::vector<std::pair<std::string, uint32_t>> layoutIndex;
 };
 
+// A list: its length, then each entry as `entry` writes it.
+template <typename List, typename Entry>
+void writeList(Writer &w, const List &list, Entry entry) {
+    w.number(static_cast<double>(list.size()));
+    for (const auto &item : list) entry(item);
+}
+
+// Pairs of numbers: a pass's visibility by descriptor, a layout's binding by descriptor.
+inline void writePairs(Writer &w, const std::vector<std::pair<uint32_t, uint32_t>> &pairs) {
+    writeList(w, pairs, [&](const std::pair<uint32_t, uint32_t> &entry) { w.numbers(entry.first, entry.second); });
+}
+
 inline void writeSetLayout(Writer &w, const SetLayout &layout) {
-    w.number(layout.slot);
-    w.number(layout.capacity);
-    w.number(layout.uniformCapacity);
-    w.number(layout.samplerCapacity);
-    w.number(static_cast<double>(layout.blocks.size()));
-    for (const Block &block : layout.blocks) {
-        w.number(block.order);
-        w.number(block.visibility);
-        w.number(block.offset);
-        w.number(block.capacity);
+    w.numbers(layout.slot, layout.capacity, layout.uniformCapacity, layout.samplerCapacity);
+    writeList(w, layout.blocks, [&](const Block &block) {
+        w.numbers(block.order, block.visibility, block.offset, block.capacity);
         for (uint32_t extra : block.extras) w.number(extra);
-        w.number(static_cast<double>(block.descriptors.size()));
-        for (const Descriptor &d : block.descriptors) {
-            w.number(d.id);
-            w.number(d.type);
-            w.number(d.count);
-        }
-    }
-    w.number(static_cast<double>(layout.uniformBlocks.size()));
-    for (const UniformBlock &ub : layout.uniformBlocks) {
-        w.number(ub.id);
-        w.number(ub.set);
-        w.number(ub.binding);
+        writeList(w, block.descriptors, [&](const Descriptor &d) { w.numbers(d.id, d.type, d.count); });
+    });
+    writeList(w, layout.uniformBlocks, [&](const UniformBlock &ub) {
+        w.numbers(ub.id, ub.set, ub.binding);
         w.text(ub.name);
-        w.number(static_cast<double>(ub.members.size()));
-        for (const Member &m : ub.members) {
+        writeList(w, ub.members, [&](const Member &m) {
             w.text(m.name);
-            w.number(m.type);
-            w.number(m.count);
-        }
+            w.numbers(m.type, m.count);
+        });
         w.number(ub.count);
-    }
-    w.number(static_cast<double>(layout.bindingMap.size()));
-    for (const auto &[id, binding] : layout.bindingMap) {
-        w.number(id);
-        w.number(binding);
-    }
+    });
+    writePairs(w, layout.bindingMap);
 }
 
 inline void writeSets(Writer &w, const std::vector<SetEntry> &sets) {
-    w.number(static_cast<double>(sets.size()));
-    for (const SetEntry &set : sets) {
+    writeList(w, sets, [&](const SetEntry &set) {
         w.number(set.rate);
         writeSetLayout(w, set.layout);
-        w.number(static_cast<double>(set.bindings.size()));
-        for (const auto &b : set.bindings) {
+        writeList(w, set.bindings, [&](const std::array<uint32_t, 4> &b) {
             for (uint32_t value : b) w.number(value);
-        }
-    }
+        });
+    });
 }
 
 inline void writeNameTable(Writer &w, const std::vector<std::pair<std::string, uint32_t>> &table) {
-    w.number(static_cast<double>(table.size()));
-    for (const auto &[name, value] : table) {
-        w.text(name);
-        w.number(value);
-    }
+    writeList(w, table, [&](const std::pair<std::string, uint32_t> &entry) {
+        w.text(entry.first);
+        w.number(entry.second);
+    });
 }
 
 inline std::string write(const Graph &g) {
@@ -170,23 +163,17 @@ inline std::string write(const Graph &g) {
         writeSets(w, v.sets);
         writeSets(w, v.secondSets);
         if (v.kind == 0) {
-            w.number(static_cast<double>(v.visibility.size()));
-            for (const auto &[id, stages] : v.visibility) {
-                w.number(id);
-                w.number(stages);
-            }
+            writePairs(w, v.visibility);
         } else if (v.kind == 1) {
             w.text(v.label);
-            w.number(static_cast<double>(v.programs.size()));
-            for (const Program &p : v.programs) {
+            writeList(w, v.programs, [&](const Program &p) {
                 writeSets(w, p.sets);
                 writeSets(w, p.secondSets);
-            }
+            });
             writeNameTable(w, v.programIndex);
         }
     }
-    w.number(static_cast<double>(g.descriptorNames.size()));
-    for (const std::string &name : g.descriptorNames) w.text(name);
+    writeList(w, g.descriptorNames, [&](const std::string &name) { w.text(name); });
     writeNameTable(w, g.descriptorIndex);
     writeNameTable(w, g.uniformIndex);
     writeNameTable(w, g.layoutIndex);
