@@ -143,6 +143,37 @@ void replaceCustomTexture(ResourceGraph &g, uint32_t id, gfx::Texture *texture, 
     g.descs[id] = desc;
 }
 
+// The custom buffer `id` holds `buffer` made for `desc` from now on.
+void replaceCustomObject(ResourceGraph &g, uint32_t id, IntrusivePtr<gfx::Buffer> buffer, const ResourceDesc &desc) {
+    get(CustomBufferTag{}, id, g).buffer = std::move(buffer);
+    g.descs[id] = desc;
+}
+void replaceCustomObject(ResourceGraph &g, uint32_t id, const IntrusivePtr<gfx::Texture> &texture,
+                         const ResourceDesc &desc) {
+    replaceCustomTexture(g, id, texture.get(), desc);
+}
+
+// The vertex of a custom buffer or texture named `name`: the existing vertex `id` (a custom one of the kind takes
+// an object made anew when its description changed), else a new one holding the object `make` gives, or kNullId
+// with an error line naming `operation`, the `noun` and the custom type when it gives none.
+template <typename Tag, typename Data, typename Make>
+uint32_t addCustomResource(ResourceGraph &g, uint32_t id, const std::string &name, const ResourceDesc &desc,
+                           const char *operation, const char *noun, const std::string &type, Make make) {
+    if (id != kNullId) {
+        // The description changed: the object made for the old one no longer fits it.
+        if (g.holds<Tag>(id) && !sameShape(g.descs[id], desc)) {
+            if (auto object = make()) replaceCustomObject(g, id, std::move(object), desc);
+        }
+        return id;
+    }
+    auto object = make();
+    if (!object) {
+        QZ_UNIT_ERROR("%s %s: no %s of the custom type %s", operation, name.c_str(), noun, type.c_str());
+        return kNullId;
+    }
+    return addVertex(Tag{}, name, desc, kResidencyExternal, Data{std::move(object), 0}, g);
+}
+
 void setSize(ResourceGraph &g, uint32_t v, uint32_t width, uint32_t height, gfx::Format format) {
     g.descs[v].width = width;
     g.descs[v].height = height;
@@ -755,47 +786,17 @@ void NativePipeline::updateShadingRateTexture(const std::string &name, uint32_t 
 uint32_t NativePipeline::addCustomBuffer(const std::string &name, const gfx::BufferInfo &info,
                                          const std::string &type) {
     if (!customResources) return kNullId;
-    const ResourceDesc desc = describeBuffer(info);
-    ResourceGraph &g = resourceGraph;
-    const uint32_t id = findResource(name);
-    if (id != kNullId) {
-        // The description changed: the object made for the old one no longer fits it.
-        if (g.holds<CustomBufferTag>(id) && !sameShape(g.descs[id], desc)) {
-            if (IntrusivePtr<gfx::Buffer> buffer = customResources->createCustomBuffer(type, info)) {
-                get(CustomBufferTag{}, id, g).buffer = std::move(buffer);
-                g.descs[id] = desc;
-            }
-        }
-        return id;
-    }
-    IntrusivePtr<gfx::Buffer> buffer = customResources->createCustomBuffer(type, info);
-    if (!buffer) {
-        QZ_UNIT_ERROR("addCustomBuffer %s: no buffer of the custom type %s", name.c_str(), type.c_str());
-        return kNullId;
-    }
-    return addVertex(CustomBufferTag{}, name, desc, kResidencyExternal, CustomBufferData{std::move(buffer), 0}, g);
+    return addCustomResource<CustomBufferTag, CustomBufferData>(
+        resourceGraph, findResource(name), name, describeBuffer(info), "addCustomBuffer", "buffer", type,
+        [&] { return customResources->createCustomBuffer(type, info); });
 }
 
 uint32_t NativePipeline::addCustomTexture(const std::string &name, const gfx::TextureInfo &info,
                                           const std::string &type) {
     if (!customResources) return kNullId;
-    const ResourceDesc desc = describeTexture(info, info.format, resourceFlagsOf(info.usage));
-    ResourceGraph &g = resourceGraph;
-    const uint32_t id = findResource(name);
-    if (id != kNullId) {
-        if (g.holds<CustomTextureTag>(id) && !sameShape(g.descs[id], desc)) {
-            if (IntrusivePtr<gfx::Texture> texture = customResources->createCustomTexture(type, info)) {
-                replaceCustomTexture(g, id, texture, desc);
-            }
-        }
-        return id;
-    }
-    IntrusivePtr<gfx::Texture> texture = customResources->createCustomTexture(type, info);
-    if (!texture) {
-        QZ_UNIT_ERROR("addCustomTexture %s: no texture of the custom type %s", name.c_str(), type.c_str());
-        return kNullId;
-    }
-    return addVertex(CustomTextureTag{}, name, desc, kResidencyExternal, CustomTextureData{std::move(texture), 0}, g);
+    return addCustomResource<CustomTextureTag, CustomTextureData>(
+        resourceGraph, findResource(name), name, describeTexture(info, info.format, resourceFlagsOf(info.usage)),
+        "addCustomTexture", "texture", type, [&] { return customResources->createCustomTexture(type, info); });
 }
 
 // ---- passes -------------------------------------------------------------------------------------------------
