@@ -143,6 +143,15 @@ void replaceCustomTexture(ResourceGraph &g, uint32_t id, gfx::Texture *texture, 
     g.descs[id] = desc;
 }
 
+// A resolve, copy or move pass holding the pairs, in the order of the frame's vertices.
+template <typename Tag, typename Data, typename Pair>
+void addPassOfPairs(RenderGraph &g, Data pass, PmrVector<Pair> Data::*list, const std::vector<Pair> &pairs,
+                    const char *name) {
+    (pass.*list).reserve(pairs.size());
+    for (const Pair &pair : pairs) (pass.*list).emplace_back(pair);
+    g.sortedVertices.push_back(addVertex(Tag{}, name, "", std::move(pass), g));
+}
+
 // The custom buffer `id` holds `buffer` made for `desc` from now on.
 void replaceCustomObject(ResourceGraph &g, uint32_t id, IntrusivePtr<gfx::Buffer> buffer, const ResourceDesc &desc) {
     get(CustomBufferTag{}, id, g).buffer = std::move(buffer);
@@ -845,17 +854,13 @@ NativeComputePassBuilder *NativePipeline::addComputePass(const std::string &pass
 }
 
 void NativePipeline::addResolvePass(const std::vector<ResolvePair> &resolvePairs) {
-    ResolvePassData pass(memoryResource);
-    pass.resolvePairs.reserve(resolvePairs.size());
-    for (const ResolvePair &pair : resolvePairs) pass.resolvePairs.emplace_back(pair);
-    renderGraph.sortedVertices.push_back(addVertex(ResolvePassTag{}, "Resolve", "", std::move(pass), renderGraph));
+    addPassOfPairs<ResolvePassTag>(renderGraph, ResolvePassData(memoryResource), &ResolvePassData::resolvePairs,
+                                   resolvePairs, "Resolve");
 }
 
 void NativePipeline::addCopyPass(const std::vector<CopyPair> &copyPairs) {
-    CopyPassData pass(memoryResource);
-    pass.copyPairs.reserve(copyPairs.size());
-    for (const CopyPair &pair : copyPairs) pass.copyPairs.emplace_back(pair);
-    renderGraph.sortedVertices.push_back(addVertex(CopyPassTag{}, "Copy", "", std::move(pass), renderGraph));
+    addPassOfPairs<CopyPassTag>(renderGraph, CopyPassData(memoryResource), &CopyPassData::copyPairs, copyPairs,
+                                "Copy");
 }
 
 void NativePipeline::addUploadPass(std::vector<UploadPair> &uploadPairs) {
@@ -867,10 +872,7 @@ void NativePipeline::addUploadPass(std::vector<UploadPair> &uploadPairs) {
 }
 
 void NativePipeline::addMovePass(const std::vector<MovePair> &movePairs) {
-    MovePassData pass(memoryResource);
-    pass.movePairs.reserve(movePairs.size());
-    for (const MovePair &pair : movePairs) pass.movePairs.emplace_back(pair);
-    renderGraph.sortedVertices.push_back(addVertex(MovePassTag{}, "Move", "", std::move(pass), renderGraph));
+    addPassOfPairs<MovePassTag>(renderGraph, MovePassData(memoryResource), &MovePassData::movePairs, movePairs, "Move");
 }
 
 void NativePipeline::addBuiltinReflectionProbePass(const scene::Camera *camera) {
