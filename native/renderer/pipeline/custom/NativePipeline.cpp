@@ -143,6 +143,19 @@ void replaceCustomTexture(ResourceGraph &g, uint32_t id, gfx::Texture *texture, 
     g.descs[id] = desc;
 }
 
+// A raster pass of the size and samples with a viewport over all of it, in the order of the frame's vertices.
+uint32_t addRasterPass(RenderGraph &g, RenderPassData pass, uint32_t width, uint32_t height, uint32_t count,
+                       uint32_t quality, const std::string &name) {
+    pass.width = width;
+    pass.height = height;
+    pass.count = count;
+    pass.quality = quality;
+    pass.viewport = gfx::Viewport{0, 0, width, height, 0.0F, 1.0F};
+    const uint32_t id = addVertex(RasterPassTag{}, name, name, std::move(pass), g);
+    g.sortedVertices.push_back(id);
+    return id;
+}
+
 // A resolve, copy or move pass holding the pairs, in the order of the frame's vertices.
 template <typename Tag, typename Data, typename Pair>
 void addPassOfPairs(RenderGraph &g, Data pass, PmrVector<Pair> Data::*list, const std::vector<Pair> &pairs,
@@ -812,12 +825,7 @@ uint32_t NativePipeline::addCustomTexture(const std::string &name, const gfx::Te
 
 NativeRenderPassBuilder *NativePipeline::addRenderPass(uint32_t width, uint32_t height, const std::string &passName) {
     RenderGraph &g = renderGraph;
-    RenderPassData pass(memoryResource);
-    pass.width = width;
-    pass.height = height;
-    pass.viewport = gfx::Viewport{0, 0, width, height, 0.0F, 1.0F};
-    const uint32_t id = addVertex(RasterPassTag{}, passName, passName, std::move(pass), g);
-    g.sortedVertices.push_back(id);
+    const uint32_t id = addRasterPass(g, RenderPassData(memoryResource), width, height, 1, 0, passName);
     const uint32_t layoutID = lookupLayoutID(kNullId, passName, layoutGraph());
     auto *builder = new (std::nothrow) NativeRenderPassBuilder(this, &g, id, &layoutGraph(), layoutID);
     if (builder != nullptr) applyPassGlobalConstants(width, height, *builder);
@@ -828,14 +836,7 @@ NativeMultisampleRenderPassBuilder *NativePipeline::addMultisampleRenderPass(uin
                                                                              uint32_t count, uint32_t quality,
                                                                              const std::string &passName) {
     RenderGraph &g = renderGraph;
-    RenderPassData pass(memoryResource);
-    pass.width = width;
-    pass.height = height;
-    pass.count = count;
-    pass.quality = quality;
-    pass.viewport = gfx::Viewport{0, 0, width, height, 0.0F, 1.0F};
-    const uint32_t id = addVertex(RasterPassTag{}, passName, passName, std::move(pass), g);
-    g.sortedVertices.push_back(id);
+    const uint32_t id = addRasterPass(g, RenderPassData(memoryResource), width, height, count, quality, passName);
     const uint32_t layoutID = lookupLayoutID(kNullId, passName, layoutGraph());
     const auto [subpassLayoutID, subpassID] =
         addSubpassToPass(get(RasterPassTag{}, id, g), g, id, layoutGraph(), layoutID, "", count, quality);
