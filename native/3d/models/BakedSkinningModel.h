@@ -15,16 +15,13 @@
 #include "3d/misc/Buffer.h"
 #include "3d/models/MorphModel.h"
 #include "geometry/AABB.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 
 namespace qz {
 
 class Mesh;
 class Node;
 class Skeleton;
-namespace gfx {
-class Buffer;
-class Texture;
-} // namespace gfx
 
 struct BakedJointTextureHandle {
     IntrusivePtr<gfx::Texture> handle;

@@ -19,16 +19,13 @@
 #include "3d/models/MorphModel.h"
 #include "geometry/AABB.h"
 #include "math/Mat4.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
 
 namespace qz {
 
 class Mesh;
 class Node;
 class Skeleton;
-namespace gfx {
-class Buffer;
-class Texture;
-} // namespace gfx
 
 // A node's transform relative to the skinning root: its local matrix, the product down from the root's child
 // (world), the frame it was last brought up to date in, and the transform of its parent (none for the root's

@@ -7,6 +7,8 @@
 #include <variant>
 
 #include "base/Log.h"
+#include "renderer/core/BuiltinUniforms.h"
+#include "renderer/gfx-device/Device.h"
 #include "renderer/gfx-device/Formats.h"
 
 namespace qz {
@@ -309,6 +311,26 @@ HandleMap buildHandleMap(const gfx::ShaderInfo &shaderInfo) {
     for (const gfx::UniformBlock &block : shaderInfo.blocks) addBlockHandles(handles, block);
     for (const gfx::UniformSamplerTexture &sampler : shaderInfo.samplerTextures) addSamplerHandle(handles, sampler);
     return handles;
+}
+
+std::string deviceMacroHeader(const gfx::Device &device, std::optional<bool> clusteredLightCulling) {
+    const gfx::FormatFeatureBit rgba32f = device.getFormatFeatures(gfx::Format::RGBA32F);
+    const bool floatTexture =
+        gfx::hasFlag(rgba32f, gfx::FormatFeatureBit::RENDER_TARGET | gfx::FormatFeatureBit::SAMPLED_TEXTURE);
+    std::string out = std::string("\n#define QZ_DEVICE_SUPPORT_FLOAT_TEXTURE ") + (floatTexture ? "1" : "0") + "\n";
+    if (clusteredLightCulling) {
+        out += std::string("#define QZ_ENABLE_CLUSTERED_LIGHT_CULLING ") + (*clusteredLightCulling ? "1" : "0") + "\n";
+    }
+    const gfx::DeviceCaps &caps = device.getCapabilities();
+    char rest[512];
+    std::snprintf(rest, sizeof(rest),
+                  "#define QZ_DEVICE_MAX_VERTEX_UNIFORM_VECTORS %d\n#define QZ_DEVICE_MAX_FRAGMENT_UNIFORM_VECTORS %d\n"
+                  "#define QZ_DEVICE_CAN_BENEFIT_FROM_INPUT_ATTACHMENT %d\n#define QZ_PLATFORM_ANDROID_AND_WEBGL 0\n"
+                  "#define QZ_ENABLE_WEBGL_HIGHP_STRUCT_VALUES 0\n#define QZ_JOINT_UNIFORM_CAPACITY %d\n        ",
+                  static_cast<int>(caps.maxVertexUniformVectors), static_cast<int>(caps.maxFragmentUniformVectors),
+                  device.hasFeature(gfx::Feature::INPUT_ATTACHMENT_BENEFIT) ? 1 : 0,
+                  static_cast<int>(pipeline::SkinningJointCapacity::jointUniformCapacity));
+    return out + rest;
 }
 
 } // namespace qz

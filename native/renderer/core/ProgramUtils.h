@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -13,6 +14,10 @@
 #include "assets/EffectRecords.h"
 #include "base/MacroRecord.h"
 #include "renderer/gfx-device/Records.h"
+
+namespace qz::gfx {
+class Device;
+} // namespace qz::gfx
 
 namespace qz {
 
@@ -106,5 +111,10 @@ std::vector<gfx::Attribute> selectActiveAttributes(const IProgramInfo &program,
 // Handles of every block member (offsets restart in each block) and every sampler-texture; a later name wins.
 HandleMap buildHandleMap(const IProgramInfo &program);
 HandleMap buildHandleMap(const gfx::ShaderInfo &shaderInfo);
+
+// The "#define" header a device puts before every program: its float-texture support (RGBA32F both rendered to and
+// sampled), whether clustered light culling is on when that is given, its vertex and fragment uniform vectors, its
+// input-attachment benefit and the joint uniform capacity.
+std::string deviceMacroHeader(const gfx::Device &device, std::optional<bool> clusteredLightCulling);
 
 } // namespace qz

@@ -24,6 +24,14 @@ struct RenderFlowInfo {
     std::vector<IntrusivePtr<RenderStage>> stages;
 };
 
+// A stage of that type, initialised from its own info record.
+template <typename Stage>
+IntrusivePtr<RenderStage> makeStage() {
+    IntrusivePtr<Stage> stage(new Stage());
+    stage->initialize(Stage::getInitializeInfo());
+    return IntrusivePtr<RenderStage>(stage.get());
+}
+
 class RenderFlow : public RefCounted {
 public:
     RenderFlow() = default;
@@ -52,6 +60,18 @@ public:
     bool isResourceOwner() const { return _isResourceOwner; }
 
 protected:
+    // RenderFlow::initialize, then, when the info brought no stage, one stage of each type in that order, made from
+    // its own info record; an owning flow counts the stages it made as its resources.
+    template <typename... Stages>
+    bool initializeWithDefaultStages(const RenderFlowInfo &info, bool owning) {
+        RenderFlow::initialize(info);
+        if (_stages.empty()) {
+            if (owning) _isResourceOwner = true;
+            (_stages.push_back(makeStage<Stages>()), ...);
+        }
+        return true;
+    }
+
     std::vector<IntrusivePtr<RenderStage>> _stages;
     std::string _name;
     RenderPipeline *_pipeline{nullptr};
@@ -60,13 +80,5 @@ protected:
     // Set by a concrete flow that made its own default stages.
     bool _isResourceOwner{false};
 };
-
-// A stage of that type, initialised from its own info record.
-template <typename Stage>
-IntrusivePtr<RenderStage> makeStage() {
-    IntrusivePtr<Stage> stage(new Stage());
-    stage->initialize(Stage::getInitializeInfo());
-    return IntrusivePtr<RenderStage>(stage.get());
-}
 
 } // namespace qz::pipeline

@@ -1,7 +1,6 @@
 #include "renderer/pipeline/RenderPipeline.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -13,6 +12,7 @@
 #include "renderer/gfx-device/InputAssembler.h"
 #include "renderer/gfx-device/QueryPool.h"
 #include "renderer/gfx-device/RenderPass.h"
+#include "renderer/core/ProgramUtils.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "base/Log.h"
 #include "renderer/gfx-device/DescriptorSet.h"
@@ -100,21 +100,7 @@ bool RenderPipeline::activate(gfx::Swapchain * /*swapchain*/) {
     if (_pipelineUBO) _pipelineUBO->activate(_device, this);
     if (_pipelineSceneData) _pipelineSceneData->activate(_device);
 
-    const gfx::FormatFeatureBit floatFeatures = _device->getFormatFeatures(gfx::Format::RGBA32F);
-    const bool floatTexture =
-        gfx::hasFlag(floatFeatures, gfx::FormatFeatureBit::RENDER_TARGET | gfx::FormatFeatureBit::SAMPLED_TEXTURE);
-    const gfx::DeviceCaps &caps = _device->getCapabilities();
-    char header[512];
-    std::snprintf(header, sizeof(header),
-                  "\n#define QZ_DEVICE_SUPPORT_FLOAT_TEXTURE %d\n#define QZ_ENABLE_CLUSTERED_LIGHT_CULLING %d\n"
-                  "#define QZ_DEVICE_MAX_VERTEX_UNIFORM_VECTORS %d\n#define QZ_DEVICE_MAX_FRAGMENT_UNIFORM_VECTORS %d\n"
-                  "#define QZ_DEVICE_CAN_BENEFIT_FROM_INPUT_ATTACHMENT %d\n#define QZ_PLATFORM_ANDROID_AND_WEBGL 0\n"
-                  "#define QZ_ENABLE_WEBGL_HIGHP_STRUCT_VALUES 0\n#define QZ_JOINT_UNIFORM_CAPACITY %d\n        ",
-                  floatTexture ? 1 : 0, _clusterEnabled ? 1 : 0, static_cast<int>(caps.maxVertexUniformVectors),
-                  static_cast<int>(caps.maxFragmentUniformVectors),
-                  _device->hasFeature(gfx::Feature::INPUT_ATTACHMENT_BENEFIT) ? 1 : 0,
-                  static_cast<int>(SkinningJointCapacity::jointUniformCapacity));
-    _constantMacros = header;
+    _constantMacros = deviceMacroHeader(*_device, _clusterEnabled);
 
     for (const auto &flow : _flows) flow->activate(this);
     return true;

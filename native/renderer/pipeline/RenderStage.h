@@ -33,6 +33,17 @@ struct RenderStageInfo {
     std::vector<IntrusivePtr<RenderQueueDesc>> renderQueues;
 };
 
+// The members a concrete stage of its own declares: the class's one info record (alive for the whole run: what is
+// changed in it reaches the stages made later), its construction and the four virtual operations.
+#define QZ_RENDER_STAGE_MEMBERS(Stage)                                  \
+    static RenderStageInfo &getInitializeInfo();                        \
+    Stage();                                                            \
+    ~Stage() override;                                                  \
+    void activate(RenderPipeline *pipeline, RenderFlow *flow) override; \
+    bool initialize(const RenderStageInfo &info) override;              \
+    void destroy() override;                                            \
+    void render(scene::Camera *camera) override;
+
 class RenderStage : public RefCounted {
 public:
     static constexpr size_t kClearColorCount = 4;

@@ -20,6 +20,16 @@ struct PCMHeader {
     uint32_t audioFormat{0}; // an AudioSampleFormat value
 };
 
+// The members each decoder of a file format declares: its construction and the five operations on its file.
+#define QZ_AUDIO_DECODER_MEMBERS(Decoder)                       \
+    Decoder();                                                  \
+    ~Decoder() override;                                        \
+    bool open(const char *path) override;                       \
+    void close() override;                                      \
+    uint32_t readFrames(uint32_t count, char *buffer) override; \
+    bool seek(uint32_t frame) override;                         \
+    uint32_t tell() const override;
+
 // Turns one sound file into interleaved PCM frames. One thread uses a decoder at a time; several decoders of one
 // file may exist at once. Made unopened by AudioDecoderFactory, opened once, closed by its destructor at the latest.
 class AudioDecoder {

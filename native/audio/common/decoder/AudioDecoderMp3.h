@@ -14,15 +14,8 @@ public:
     using HandleHook = void (*)(mpg123_handle_struct *handle);
     static void setHandleHook(HandleHook hook);
 
-    // Initialises the library once per process (again after shutdownLibrary); safe from any thread.
-    AudioDecoderMp3();
-    ~AudioDecoderMp3() override;
-
-    bool open(const char *path) override;
-    void close() override;
-    uint32_t readFrames(uint32_t count, char *buffer) override;
-    bool seek(uint32_t frame) override;
-    uint32_t tell() const override;
+    // The constructor initialises the library once per process (again after shutdownLibrary); safe from any thread.
+    QZ_AUDIO_DECODER_MEMBERS(AudioDecoderMp3)
 
     static void shutdownLibrary();
 

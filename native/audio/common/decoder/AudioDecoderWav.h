@@ -9,14 +9,7 @@ struct SoundFile;
 // WAV through the engine's own reader, which turns every stored sample kind into 16-bit samples.
 class AudioDecoderWav final : public AudioDecoder {
 public:
-    AudioDecoderWav();
-    ~AudioDecoderWav() override;
-
-    bool open(const char *path) override;
-    void close() override;
-    uint32_t readFrames(uint32_t count, char *buffer) override;
-    bool seek(uint32_t frame) override;
-    uint32_t tell() const override;
+    QZ_AUDIO_DECODER_MEMBERS(AudioDecoderWav)
 
 private:
     SoundFile *_soundFile{nullptr};

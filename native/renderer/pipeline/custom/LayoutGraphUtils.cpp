@@ -1,6 +1,5 @@
 #include "renderer/pipeline/custom/LayoutGraphUtils.h"
 
-#include <cstdio>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -9,6 +8,7 @@
 #include "renderer/gfx-device/Device.h"
 #include "renderer/gfx-device/Formats.h"
 #include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/ProgramUtils.h"
 #include "renderer/pipeline/custom/UnitError.h"
 
 namespace qz::render {
@@ -262,21 +262,7 @@ uint32_t lookupLayoutID(uint32_t parent, std::string_view name, const LayoutGrap
 }
 
 void makeDeviceHeader(const gfx::Device *device, std::string &out) {
-    const gfx::FormatFeatureBit rgba32f = device->getFormatFeatures(gfx::Format::RGBA32F);
-    const bool floatTexture =
-        gfx::hasFlag(rgba32f, gfx::FormatFeatureBit::RENDER_TARGET | gfx::FormatFeatureBit::SAMPLED_TEXTURE);
-    const gfx::DeviceCaps &caps = device->getCapabilities();
-    char text[512];
-    std::snprintf(text, sizeof(text),
-                  "\n#define QZ_DEVICE_SUPPORT_FLOAT_TEXTURE %d\n#define QZ_DEVICE_MAX_VERTEX_UNIFORM_VECTORS %d\n"
-                  "#define QZ_DEVICE_MAX_FRAGMENT_UNIFORM_VECTORS %d\n"
-                  "#define QZ_DEVICE_CAN_BENEFIT_FROM_INPUT_ATTACHMENT %d\n#define QZ_PLATFORM_ANDROID_AND_WEBGL 0\n"
-                  "#define QZ_ENABLE_WEBGL_HIGHP_STRUCT_VALUES 0\n#define QZ_JOINT_UNIFORM_CAPACITY %d\n        ",
-                  floatTexture ? 1 : 0, static_cast<int>(caps.maxVertexUniformVectors),
-                  static_cast<int>(caps.maxFragmentUniformVectors),
-                  device->hasFeature(gfx::Feature::INPUT_ATTACHMENT_BENEFIT) ? 1 : 0,
-                  static_cast<int>(pipeline::SkinningJointCapacity::jointUniformCapacity));
-    out = text;
+    out = deviceMacroHeader(*device, std::nullopt);
 }
 
 } // namespace qz::render

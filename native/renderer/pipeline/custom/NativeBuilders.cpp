@@ -146,6 +146,50 @@ void addResolve(RenderGraph &g, uint32_t subpassID, RenderSubpassData &subpass, 
     subpass.resolvePairs.push_back(std::move(pair));
 }
 
+// A texture read through a slot with its sampler, and a storage view, written into a raster or compute pass (given by
+// its vertex and its tag).
+template <typename PassTag>
+void addPassTexture(RenderGraph &g, const LayoutGraphData &lg, uint32_t passID, const std::string &name,
+                    const std::string &slotName, gfx::Sampler *sampler, uint32_t plane) {
+    appendView(get(PassTag{}, passID, g).bindingViews, g, name, makeBindingView(g, slotName, kAccessRead, plane));
+    bindSampler(g, lg, passID, slotName, sampler);
+}
+
+template <typename PassTag>
+void addPassStorage(RenderGraph &g, uint32_t passID, const std::string &name, uint8_t accessType,
+                    const std::string &slotName) {
+    appendView(get(PassTag{}, passID, g).bindingViews, g, name, makeBindingView(g, slotName, accessType, 0));
+}
+
+// What the builders of raster and compute subpasses write into their subpass (given by its vertex and its tag), and
+// a multisample pass's builder into its one subpass: a texture read through a slot with its sampler, a storage
+// view, and the resolves of a raster subpass.
+template <typename SubpassTag>
+void addSubpassTexture(RenderGraph &g, const LayoutGraphData &lg, uint32_t subpassID, const std::string &name,
+                       const std::string &slotName, gfx::Sampler *sampler, uint32_t plane) {
+    auto &subpass = get(SubpassTag{}, subpassID, g);
+    addBindingViewToSubpass(g, subpassID, subpass, name, makeBindingView(g, slotName, kAccessRead, plane));
+    bindSampler(g, lg, subpassID, slotName, sampler);
+}
+
+template <typename SubpassTag>
+void addSubpassStorage(RenderGraph &g, uint32_t subpassID, const std::string &name, uint8_t accessType,
+                       const std::string &slotName) {
+    auto &subpass = get(SubpassTag{}, subpassID, g);
+    addBindingViewToSubpass(g, subpassID, subpass, name, makeBindingView(g, slotName, accessType, 0));
+}
+
+void resolveSubpassTarget(RenderGraph &g, uint32_t subpassID, const std::string &source, const std::string &target) {
+    RenderSubpassData &subpass = get(RasterSubpassTag{}, subpassID, g);
+    addResolve(g, subpassID, subpass, ResolvePair(textOn(g, source), textOn(g, target), 1, 2, 0, resourceOf(g)));
+}
+
+void resolveSubpassDepthStencil(RenderGraph &g, uint32_t subpassID, const std::string &source,
+                                const std::string &target, gfx::ResolveMode depthMode, gfx::ResolveMode stencilMode) {
+    RenderSubpassData &subpass = get(RasterSubpassTag{}, subpassID, g);
+    addResolve(g, subpassID, subpass, depthStencilResolve(g, source, target, depthMode, stencilMode));
+}
+
 // The queue below a pass or subpass: the pass layout is the named one when a pass name is given, else the
 // builder's own.
 uint32_t addQueueVertex(NativeRenderNode &node, uint8_t hint, const std::string &phaseName,
@@ -375,16 +419,12 @@ void NativeRenderPassBuilder::addDepthStencil(const std::string &name, gfx::Load
 void NativeRenderPassBuilder::addTexture(const std::string &name, const std::string &slotName, gfx::Sampler *sampler,
                                          uint32_t plane) {
     if (!usable("addTexture")) return;
-    RenderGraph &g = *renderGraph;
-    appendView(get(RasterPassTag{}, nodeID, g).bindingViews, g, name, makeBindingView(g, slotName, kAccessRead, plane));
-    bindSampler(g, *layoutGraph, nodeID, slotName, sampler);
+    addPassTexture<RasterPassTag>(*renderGraph, *layoutGraph, nodeID, name, slotName, sampler, plane);
 }
 
 void NativeRenderPassBuilder::addStorageBuffer(const std::string &name, uint8_t accessType,
                                                const std::string &slotName) {
-    if (!usable("addStorageBuffer")) return;
-    RenderGraph &g = *renderGraph;
-    appendView(get(RasterPassTag{}, nodeID, g).bindingViews, g, name, makeBindingView(g, slotName, accessType, 0));
+    if (usable("addStorageBuffer")) addPassStorage<RasterPassTag>(*renderGraph, nodeID, name, accessType, slotName);
 }
 
 void NativeRenderPassBuilder::addStorageImage(const std::string &name, uint8_t accessType,
@@ -501,18 +541,13 @@ void NativeMultisampleRenderPassBuilder::addDepthStencil(const std::string &name
 void NativeMultisampleRenderPassBuilder::addTexture(const std::string &name, const std::string &slotName,
                                                     gfx::Sampler *sampler, uint32_t plane) {
     if (!usable("addTexture")) return;
-    RenderGraph &g = *renderGraph;
-    RenderSubpassData &subpass = get(RasterSubpassTag{}, subpassNodeID, g);
-    addBindingViewToSubpass(g, subpassNodeID, subpass, name, makeBindingView(g, slotName, kAccessRead, plane));
-    bindSampler(g, *layoutGraph, subpassNodeID, slotName, sampler);
+    addSubpassTexture<RasterSubpassTag>(*renderGraph, *layoutGraph, subpassNodeID, name, slotName, sampler, plane);
 }
 
 void NativeMultisampleRenderPassBuilder::addStorageBuffer(const std::string &name, uint8_t accessType,
                                                           const std::string &slotName) {
     if (!usable("addStorageBuffer")) return;
-    RenderGraph &g = *renderGraph;
-    RenderSubpassData &subpass = get(RasterSubpassTag{}, subpassNodeID, g);
-    addBindingViewToSubpass(g, subpassNodeID, subpass, name, makeBindingView(g, slotName, accessType, 0));
+    addSubpassStorage<RasterSubpassTag>(*renderGraph, subpassNodeID, name, accessType, slotName);
 }
 
 void NativeMultisampleRenderPassBuilder::addStorageImage(const std::string &name, uint8_t accessType,
@@ -541,20 +576,15 @@ void NativeMultisampleRenderPassBuilder::setShowStatistics(bool enable) {
 }
 
 void NativeMultisampleRenderPassBuilder::resolveRenderTarget(const std::string &source, const std::string &target) {
-    if (!usable("resolveRenderTarget")) return;
-    RenderGraph &g = *renderGraph;
     // The resolves are the pass's own subpass's: the pass is the builder's vertex.
-    RenderSubpassData &subpass = get(RasterSubpassTag{}, subpassNodeID, g);
-    addResolve(g, subpassNodeID, subpass, ResolvePair(textOn(g, source), textOn(g, target), 1, 2, 0, resourceOf(g)));
+    if (usable("resolveRenderTarget")) resolveSubpassTarget(*renderGraph, subpassNodeID, source, target);
 }
 
 void NativeMultisampleRenderPassBuilder::resolveDepthStencil(const std::string &source, const std::string &target,
                                                              gfx::ResolveMode depthMode,
                                                              gfx::ResolveMode stencilMode) {
     if (!usable("resolveDepthStencil")) return;
-    RenderGraph &g = *renderGraph;
-    RenderSubpassData &subpass = get(RasterSubpassTag{}, subpassNodeID, g);
-    addResolve(g, subpassNodeID, subpass, depthStencilResolve(g, source, target, depthMode, stencilMode));
+    resolveSubpassDepthStencil(*renderGraph, subpassNodeID, source, target, depthMode, stencilMode);
 }
 
 // ---- raster subpasses -----------------------------------------------------------------------------------------
@@ -588,19 +618,15 @@ template <typename Interface>
 void NativeRasterSubpassBuilderOf<Interface>::addTexture(const std::string &name, const std::string &slotName,
                                                          gfx::Sampler *sampler, uint32_t plane) {
     if (!this->usable("addTexture")) return;
-    RenderGraph &g = *this->renderGraph;
-    RenderSubpassData &subpass = get(RasterSubpassTag{}, this->nodeID, g);
-    addBindingViewToSubpass(g, this->nodeID, subpass, name, makeBindingView(g, slotName, kAccessRead, plane));
-    bindSampler(g, *this->layoutGraph, this->nodeID, slotName, sampler);
+    addSubpassTexture<RasterSubpassTag>(*this->renderGraph, *this->layoutGraph, this->nodeID, name, slotName, sampler,
+                                        plane);
 }
 
 template <typename Interface>
 void NativeRasterSubpassBuilderOf<Interface>::addStorageBuffer(const std::string &name, uint8_t accessType,
                                                                const std::string &slotName) {
     if (!this->usable("addStorageBuffer")) return;
-    RenderGraph &g = *this->renderGraph;
-    RenderSubpassData &subpass = get(RasterSubpassTag{}, this->nodeID, g);
-    addBindingViewToSubpass(g, this->nodeID, subpass, name, makeBindingView(g, slotName, accessType, 0));
+    addSubpassStorage<RasterSubpassTag>(*this->renderGraph, this->nodeID, name, accessType, slotName);
 }
 
 template <typename Interface>
@@ -648,19 +674,14 @@ template class NativeRasterSubpassBuilderOf<RenderSubpassBuilder>;
 template class NativeRasterSubpassBuilderOf<MultisampleRenderSubpassBuilder>;
 
 void NativeMultisampleRenderSubpassBuilder::resolveRenderTarget(const std::string &source, const std::string &target) {
-    if (!usable("resolveRenderTarget")) return;
-    RenderGraph &g = *renderGraph;
-    RenderSubpassData &subpass = get(RasterSubpassTag{}, nodeID, g);
-    addResolve(g, nodeID, subpass, ResolvePair(textOn(g, source), textOn(g, target), 1, 2, 0, resourceOf(g)));
+    if (usable("resolveRenderTarget")) resolveSubpassTarget(*renderGraph, nodeID, source, target);
 }
 
 void NativeMultisampleRenderSubpassBuilder::resolveDepthStencil(const std::string &source, const std::string &target,
                                                                 gfx::ResolveMode depthMode,
                                                                 gfx::ResolveMode stencilMode) {
     if (!usable("resolveDepthStencil")) return;
-    RenderGraph &g = *renderGraph;
-    RenderSubpassData &subpass = get(RasterSubpassTag{}, nodeID, g);
-    addResolve(g, nodeID, subpass, depthStencilResolve(g, source, target, depthMode, stencilMode));
+    resolveSubpassDepthStencil(*renderGraph, nodeID, source, target, depthMode, stencilMode);
 }
 
 // ---- compute subpass and pass ---------------------------------------------------------------------------------
@@ -675,18 +696,13 @@ void NativeComputeSubpassBuilder::addRenderTarget(const std::string &name, const
 void NativeComputeSubpassBuilder::addTexture(const std::string &name, const std::string &slotName,
                                              gfx::Sampler *sampler, uint32_t plane) {
     if (!usable("addTexture")) return;
-    RenderGraph &g = *renderGraph;
-    ComputeSubpassData &subpass = get(ComputeSubpassTag{}, nodeID, g);
-    addBindingViewToSubpass(g, nodeID, subpass, name, makeBindingView(g, slotName, kAccessRead, plane));
-    bindSampler(g, *layoutGraph, nodeID, slotName, sampler);
+    addSubpassTexture<ComputeSubpassTag>(*renderGraph, *layoutGraph, nodeID, name, slotName, sampler, plane);
 }
 
 void NativeComputeSubpassBuilder::addStorageBuffer(const std::string &name, uint8_t accessType,
                                                    const std::string &slotName) {
     if (!usable("addStorageBuffer")) return;
-    RenderGraph &g = *renderGraph;
-    ComputeSubpassData &subpass = get(ComputeSubpassTag{}, nodeID, g);
-    addBindingViewToSubpass(g, nodeID, subpass, name, makeBindingView(g, slotName, accessType, 0));
+    addSubpassStorage<ComputeSubpassTag>(*renderGraph, nodeID, name, accessType, slotName);
 }
 
 void NativeComputeSubpassBuilder::addStorageImage(const std::string &name, uint8_t accessType,
@@ -710,17 +726,12 @@ void NativeComputeSubpassBuilder::setCustomShaderStages(const std::string &name,
 void NativeComputePassBuilder::addTexture(const std::string &name, const std::string &slotName, gfx::Sampler *sampler,
                                           uint32_t plane) {
     if (!usable("addTexture")) return;
-    RenderGraph &g = *renderGraph;
-    appendView(get(ComputePassTag{}, nodeID, g).bindingViews, g, name,
-               makeBindingView(g, slotName, kAccessRead, plane));
-    bindSampler(g, *layoutGraph, nodeID, slotName, sampler);
+    addPassTexture<ComputePassTag>(*renderGraph, *layoutGraph, nodeID, name, slotName, sampler, plane);
 }
 
 void NativeComputePassBuilder::addStorageBuffer(const std::string &name, uint8_t accessType,
                                                 const std::string &slotName) {
-    if (!usable("addStorageBuffer")) return;
-    RenderGraph &g = *renderGraph;
-    appendView(get(ComputePassTag{}, nodeID, g).bindingViews, g, name, makeBindingView(g, slotName, accessType, 0));
+    if (usable("addStorageBuffer")) addPassStorage<ComputePassTag>(*renderGraph, nodeID, name, accessType, slotName);
 }
 
 void NativeComputePassBuilder::addStorageImage(const std::string &name, uint8_t accessType,

@@ -143,6 +143,59 @@ void replaceCustomTexture(ResourceGraph &g, uint32_t id, gfx::Texture *texture, 
     g.descs[id] = desc;
 }
 
+// A raster pass of the size and samples with a viewport over all of it, in the order of the frame's vertices.
+uint32_t addRasterPass(RenderGraph &g, RenderPassData pass, uint32_t width, uint32_t height, uint32_t count,
+                       uint32_t quality, const std::string &name) {
+    pass.width = width;
+    pass.height = height;
+    pass.count = count;
+    pass.quality = quality;
+    pass.viewport = gfx::Viewport{0, 0, width, height, 0.0F, 1.0F};
+    const uint32_t id = addVertex(RasterPassTag{}, name, name, std::move(pass), g);
+    g.sortedVertices.push_back(id);
+    return id;
+}
+
+// A resolve, copy or move pass holding the pairs, in the order of the frame's vertices.
+template <typename Tag, typename Data, typename Pair>
+void addPassOfPairs(RenderGraph &g, Data pass, PmrVector<Pair> Data::*list, const std::vector<Pair> &pairs,
+                    const char *name) {
+    (pass.*list).reserve(pairs.size());
+    for (const Pair &pair : pairs) (pass.*list).emplace_back(pair);
+    g.sortedVertices.push_back(addVertex(Tag{}, name, "", std::move(pass), g));
+}
+
+// The custom buffer `id` holds `buffer` made for `desc` from now on.
+void replaceCustomObject(ResourceGraph &g, uint32_t id, IntrusivePtr<gfx::Buffer> buffer, const ResourceDesc &desc) {
+    get(CustomBufferTag{}, id, g).buffer = std::move(buffer);
+    g.descs[id] = desc;
+}
+void replaceCustomObject(ResourceGraph &g, uint32_t id, const IntrusivePtr<gfx::Texture> &texture,
+                         const ResourceDesc &desc) {
+    replaceCustomTexture(g, id, texture.get(), desc);
+}
+
+// The vertex of a custom buffer or texture named `name`: the existing vertex `id` (a custom one of the kind takes
+// an object made anew when its description changed), else a new one holding the object `make` gives, or kNullId
+// with an error line naming `operation`, the `noun` and the custom type when it gives none.
+template <typename Tag, typename Data, typename Make>
+uint32_t addCustomResource(ResourceGraph &g, uint32_t id, const std::string &name, const ResourceDesc &desc,
+                           const char *operation, const char *noun, const std::string &type, Make make) {
+    if (id != kNullId) {
+        // The description changed: the object made for the old one no longer fits it.
+        if (g.holds<Tag>(id) && !sameShape(g.descs[id], desc)) {
+            if (auto object = make()) replaceCustomObject(g, id, std::move(object), desc);
+        }
+        return id;
+    }
+    auto object = make();
+    if (!object) {
+        QZ_UNIT_ERROR("%s %s: no %s of the custom type %s", operation, name.c_str(), noun, type.c_str());
+        return kNullId;
+    }
+    return addVertex(Tag{}, name, desc, kResidencyExternal, Data{std::move(object), 0}, g);
+}
+
 void setSize(ResourceGraph &g, uint32_t v, uint32_t width, uint32_t height, gfx::Format format) {
     g.descs[v].width = width;
     g.descs[v].height = height;
@@ -755,59 +808,24 @@ void NativePipeline::updateShadingRateTexture(const std::string &name, uint32_t 
 uint32_t NativePipeline::addCustomBuffer(const std::string &name, const gfx::BufferInfo &info,
                                          const std::string &type) {
     if (!customResources) return kNullId;
-    const ResourceDesc desc = describeBuffer(info);
-    ResourceGraph &g = resourceGraph;
-    const uint32_t id = findResource(name);
-    if (id != kNullId) {
-        // The description changed: the object made for the old one no longer fits it.
-        if (g.holds<CustomBufferTag>(id) && !sameShape(g.descs[id], desc)) {
-            if (IntrusivePtr<gfx::Buffer> buffer = customResources->createCustomBuffer(type, info)) {
-                get(CustomBufferTag{}, id, g).buffer = std::move(buffer);
-                g.descs[id] = desc;
-            }
-        }
-        return id;
-    }
-    IntrusivePtr<gfx::Buffer> buffer = customResources->createCustomBuffer(type, info);
-    if (!buffer) {
-        QZ_UNIT_ERROR("addCustomBuffer %s: no buffer of the custom type %s", name.c_str(), type.c_str());
-        return kNullId;
-    }
-    return addVertex(CustomBufferTag{}, name, desc, kResidencyExternal, CustomBufferData{std::move(buffer), 0}, g);
+    return addCustomResource<CustomBufferTag, CustomBufferData>(
+        resourceGraph, findResource(name), name, describeBuffer(info), "addCustomBuffer", "buffer", type,
+        [&] { return customResources->createCustomBuffer(type, info); });
 }
 
 uint32_t NativePipeline::addCustomTexture(const std::string &name, const gfx::TextureInfo &info,
                                           const std::string &type) {
     if (!customResources) return kNullId;
-    const ResourceDesc desc = describeTexture(info, info.format, resourceFlagsOf(info.usage));
-    ResourceGraph &g = resourceGraph;
-    const uint32_t id = findResource(name);
-    if (id != kNullId) {
-        if (g.holds<CustomTextureTag>(id) && !sameShape(g.descs[id], desc)) {
-            if (IntrusivePtr<gfx::Texture> texture = customResources->createCustomTexture(type, info)) {
-                replaceCustomTexture(g, id, texture, desc);
-            }
-        }
-        return id;
-    }
-    IntrusivePtr<gfx::Texture> texture = customResources->createCustomTexture(type, info);
-    if (!texture) {
-        QZ_UNIT_ERROR("addCustomTexture %s: no texture of the custom type %s", name.c_str(), type.c_str());
-        return kNullId;
-    }
-    return addVertex(CustomTextureTag{}, name, desc, kResidencyExternal, CustomTextureData{std::move(texture), 0}, g);
+    return addCustomResource<CustomTextureTag, CustomTextureData>(
+        resourceGraph, findResource(name), name, describeTexture(info, info.format, resourceFlagsOf(info.usage)),
+        "addCustomTexture", "texture", type, [&] { return customResources->createCustomTexture(type, info); });
 }
 
 // ---- passes -------------------------------------------------------------------------------------------------
 
 NativeRenderPassBuilder *NativePipeline::addRenderPass(uint32_t width, uint32_t height, const std::string &passName) {
     RenderGraph &g = renderGraph;
-    RenderPassData pass(memoryResource);
-    pass.width = width;
-    pass.height = height;
-    pass.viewport = gfx::Viewport{0, 0, width, height, 0.0F, 1.0F};
-    const uint32_t id = addVertex(RasterPassTag{}, passName, passName, std::move(pass), g);
-    g.sortedVertices.push_back(id);
+    const uint32_t id = addRasterPass(g, RenderPassData(memoryResource), width, height, 1, 0, passName);
     const uint32_t layoutID = lookupLayoutID(kNullId, passName, layoutGraph());
     auto *builder = new (std::nothrow) NativeRenderPassBuilder(this, &g, id, &layoutGraph(), layoutID);
     if (builder != nullptr) applyPassGlobalConstants(width, height, *builder);
@@ -818,14 +836,7 @@ NativeMultisampleRenderPassBuilder *NativePipeline::addMultisampleRenderPass(uin
                                                                              uint32_t count, uint32_t quality,
                                                                              const std::string &passName) {
     RenderGraph &g = renderGraph;
-    RenderPassData pass(memoryResource);
-    pass.width = width;
-    pass.height = height;
-    pass.count = count;
-    pass.quality = quality;
-    pass.viewport = gfx::Viewport{0, 0, width, height, 0.0F, 1.0F};
-    const uint32_t id = addVertex(RasterPassTag{}, passName, passName, std::move(pass), g);
-    g.sortedVertices.push_back(id);
+    const uint32_t id = addRasterPass(g, RenderPassData(memoryResource), width, height, count, quality, passName);
     const uint32_t layoutID = lookupLayoutID(kNullId, passName, layoutGraph());
     const auto [subpassLayoutID, subpassID] =
         addSubpassToPass(get(RasterPassTag{}, id, g), g, id, layoutGraph(), layoutID, "", count, quality);
@@ -844,17 +855,13 @@ NativeComputePassBuilder *NativePipeline::addComputePass(const std::string &pass
 }
 
 void NativePipeline::addResolvePass(const std::vector<ResolvePair> &resolvePairs) {
-    ResolvePassData pass(memoryResource);
-    pass.resolvePairs.reserve(resolvePairs.size());
-    for (const ResolvePair &pair : resolvePairs) pass.resolvePairs.emplace_back(pair);
-    renderGraph.sortedVertices.push_back(addVertex(ResolvePassTag{}, "Resolve", "", std::move(pass), renderGraph));
+    addPassOfPairs<ResolvePassTag>(renderGraph, ResolvePassData(memoryResource), &ResolvePassData::resolvePairs,
+                                   resolvePairs, "Resolve");
 }
 
 void NativePipeline::addCopyPass(const std::vector<CopyPair> &copyPairs) {
-    CopyPassData pass(memoryResource);
-    pass.copyPairs.reserve(copyPairs.size());
-    for (const CopyPair &pair : copyPairs) pass.copyPairs.emplace_back(pair);
-    renderGraph.sortedVertices.push_back(addVertex(CopyPassTag{}, "Copy", "", std::move(pass), renderGraph));
+    addPassOfPairs<CopyPassTag>(renderGraph, CopyPassData(memoryResource), &CopyPassData::copyPairs, copyPairs,
+                                "Copy");
 }
 
 void NativePipeline::addUploadPass(std::vector<UploadPair> &uploadPairs) {
@@ -866,10 +873,7 @@ void NativePipeline::addUploadPass(std::vector<UploadPair> &uploadPairs) {
 }
 
 void NativePipeline::addMovePass(const std::vector<MovePair> &movePairs) {
-    MovePassData pass(memoryResource);
-    pass.movePairs.reserve(movePairs.size());
-    for (const MovePair &pair : movePairs) pass.movePairs.emplace_back(pair);
-    renderGraph.sortedVertices.push_back(addVertex(MovePassTag{}, "Move", "", std::move(pass), renderGraph));
+    addPassOfPairs<MovePassTag>(renderGraph, MovePassData(memoryResource), &MovePassData::movePairs, movePairs, "Move");
 }
 
 void NativePipeline::addBuiltinReflectionProbePass(const scene::Camera *camera) {

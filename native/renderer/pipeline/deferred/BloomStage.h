@@ -20,15 +20,7 @@ public:
     static constexpr int32_t MAX_ITERATIONS = 6;
     static constexpr uint16_t PREFILTER_INSERT_POINT = 350;
 
-    static RenderStageInfo &getInitializeInfo();
-
-    BloomStage();
-    ~BloomStage() override;
-
-    void activate(RenderPipeline *pipeline, RenderFlow *flow) override;
-    bool initialize(const RenderStageInfo &info) override;
-    void destroy() override;
-    void render(scene::Camera *camera) override;
+    QZ_RENDER_STAGE_MEMBERS(BloomStage)
 
     float getThreshold() const { return _threshold; }
     void setThreshold(float value) { _threshold = value; }

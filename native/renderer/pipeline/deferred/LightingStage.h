@@ -27,15 +27,7 @@ public:
     // Floats of one light in the five light arrays.
     static constexpr uint32_t FLOATS_PER_LIGHT = 20;
 
-    static RenderStageInfo &getInitializeInfo();
-
-    LightingStage();
-    ~LightingStage() override;
-
-    void activate(RenderPipeline *pipeline, RenderFlow *flow) override;
-    bool initialize(const RenderStageInfo &info) override;
-    void destroy() override;
-    void render(scene::Camera *camera) override;
+    QZ_RENDER_STAGE_MEMBERS(LightingStage)
 
     // Writes the camera's first ten lights into the light arrays and uploads them when they differ from the
     // arrays uploaded last.

@@ -13,15 +13,7 @@ RenderFlowInfo &MainFlow::getInitializeInfo() {
 }
 
 bool MainFlow::initialize(const RenderFlowInfo &info) {
-    RenderFlow::initialize(info);
-    if (_stages.empty()) {
-        _isResourceOwner = true;
-        _stages.push_back(makeStage<GbufferStage>());
-        _stages.push_back(makeStage<LightingStage>());
-        _stages.push_back(makeStage<BloomStage>());
-        _stages.push_back(makeStage<PostProcessStage>());
-    }
-    return true;
+    return initializeWithDefaultStages<GbufferStage, LightingStage, BloomStage, PostProcessStage>(info, true);
 }
 
 } // namespace qz::pipeline

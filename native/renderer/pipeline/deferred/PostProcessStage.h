@@ -13,15 +13,7 @@ class UIPhase;
 // that target to the camera's window.
 class PostProcessStage : public RenderStage {
 public:
-    static RenderStageInfo &getInitializeInfo();
-
-    PostProcessStage();
-    ~PostProcessStage() override;
-
-    void activate(RenderPipeline *pipeline, RenderFlow *flow) override;
-    bool initialize(const RenderStageInfo &info) override;
-    void destroy() override;
-    void render(scene::Camera *camera) override;
+    QZ_RENDER_STAGE_MEMBERS(PostProcessStage)
 
     UIPhase *getUIPhase() const { return _uiPhase.get(); }
 

@@ -10,12 +10,7 @@ RenderFlowInfo &ForwardFlow::getInitializeInfo() {
 }
 
 bool ForwardFlow::initialize(const RenderFlowInfo &info) {
-    RenderFlow::initialize(info);
-    if (_stages.empty()) {
-        _isResourceOwner = true;
-        _stages.push_back(makeStage<ForwardStage>());
-    }
-    return true;
+    return initializeWithDefaultStages<ForwardStage>(info, true);
 }
 
 } // namespace qz::pipeline

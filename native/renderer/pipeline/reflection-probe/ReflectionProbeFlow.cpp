@@ -89,11 +89,7 @@ RenderFlowInfo &ReflectionProbeFlow::getInitializeInfo() {
 ReflectionProbeFlow::~ReflectionProbeFlow() { destroy(); }
 
 bool ReflectionProbeFlow::initialize(const RenderFlowInfo &info) {
-    RenderFlow::initialize(info);
-    if (_stages.empty()) {
-        _stages.push_back(makeStage<ReflectionProbeStage>());
-    }
-    return true;
+    return initializeWithDefaultStages<ReflectionProbeStage>(info, false);
 }
 
 void ReflectionProbeFlow::render(scene::Camera *camera) {

@@ -15,21 +15,11 @@ class ReflectionProbeQueue;
 
 class ReflectionProbeStage : public RenderStage {
 public:
-    // The class's one record, alive for the whole run: what is changed in it reaches the stages made later.
-    static RenderStageInfo &getInitializeInfo();
-
-    ReflectionProbeStage();
-    ~ReflectionProbeStage() override;
-
-    // Makes the probe queue.
-    void activate(RenderPipeline *pipeline, RenderFlow *flow) override;
-    // Adds one transparent, back-to-front descriptor of the "default" phase with every call.
-    bool initialize(const RenderStageInfo &info) override;
-    void destroy() override;
-    // Draws the capture's view into its target framebuffer with the probe camera's block in the camera's slot, and
-    // gives the slot back to the camera afterwards; nothing without a capture of a probe with a camera, a
-    // framebuffer and an activated pipeline.
-    void render(scene::Camera *camera) override;
+    // activate makes the probe queue; initialize adds one transparent, back-to-front descriptor of the "default"
+    // phase with every call; render draws the capture's view into its target framebuffer with the probe camera's
+    // block in the camera's slot, and gives the slot back to the camera afterwards: nothing without a capture of a
+    // probe with a camera, a framebuffer and an activated pipeline.
+    QZ_RENDER_STAGE_MEMBERS(ReflectionProbeStage)
 
     void setFramebuffer(gfx::Framebuffer *framebuffer) { _capture.framebuffer = framebuffer; }
     // The target drawn next, as the probes' walk hands it over: its record is kept (the probe and its camera as keys

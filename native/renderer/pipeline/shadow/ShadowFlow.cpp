@@ -184,11 +184,7 @@ size_t ShadowFlow::getRenderPassCacheSize() { return shadowRenderPassCache().siz
 ShadowFlow::~ShadowFlow() { scene::removeLightGoneListener(this); }
 
 bool ShadowFlow::initialize(const RenderFlowInfo &info) {
-    RenderFlow::initialize(info);
-    if (_stages.empty()) {
-        _stages.push_back(makeStage<ShadowStage>());
-    }
-    return true;
+    return initializeWithDefaultStages<ShadowStage>(info, false);
 }
 
 void ShadowFlow::activate(RenderPipeline *pipeline) {

@@ -23,21 +23,11 @@ class ShadowCasterQueue;
 
 class ShadowStage : public RenderStage {
 public:
-    // The class's one record, alive for the whole run: what is changed in it reaches the stages made later.
-    static RenderStageInfo &getInitializeInfo();
-
-    ShadowStage();
-    ~ShadowStage() override;
-
-    // Makes the caster queue and forgets any earlier clear.
-    void activate(RenderPipeline *pipeline, RenderFlow *flow) override;
-    // Adds one transparent, back-to-front descriptor of the "default" phase.
-    bool initialize(const RenderStageInfo &info) override;
-    void destroy() override;
-    // Draws the light's casters into its map (the level's quarter of it for a cascade of the main light); nothing
-    // unless a light and its framebuffer are set, the light casts shadows and the stage was activated on a
-    // pipeline with a command buffer.
-    void render(scene::Camera *camera) override;
+    // activate makes the caster queue and forgets any earlier clear; initialize adds one transparent,
+    // back-to-front descriptor of the "default" phase; render draws the light's casters into its map (the level's
+    // quarter of it for a cascade of the main light): nothing unless a light and its framebuffer are set, the light
+    // casts shadows and the stage was activated on a pipeline with a command buffer.
+    QZ_RENDER_STAGE_MEMBERS(ShadowStage)
 
     void setUsage(gfx::DescriptorSet *globalDS, const scene::Light *light, gfx::Framebuffer *framebuffer,
                   uint32_t level = 0);
