@@ -66,7 +66,7 @@ SE_BIND_PROP_GET(Counter_getValue);
 const se::ValueArray *g_setterVector = nullptr;
 bool Counter_setValue(se::CallState &s) {
     EXPECT_EQ(s.argc(), 1U);
-    g_setterVector = &s.args();
+    g_setterVector = &s.args().values();
     if (auto *c = s.nativeThis<Counter>()) c->value = s.args()[0].asDouble();
     return true;
 }
@@ -105,7 +105,7 @@ bool nest(se::CallState &s) {
         next = nullptr;
     }
     const size_t slot = g_nest.size();
-    g_nest.push_back({&s.args(), next, argumentsText(s.args()), {}});
+    g_nest.push_back({&s.args().values(), next, argumentsText(s.args()), {}});
     if (s.argc() > 1 && s.args()[1].isObject() && s.args()[1].asObject()->isCallable()) {
         se::Value out;
         s.args()[1].asObject()->invoke(nullptr, {}, &out);
@@ -125,6 +125,19 @@ bool argumentKinds(se::CallState &s) {
     return true;
 }
 SE_BIND_FUNC(argumentKinds);
+
+// The first argument as each read of it gives it: "<asDouble>|<asFloat>|<isNumber>", numbers as "%.17g" texts (the
+// number reads of a call from script come from the call itself, every other read from the converted values).
+bool numberReads(se::CallState &s) {
+    if (s.argc() != 1) return false;
+    const se::CallArgument arg = s.args()[0];
+    const double d = arg.asDouble();
+    const double f = arg.asFloat();
+    const bool isNumber = arg.isNumber();
+    s.rval().assignString(se::Value(d).asText() + "|" + se::Value(f).asText() + "|" + (isNumber ? "yes" : "no"));
+    return true;
+}
+SE_BIND_FUNC(numberReads);
 
 // Members described by a BoundMember: one generic callback, the description in the data slot.
 bool boundScale(se::CallState &s) {
@@ -159,6 +172,7 @@ bool registerCounter(se::Object *global) {
     g_counterClass->addStaticMethod("probeDepth", _SE(probeDepth));
     g_counterClass->addStaticMethod("nest", _SE(nest));
     g_counterClass->addStaticMethod("kinds", _SE(argumentKinds));
+    g_counterClass->addStaticMethod("numberReads", _SE(numberReads));
     g_counterClass->setFinalizer(_SE(Counter_finalize));
     EXPECT_TRUE(g_counterClass->install());
     se::ClassRegistry::set<Counter>(g_counterClass); // members reach their Counter through the class test
@@ -460,6 +474,36 @@ TEST_F(ClassTest, EveryCallReadsTheValuesOfItsOwnArguments) {
         eval(std::string("Counter.nest(") + args + ")");
         return g_nest.back().before;
     });
+}
+
+// A native reads its arguments as numbers without their conversion into values, and each read gives what the
+// converted value gives: numbers as they are (small integers at both ends of their range, numbers past it, fractions,
+// minus zero), strings by their text, flags as 1 and 0, big integers by their value, anything else as 0; only
+// numbers answer that they are numbers. Each case twice, after other kinds at the same depth and count.
+TEST_F(ClassTest, NumberReadsOfArgumentsGiveWhatTheirValuesGive) {
+    se::ScopedHandleScope scope;
+    const CallCase cases[] = {
+        {"7", "7|7|yes"},
+        {"-2147483648", "-2147483648|-2147483648|yes"},
+        {"2147483647", "2147483647|2147483648|yes"},
+        {"2147483648", "2147483648|2147483648|yes"},
+        {"0.1", "0.10000000000000001|0.10000000149011612|yes"},
+        {"-0", "-0|-0|yes"},
+        {"'12.5'", "12.5|12.5|no"},
+        {"true", "1|1|no"},
+        {"null", "0|0|no"},
+        {"undefined", "0|0|no"},
+        {"10n", "10|10|no"},
+        {"{}", "0|0|no"},
+        {"Symbol()", "0|0|no"},
+    };
+    expectInRounds(cases, [&](const char *args) {
+        return eval(std::string("Counter.numberReads(") + args + ")").asString();
+    });
+    // The same read in a call nested in another, after the outer call's own arguments were read.
+    eval("Counter.nest(1, () => { globalThis.inner = Counter.numberReads(2.5); })");
+    EXPECT_EQ(eval("inner").asString(), "2.5|2.5|yes");
+    EXPECT_EQ(g_nest.back().after, "1,fn,");
 }
 
 TEST_F(ClassTest, BorrowedMembersOnForeignReceiversSeeNoNative) {

@@ -18,14 +18,11 @@ public:
     // The vector for a call with n arguments at the current depth, every value undefined; owned is set when it was
     // made for this call (deep nesting or more than 20 arguments) and must be freed by the caller.
     static ValueArray *take(uint32_t n, bool *owned) {
-        if (s_depth < kDepthLevels && n <= kMaxPooledArguments) {
-            *owned = false;
-            ValueArray *pooled = &s_blocks[s_depth][n];
-            for (Value &v : *pooled) v.assignUndefined();
-            return pooled;
+        ValueArray *vector = vectorFor(s_depth, n, owned);
+        if (!*owned) {
+            for (Value &v : *vector) v.assignUndefined();
         }
-        *owned = true;
-        return new ValueArray(n);
+        return vector;
     }
     // The same, named after the flag it sets: `fresh` when the caller got a vector of its own.
     static ValueArray *acquire(uint32_t n, bool *fresh) { return take(n, fresh); }
@@ -41,23 +38,12 @@ public:
     class Lease {
     public:
         explicit Lease(uint32_t n) : _depth(s_depth) {
-            if (_depth < kDepthLevels && n <= kMaxPooledArguments) {
-                _vector = &s_blocks[_depth][n];
-            } else {
-                _vector = new ValueArray(n);
-                _owned = true;
-            }
+            _vector = vectorFor(_depth, n, &_owned);
             s_depth = _depth + 1;
         }
         ~Lease() {
             s_depth = _depth;
-            if (_owned) {
-                delete _vector;
-                return;
-            }
-            for (Value &v : *_vector) {
-                if (v.isString() || v.isObject()) v.assignUndefined();
-            }
+            giveBack(_vector, _owned);
         }
         Lease(const Lease &) = delete;
         Lease &operator=(const Lease &) = delete;
@@ -70,7 +56,46 @@ public:
         bool _owned{false};
     };
 
+    // The same for a call that may never read its arguments as values: the depth is raised at once (a call nested
+    // in it takes the next level), the vector of its level and count only when first asked for, and the caller
+    // then fills every value of it.
+    class Level {
+    public:
+        explicit Level(uint32_t n) : _depth(s_depth), _n(n) { s_depth = _depth + 1; }
+        ~Level() {
+            s_depth = _depth;
+            if (_vector) giveBack(_vector, _owned);
+        }
+        Level(const Level &) = delete;
+        Level &operator=(const Level &) = delete;
+        ValueArray &vector() {
+            if (!_vector) _vector = vectorFor(_depth, _n, &_owned);
+            return *_vector;
+        }
+
+    private:
+        ValueArray *_vector{nullptr};
+        uint32_t _depth;
+        uint32_t _n;
+        bool _owned{false};
+    };
+
 private:
+    // The vector of `depth` for n values (one made for the caller, `owned`, past the pool's levels or sizes).
+    static ValueArray *vectorFor(uint32_t depth, uint32_t n, bool *owned) {
+        *owned = depth >= kDepthLevels || n > kMaxPooledArguments;
+        return *owned ? new ValueArray(n) : &s_blocks[depth][n];
+    }
+    static void giveBack(ValueArray *vector, bool owned) {
+        if (owned) {
+            delete vector;
+            return;
+        }
+        for (Value &v : *vector) {
+            if (v.isString() || v.isObject()) v.assignUndefined();
+        }
+    }
+
     static uint32_t s_depth;
     static ValueArray s_blocks[kDepthLevels][kMaxPooledArguments + 1];
 };

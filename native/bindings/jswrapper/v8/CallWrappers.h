@@ -157,19 +157,6 @@ v8::Local<v8::Value> callbackDataValue(v8::Isolate *isolate, const void *data);
 // and store their number results as the wrappers do; anything else takes the full wrapper.
 [[gnu::always_inline]] inline Object *receiverOf(const CallbackInfo &info) { return linkedObjectOf(info.This()); }
 [[gnu::always_inline]] inline int argumentCount(const CallbackInfo &info) { return info.Length(); }
-// Argument i when it is a number (small integers read from the handle itself); false for any other kind.
-[[gnu::always_inline]] inline bool numberArgument(const CallbackInfo &info, int i, double *out) {
-    using I = v8::internal::Internals;
-    v8::Local<v8::Value> arg = info[i];
-    const v8::internal::Address raw = *reinterpret_cast<const v8::internal::Address *>(*arg);
-    if (!I::HasHeapObjectTag(raw)) {
-        *out = static_cast<double>(I::SmiValue(raw));
-        return true;
-    }
-    if (!arg->IsNumber()) return false;
-    *out = arg.As<v8::Number>()->Value();
-    return true;
-}
 inline void storeResult(const CallbackInfo &info, const Value &value) { storeReturnValue(value, info.GetReturnValue()); }
 [[gnu::always_inline]] inline void storeNumberResult(const CallbackInfo &info, double d) { storeNumber(d, info.GetReturnValue()); }
 [[gnu::always_inline]] inline void storeBooleanResult(const CallbackInfo &info, bool b) { info.GetReturnValue().Set(b); }
@@ -181,11 +168,11 @@ inline void storeResult(const CallbackInfo &info, const Value &value) { storeRet
 template <typename Fn>
 [[gnu::always_inline]] inline void callNativeFunctionWith(const v8::FunctionCallbackInfo<v8::Value> &info, Fn &&fn,
                                                           const char *name, void *data) {
-    // V8 runs every API callback inside a handle scope of its own; the handles made here die with it.
-    const int argc = info.Length();
-    ArgumentVectorPool::Lease lease(static_cast<uint32_t>(argc));
-    if (argc > 0) internal::collectGivenArguments(info, argc, lease.vector());
-    CallState state(internal::linkedObjectOf(info.This()), &lease.vector(), data);
+    // V8 runs every API callback inside a handle scope of its own; the handles made here die with it. The call
+    // takes its level of the argument pool at once (a call nested in it takes the next one); the vector of that
+    // level is taken and filled only when the native reads its arguments as values.
+    ArgumentVectorPool::Level level(static_cast<uint32_t>(info.Length()));
+    CallState state(internal::linkedObjectOf(info.This()), info, &level, data);
     if (!fn(state)) reportInvokeFailure(name);
     internal::storeReturnValue(state.rval(), info.GetReturnValue());
 }
@@ -193,7 +180,7 @@ template <typename Fn>
 template <typename Fn>
 [[gnu::always_inline]] inline void callNativeGetterWith(const v8::FunctionCallbackInfo<v8::Value> &info, Fn &&fn,
                                                         const char *name, void *data) {
-    CallState state(internal::linkedObjectOf(info.This()), nullptr, data);
+    CallState state(internal::linkedObjectOf(info.This()), info, nullptr, data);
     if (!fn(state)) reportInvokeFailure(name);
     internal::storeReturnValue(state.rval(), info.GetReturnValue());
 }

@@ -481,6 +481,18 @@ void collectHeapArgument(const CallbackInfo &info, int i, Value &slot) {
 
 } // namespace internal
 
+double CallArgument::numberOf(const CallState *state, size_t index) {
+    const CallArgument arg(state, index);
+    double d = 0;
+    return arg.readNumber(&d) ? d : arg.value().asDouble();
+}
+
+void CallState::collectArguments() const {
+    _collected = true;
+    _args = &_level->vector();
+    internal::collectGivenArguments(*_call, static_cast<int>(_argc), *_args);
+}
+
 v8::Local<v8::Value> internal::callbackDataValue(v8::Isolate *isolate, const void *data) {
     static std::unordered_map<const void *, int32_t> indices;
     auto [it, added] = indices.emplace(data, 0);

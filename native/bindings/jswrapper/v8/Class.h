@@ -18,12 +18,109 @@ namespace se {
 using CallbackInfo = v8::FunctionCallbackInfo<v8::Value>;
 using NativeCallback = v8::FunctionCallback;
 
+class CallState;
+
+namespace internal {
+// Argument i of a call when it is a number: small integers are read from the handle itself, other numbers with one
+// call; false for any other kind (and for an index past the call's arguments, which reads as undefined).
+[[gnu::always_inline]] inline bool numberArgument(const CallbackInfo &info, int i, double *out) {
+    using I = v8::internal::Internals;
+    v8::Local<v8::Value> arg = info[i];
+    const v8::internal::Address raw = *reinterpret_cast<const v8::internal::Address *>(*arg);
+    if (!I::HasHeapObjectTag(raw)) {
+        *out = static_cast<double>(I::SmiValue(raw));
+        return true;
+    }
+    if (!arg->IsNumber()) return false;
+    *out = arg.As<v8::Number>()->Value();
+    return true;
+}
+} // namespace internal
+
+// One argument of a call, as the native asks for it. A number given by script is read from the call itself; any
+// other read converts the call's arguments into its vector first (CallArguments) and reads the value there, so
+// that every read gives what the converted value gives.
+class CallArgument final {
+public:
+    CallArgument(const CallState *state, size_t index) : _state(state), _index(index) {}
+
+    // The converted value, for everything that takes a se::Value.
+    const Value &value() const;
+    operator const Value &() const { return value(); } // NOLINT(google-explicit-constructor)
+
+    Value::Type type() const { return value().type(); }
+    bool isUndefined() const { return value().isUndefined(); }
+    bool isNull() const { return value().isNull(); }
+    bool isNullOrUndefined() const { return value().isNullOrUndefined(); }
+    bool isNumber() const {
+        double d = 0;
+        return readNumber(&d) || value().isNumber();
+    }
+    bool isBoolean() const { return value().isBoolean(); }
+    bool isString() const { return value().isString(); }
+    bool isObject() const { return value().isObject(); }
+    bool isBigInt() const { return value().isBigInt(); }
+    bool isAutoRooted() const { return value().isAutoRooted(); }
+
+    bool asBoolean() const { return value().asBoolean(); }
+    Object *asObject() const { return value().asObject(); }
+    const std::string &asString() const { return value().asString(); }
+    double asDouble() const {
+        double d = 0;
+        return readSmallInteger(&d) ? d : numberOf(_state, _index);
+    }
+    float asFloat() const { return static_cast<float>(asDouble()); }
+    int32_t asInt32() const { return value().asInt32(); }
+    int64_t asInt64() const { return value().asInt64(); }
+    int64_t asUnsigned() const { return value().asUnsigned(); }
+    std::string asText() const { return value().asText(); }
+
+private:
+    // The number itself when script gave one; false otherwise (and for a state made by native code).
+    bool readNumber(double *out) const;
+    // The same for a small integer, which is read from the handle itself: the common case, kept small enough to
+    // inline into every native.
+    bool readSmallInteger(double *out) const;
+    // Any other argument read as a number, as its converted value reads (the state and index passed as they are,
+    // so that no argument object is made for the call).
+    [[gnu::noinline]] static double numberOf(const CallState *state, size_t index);
+
+    const CallState *_state;
+    size_t _index;
+};
+
+// The arguments of a call. Indexing gives each argument as the native reads it (CallArgument); the vector itself
+// (a se::ValueArray reference, or iterating) holds them all converted, in the call's pooled vector.
+class CallArguments final {
+public:
+    explicit CallArguments(const CallState *state) : _state(state) {}
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    CallArgument operator[](size_t i) const { return {_state, i}; }
+    const ValueArray &values() const;
+    operator const ValueArray &() const { return values(); } // NOLINT(google-explicit-constructor)
+    ValueArray::const_iterator begin() const { return values().begin(); }
+    ValueArray::const_iterator end() const { return values().end(); }
+
+private:
+    const CallState *_state;
+};
+
 // What a native callback receives: the receiver, the arguments, the return value and the data pointer the
-// member was bound with.
+// member was bound with. A call from script reads its arguments from V8's call when the native asks for them
+// (CallArguments); a state made by native code (a constructor, a setter, a finalizer, a test) holds its arguments
+// in a vector.
 class CallState final {
 public:
     CallState(Object *thisObject, ValueArray *args, void *data = nullptr)
-        : _thisObject(thisObject), _args(args), _data(data) {
+        : _thisObject(thisObject), _args(args), _data(data), _argc(args ? args->size() : 0), _collected(true) {
+        if (_thisObject) _thisObject->incRef();
+    }
+    // A call from script: its arguments are converted into the vector of the call's pool level when first read
+    // as values; without a level (an accessor's getter) the call has no arguments.
+    CallState(Object *thisObject, const CallbackInfo &call, ArgumentVectorPool::Level *level, void *data)
+        : _thisObject(thisObject), _data(data), _call(&call), _level(level),
+          _argc(level ? static_cast<size_t>(call.Length()) : 0), _collected(_argc == 0) {
         if (_thisObject) _thisObject->incRef();
     }
     ~CallState() {
@@ -37,17 +134,46 @@ public:
     // this-object has no native object, or (with `foreign` set) when it is an object of another class.
     template <typename T>
     T *nativeThis(bool *foreign = nullptr) const;
-    const ValueArray &args() const { return _args ? *_args : EmptyValueArray; }
-    size_t argc() const { return _args ? _args->size() : 0; }
+    CallArguments args() const { return CallArguments(this); }
+    size_t argc() const { return _argc; }
     Value &rval() { return _rval; }
     void *data() const { return _data; }
 
 private:
+    friend class CallArgument;
+    friend class CallArguments;
+    // Converts every argument of a call from script into its vector.
+    void collectArguments() const;
+    const ValueArray &values() const {
+        if (!_collected) collectArguments();
+        return _args ? *_args : EmptyValueArray;
+    }
+
     Object *_thisObject;
-    ValueArray *_args;
+    mutable ValueArray *_args{nullptr};
     void *_data;
+    const CallbackInfo *_call{nullptr};
+    ArgumentVectorPool::Level *_level{nullptr};
+    size_t _argc;
+    mutable bool _collected;
     Value _rval;
 };
+
+inline size_t CallArguments::size() const { return _state->argc(); }
+inline const ValueArray &CallArguments::values() const { return _state->values(); }
+inline const Value &CallArgument::value() const { return _state->values()[_index]; }
+[[gnu::always_inline]] inline bool CallArgument::readNumber(double *out) const {
+    return _state->_call && internal::numberArgument(*_state->_call, static_cast<int>(_index), out);
+}
+[[gnu::always_inline]] inline bool CallArgument::readSmallInteger(double *out) const {
+    using I = v8::internal::Internals;
+    if (!_state->_call) return false;
+    v8::Local<v8::Value> arg = (*_state->_call)[static_cast<int>(_index)];
+    const v8::internal::Address raw = *reinterpret_cast<const v8::internal::Address *>(*arg);
+    if (I::HasHeapObjectTag(raw)) return false;
+    *out = static_cast<double>(I::SmiValue(raw));
+    return true;
+}
 
 using NativeFunction = bool (*)(CallState &);
 
