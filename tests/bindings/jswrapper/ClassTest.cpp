@@ -139,6 +139,32 @@ bool numberReads(se::CallState &s) {
 }
 SE_BIND_FUNC(numberReads);
 
+// Writes the call's result in the order its arguments give: "n<number>" through the result's own number form,
+// "b<0|1>" its flag form, "u" its undefined form, "s<text>" its string form; "v" before one of these writes the same
+// through a plain se::Value reference, as converters write results; "twice" doubles the number the result holds.
+bool writeResults(se::CallState &s) {
+    se::Value &plain = s.rval();
+    for (const se::Value &step : s.args()) {
+        std::string text = step.asString();
+        const bool throughPlain = text[0] == 'v';
+        if (throughPlain) text.erase(0, 1);
+        const std::string rest = text.substr(1);
+        if (text == "twice") {
+            plain.assignDouble(s.rval().asDouble() * 2);
+        } else if (text[0] == 'n') {
+            throughPlain ? plain.assignDouble(std::stod(rest)) : s.rval().assignDouble(std::stod(rest));
+        } else if (text[0] == 'b') {
+            throughPlain ? plain.assignBoolean(rest == "1") : s.rval().assignBoolean(rest == "1");
+        } else if (text[0] == 'u') {
+            throughPlain ? plain.assignUndefined() : s.rval().assignUndefined();
+        } else if (text[0] == 's') {
+            plain.assignString(rest);
+        }
+    }
+    return true;
+}
+SE_BIND_FUNC(writeResults);
+
 // Members described by a BoundMember: one generic callback, the description in the data slot.
 bool boundScale(se::CallState &s) {
     auto *member = static_cast<const se::BoundMember *>(s.data());
@@ -173,6 +199,7 @@ bool registerCounter(se::Object *global) {
     g_counterClass->addStaticMethod("nest", _SE(nest));
     g_counterClass->addStaticMethod("kinds", _SE(argumentKinds));
     g_counterClass->addStaticMethod("numberReads", _SE(numberReads));
+    g_counterClass->addStaticMethod("writeResults", _SE(writeResults));
     g_counterClass->setFinalizer(_SE(Counter_finalize));
     EXPECT_TRUE(g_counterClass->install());
     se::ClassRegistry::set<Counter>(g_counterClass); // members reach their Counter through the class test
@@ -504,6 +531,37 @@ TEST_F(ClassTest, NumberReadsOfArgumentsGiveWhatTheirValuesGive) {
     eval("Counter.nest(1, () => { globalThis.inner = Counter.numberReads(2.5); })");
     EXPECT_EQ(eval("inner").asString(), "2.5|2.5|yes");
     EXPECT_EQ(g_nest.back().after, "1,fn,");
+}
+
+// A call gives script the last value written to its result, whichever way it was written: through the result's own
+// forms (which store numbers, flags and undefined in V8's return slot at once) or through a plain se::Value
+// reference, as converters write; a value written is also read back from the result.
+TEST_F(ClassTest, ACallGivesTheLastValueWrittenToItsResult) {
+    se::ScopedHandleScope scope;
+    const CallCase cases[] = {
+        {"", "undefined"},
+        {"'n5'", "5"},
+        {"'n0.5'", "0.5"},
+        {"'n-0'", "-0"},
+        {"'n4294967296'", "4294967296"},
+        {"'b1'", "true"},
+        {"'n5', 'b0'", "false"},
+        {"'n5', 'u'", "undefined"},
+        {"'n5', 'vu'", "undefined"},
+        {"'n5', 'vn7'", "7"},
+        {"'n5', 'vn5'", "5"},
+        {"'vn7', 'n5'", "5"},
+        {"'n5', 'vb1'", "true"},
+        {"'b1', 'vn0'", "0"},
+        {"'n5', 'stext'", "text"},
+        {"'stext', 'n5'", "5"},
+        {"'n5', 'twice'", "10"},
+        {"'vn3', 'twice', 'twice'", "12"},
+    };
+    expectInRounds(cases, [&](const char *args) {
+        return eval(std::string("var r = Counter.writeResults(") + args + "); Object.is(r, -0) ? '-0' : String(r)")
+            .asString();
+    });
 }
 
 TEST_F(ClassTest, BorrowedMembersOnForeignReceiversSeeNoNative) {

@@ -174,7 +174,7 @@ template <typename Fn>
     ArgumentVectorPool::Level level(static_cast<uint32_t>(info.Length()));
     CallState state(internal::linkedObjectOf(info.This()), info, &level, data);
     if (!fn(state)) reportInvokeFailure(name);
-    internal::storeReturnValue(state.rval(), info.GetReturnValue());
+    state.rval().store();
 }
 
 template <typename Fn>
@@ -182,7 +182,7 @@ template <typename Fn>
                                                         const char *name, void *data) {
     CallState state(internal::linkedObjectOf(info.This()), info, nullptr, data);
     if (!fn(state)) reportInvokeFailure(name);
-    internal::storeReturnValue(state.rval(), info.GetReturnValue());
+    state.rval().store();
 }
 
 template <typename Fn>

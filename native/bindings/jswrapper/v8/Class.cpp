@@ -487,6 +487,8 @@ double CallArgument::numberOf(const CallState *state, size_t index) {
     return arg.readNumber(&d) ? d : arg.value().asDouble();
 }
 
+void CallResult::storeHeld() const { internal::storeReturnValue(*this, _call->GetReturnValue()); }
+
 void CallState::collectArguments() const {
     _collected = true;
     _args = &_level->vector();

@@ -106,21 +106,81 @@ private:
     const CallState *_state;
 };
 
+// The value a call gives back. For a call from script, a number, flag or undefined assigned through it is stored in
+// V8's return slot at once, and held as well, so that reading it back gives it; at the end of the call the value
+// held is stored only when it is not what the slot already has (a string, an object, or any value written through a
+// plain se::Value reference, as the converters write theirs).
+class CallResult final : public Value {
+public:
+    explicit CallResult(const CallbackInfo *call) : _call(call) {}
+    CallResult(const CallResult &) = delete;
+    CallResult &operator=(const CallResult &) = delete;
+    using Value::operator=;
+
+    void assignUndefined() {
+        Value::assignUndefined();
+        if (_call) {
+            _call->GetReturnValue().SetUndefined();
+            inSlot(0);
+        }
+    }
+    void assignBoolean(bool v) {
+        Value::assignBoolean(v);
+        if (_call) {
+            _call->GetReturnValue().Set(v);
+            inSlot(payloadBits());
+        }
+    }
+    void assignDouble(double v) {
+        Value::assignDouble(v);
+        if (_call) {
+            internal::storeNumber(v, _call->GetReturnValue());
+            uint64_t bits = 0;
+            std::memcpy(&bits, &v, sizeof(bits));
+            inSlot(bits);
+        }
+    }
+    void assignFloat(float v) { assignDouble(static_cast<double>(v)); }
+    void assignInt32(int32_t v) { assignDouble(static_cast<double>(v)); }
+    void assignUint32(uint32_t v) { assignDouble(static_cast<double>(v)); }
+    void assignInt8(int8_t v) { assignDouble(static_cast<double>(v)); }
+    void assignUint16(uint16_t v) { assignDouble(static_cast<double>(v)); }
+    void assignUint8(uint8_t v) { assignDouble(static_cast<double>(v)); }
+
+    // Stores the value held in the call's return slot, unless the slot has it already.
+    void store() const {
+        if (type() != _slotType || payloadBits() != _slotBits) [[unlikely]] storeHeld();
+    }
+
+private:
+    [[gnu::noinline]] void storeHeld() const;
+    void inSlot(uint64_t bits) {
+        _slotType = type();
+        _slotBits = bits;
+    }
+
+    const CallbackInfo *_call;
+    // What the return slot was given last through this result; a kind no value has until then.
+    Type _slotType{static_cast<Type>(0xff)};
+    uint64_t _slotBits{0};
+};
+
 // What a native callback receives: the receiver, the arguments, the return value and the data pointer the
 // member was bound with. A call from script reads its arguments from V8's call when the native asks for them
-// (CallArguments); a state made by native code (a constructor, a setter, a finalizer, a test) holds its arguments
-// in a vector.
+// (CallArguments) and stores plain results in V8's return slot as they are set (CallResult); a state made by native
+// code (a constructor, a setter, a finalizer, a test) holds its arguments in a vector.
 class CallState final {
 public:
     CallState(Object *thisObject, ValueArray *args, void *data = nullptr)
-        : _thisObject(thisObject), _args(args), _data(data), _argc(args ? args->size() : 0), _collected(true) {
+        : _thisObject(thisObject), _args(args), _data(data), _argc(args ? args->size() : 0), _collected(true),
+          _rval(nullptr) {
         if (_thisObject) _thisObject->incRef();
     }
     // A call from script: its arguments are converted into the vector of the call's pool level when first read
     // as values; without a level (an accessor's getter) the call has no arguments.
     CallState(Object *thisObject, const CallbackInfo &call, ArgumentVectorPool::Level *level, void *data)
         : _thisObject(thisObject), _data(data), _call(&call), _level(level),
-          _argc(level ? static_cast<size_t>(call.Length()) : 0), _collected(_argc == 0) {
+          _argc(level ? static_cast<size_t>(call.Length()) : 0), _collected(_argc == 0), _rval(&call) {
         if (_thisObject) _thisObject->incRef();
     }
     ~CallState() {
@@ -136,7 +196,7 @@ public:
     T *nativeThis(bool *foreign = nullptr) const;
     CallArguments args() const { return CallArguments(this); }
     size_t argc() const { return _argc; }
-    Value &rval() { return _rval; }
+    CallResult &rval() { return _rval; }
     void *data() const { return _data; }
 
 private:
@@ -156,7 +216,7 @@ private:
     ArgumentVectorPool::Level *_level{nullptr};
     size_t _argc;
     mutable bool _collected;
-    Value _rval;
+    CallResult _rval;
 };
 
 inline size_t CallArguments::size() const { return _state->argc(); }

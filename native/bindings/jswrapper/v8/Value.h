@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,12 @@ namespace se {
 
 class Object;
 class ScopedObjectRoot;
+class CallResult;
 
 // A script value held by native code: undefined, null, number, boolean, string, object or 64-bit big integer.
-// An object value holds one reference on its se::Object and, with auto-root, one root as well.
-class Value final {
+// An object value holds one reference on its se::Object and, with auto-root, one root as well. The only class
+// derived from it is a call's result (CallResult), which adds no state a plain value would lose by slicing.
+class Value {
 public:
     enum class Type : uint8_t {
         Undefined = 0,
@@ -103,7 +106,14 @@ public:
     std::string asText() const;
 
 private:
+    friend class CallResult;
     bool holdsResource() const { return _type == Type::String || _type == Type::Object; }
+    // The payload's eight bytes as they are, whichever kind wrote them.
+    uint64_t payloadBits() const {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &_u, sizeof(bits));
+        return bits;
+    }
     // Deletes the string, or unroots (when auto-rooted) and drops the object; leaves the value undefined.
     void releaseResource();
     void release();
