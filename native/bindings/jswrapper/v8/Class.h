@@ -140,12 +140,7 @@ public:
             inSlot(bits);
         }
     }
-    void assignFloat(float v) { assignDouble(static_cast<double>(v)); }
-    void assignInt32(int32_t v) { assignDouble(static_cast<double>(v)); }
-    void assignUint32(uint32_t v) { assignDouble(static_cast<double>(v)); }
-    void assignInt8(int8_t v) { assignDouble(static_cast<double>(v)); }
-    void assignUint16(uint16_t v) { assignDouble(static_cast<double>(v)); }
-    void assignUint8(uint8_t v) { assignDouble(static_cast<double>(v)); }
+    SE_NARROW_NUMBER_FORMS
 
     // Stores the value held in the call's return slot, unless the slot has it already.
     void store() const {
@@ -177,7 +172,7 @@ public:
         if (_thisObject) _thisObject->incRef();
     }
     // A call from script: its arguments are converted into the vector of the call's pool level when first read
-    // as values; without a level (an accessor's getter) the call has no arguments.
+    // as values; without a level the call has no arguments.
     CallState(Object *thisObject, const CallbackInfo &call, ArgumentVectorPool::Level *level, void *data)
         : _thisObject(thisObject), _data(data), _call(&call), _level(level),
           _argc(level ? static_cast<size_t>(call.Length()) : 0), _collected(_argc == 0), _rval(&call) {

@@ -14,9 +14,20 @@ class Object;
 class ScopedObjectRoot;
 class CallResult;
 
+// The narrower number forms of a value class, each through the class's own assignDouble: se::Value's, and a call's
+// result's, which also stores the number in V8's return slot.
+#define SE_NARROW_NUMBER_FORMS                                                  \
+    void assignFloat(float v) { assignDouble(static_cast<double>(v)); }         \
+    void assignInt32(int32_t v) { assignDouble(static_cast<double>(v)); }       \
+    void assignUint32(uint32_t v) { assignDouble(static_cast<double>(v)); }     \
+    void assignInt8(int8_t v) { assignDouble(static_cast<double>(v)); }         \
+    void assignUint16(uint16_t v) { assignDouble(static_cast<double>(v)); }     \
+    void assignUint8(uint8_t v) { assignDouble(static_cast<double>(v)); }
+
 // A script value held by native code: undefined, null, number, boolean, string, object or 64-bit big integer.
 // An object value holds one reference on its se::Object and, with auto-root, one root as well. The only class
-// derived from it is a call's result (CallResult), which adds no state a plain value would lose by slicing.
+// derived from it is a call's result (CallResult), which keeps beside its value where V8 takes the result; a copy
+// of it as a plain value is the value alone.
 class Value {
 public:
     enum class Type : uint8_t {
@@ -69,12 +80,7 @@ public:
         }
         _u._number = v;
     }
-    void assignFloat(float v) { assignDouble(static_cast<double>(v)); }
-    void assignInt32(int32_t v) { assignDouble(static_cast<double>(v)); }
-    void assignUint32(uint32_t v) { assignDouble(static_cast<double>(v)); }
-    void assignInt8(int8_t v) { assignDouble(static_cast<double>(v)); }
-    void assignUint16(uint16_t v) { assignDouble(static_cast<double>(v)); }
-    void assignUint8(uint8_t v) { assignDouble(static_cast<double>(v)); }
+    SE_NARROW_NUMBER_FORMS
     void assignInt64(int64_t v);
     void assignString(const std::string &v);
     void assignString(std::string &&v);
