@@ -180,11 +180,9 @@ template <typename Fn>
 template <typename Fn>
 [[gnu::always_inline]] inline void callNativeGetterWith(const v8::FunctionCallbackInfo<v8::Value> &info, Fn &&fn,
                                                         const char *name, void *data) {
-    // A getter takes no arguments and stores its result at its end: the state made for a call from script, with
-    // its result's slot kept, measured slower for the one read an accessor makes.
-    CallState state(internal::linkedObjectOf(info.This()), nullptr, data);
+    CallState state(internal::linkedObjectOf(info.This()), info, nullptr, data);
     if (!fn(state)) reportInvokeFailure(name);
-    internal::storeReturnValue(state.rval(), info.GetReturnValue());
+    state.rval().store();
 }
 
 template <typename Fn>

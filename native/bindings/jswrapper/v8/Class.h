@@ -172,7 +172,7 @@ public:
         if (_thisObject) _thisObject->incRef();
     }
     // A call from script: its arguments are converted into the vector of the call's pool level when first read
-    // as values; without a level the call has no arguments.
+    // as values; without a level (an accessor's getter) the call has no arguments.
     CallState(Object *thisObject, const CallbackInfo &call, ArgumentVectorPool::Level *level, void *data)
         : _thisObject(thisObject), _data(data), _call(&call), _level(level),
           _argc(level ? static_cast<size_t>(call.Length()) : 0), _collected(_argc == 0), _rval(&call) {
