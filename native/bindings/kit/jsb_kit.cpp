@@ -26,12 +26,14 @@ auto rowBodyRunner(const Row *row) {
 
 void bodyMethodCallback(const se::CallbackInfo &info) {
     const Row *row = rowOf(info);
-    se::callNativeFunctionWith(info, rowBodyRunner<Half::Main>(row), nullptr, const_cast<Row *>(row));
+    se::callNativeFunctionWith<se::CallForm::Pooled>(info, rowBodyRunner<Half::Main>(row), nullptr,
+                                                     const_cast<Row *>(row));
 }
 
 void bodyGetterCallback(const se::CallbackInfo &info) {
     const Row *row = rowOf(info);
-    se::callNativeGetterWith(info, rowBodyRunner<Half::Main>(row), nullptr, const_cast<Row *>(row));
+    se::callNativeGetterWith<se::CallForm::Pooled>(info, rowBodyRunner<Half::Main>(row), nullptr,
+                                                   const_cast<Row *>(row));
 }
 
 void bodySetterCallback(const se::CallbackInfo &info) {

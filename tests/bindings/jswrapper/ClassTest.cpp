@@ -186,6 +186,11 @@ bool boundHalf(se::CallState &s) {
     return true;
 }
 se::BoundMember g_halfMember{"half", "bindings/auto/test_unit", 130, boundHalf, nullptr, nullptr};
+// The two natives above as bound members too: called through a pointer, with their arguments in the pooled vector
+// and their result stored when they return.
+se::BoundMember g_numberReadsMember{"numberReadsBound", "bindings/auto/test_unit", 140, numberReads, nullptr, nullptr};
+se::BoundMember g_writeResultsMember{"writeResultsBound", "bindings/auto/test_unit", 141, writeResults, nullptr,
+                                     nullptr};
 
 bool registerCounter(se::Object *global) {
     g_counterClass = se::ScriptClass::create("Counter", global, nullptr, _SE(Counter_constructor));
@@ -200,6 +205,8 @@ bool registerCounter(se::Object *global) {
     g_counterClass->addStaticMethod("kinds", _SE(argumentKinds));
     g_counterClass->addStaticMethod("numberReads", _SE(numberReads));
     g_counterClass->addStaticMethod("writeResults", _SE(writeResults));
+    g_counterClass->addStaticMethod(&g_numberReadsMember);
+    g_counterClass->addStaticMethod(&g_writeResultsMember);
     g_counterClass->setFinalizer(_SE(Counter_finalize));
     EXPECT_TRUE(g_counterClass->install());
     se::ClassRegistry::set<Counter>(g_counterClass); // members reach their Counter through the class test
@@ -506,7 +513,8 @@ TEST_F(ClassTest, EveryCallReadsTheValuesOfItsOwnArguments) {
 // A native reads its arguments as numbers without their conversion into values, and each read gives what the
 // converted value gives: numbers as they are (small integers at both ends of their range, numbers past it, fractions,
 // minus zero), strings by their text, flags as 1 and 0, big integers by their value, anything else as 0; only
-// numbers answer that they are numbers. Each case twice, after other kinds at the same depth and count.
+// numbers answer that they are numbers. Each case twice, after other kinds at the same depth and count, and the same
+// through the native's bound member, which reads them from the pooled vector.
 TEST_F(ClassTest, NumberReadsOfArgumentsGiveWhatTheirValuesGive) {
     se::ScopedHandleScope scope;
     const CallCase cases[] = {
@@ -524,9 +532,12 @@ TEST_F(ClassTest, NumberReadsOfArgumentsGiveWhatTheirValuesGive) {
         {"{}", "0|0|no"},
         {"Symbol()", "0|0|no"},
     };
-    expectInRounds(cases, [&](const char *args) {
-        return eval(std::string("Counter.numberReads(") + args + ")").asString();
-    });
+    for (const char *member : {"numberReads", "numberReadsBound"}) {
+        SCOPED_TRACE(member);
+        expectInRounds(cases, [&](const char *args) {
+            return eval(std::string("Counter.") + member + "(" + args + ")").asString();
+        });
+    }
     // The same read in a call nested in another, after the outer call's own arguments were read.
     eval("Counter.nest(1, () => { globalThis.inner = Counter.numberReads(2.5); })");
     EXPECT_EQ(eval("inner").asString(), "2.5|2.5|yes");
@@ -535,7 +546,8 @@ TEST_F(ClassTest, NumberReadsOfArgumentsGiveWhatTheirValuesGive) {
 
 // A call gives script the last value written to its result, whichever way it was written: through the result's own
 // forms (which store numbers, flags and undefined in V8's return slot at once) or through a plain se::Value
-// reference, as converters write; a value written is also read back from the result.
+// reference, as converters write; a value written is also read back from the result. The same through the native's
+// bound member, whose result is stored when it returns.
 TEST_F(ClassTest, ACallGivesTheLastValueWrittenToItsResult) {
     se::ScopedHandleScope scope;
     const CallCase cases[] = {
@@ -558,10 +570,13 @@ TEST_F(ClassTest, ACallGivesTheLastValueWrittenToItsResult) {
         {"'n5', 'twice'", "10"},
         {"'vn3', 'twice', 'twice'", "12"},
     };
-    expectInRounds(cases, [&](const char *args) {
-        return eval(std::string("var r = Counter.writeResults(") + args + "); Object.is(r, -0) ? '-0' : String(r)")
-            .asString();
-    });
+    for (const char *member : {"writeResults", "writeResultsBound"}) {
+        SCOPED_TRACE(member);
+        expectInRounds(cases, [&](const char *args) {
+            const std::string call = std::string("var r = Counter.") + member + "(" + args + ");";
+            return eval(call + " Object.is(r, -0) ? '-0' : String(r)").asString();
+        });
+    }
 }
 
 TEST_F(ClassTest, BorrowedMembersOnForeignReceiversSeeNoNative) {

@@ -163,26 +163,54 @@ inline void storeResult(const CallbackInfo &info, const Value &value) { storeRet
 
 } // namespace internal
 
+// How a wrapper hands a native its arguments and takes its result, chosen at compile time by the form that binds
+// the native.
+enum class CallForm : uint8_t {
+    // The native is expanded into its own callback (SE_BIND_FUNC, SE_BIND_PROP_GET): it reads its arguments from
+    // V8's call when it asks for them and stores plain results in V8's return slot as it sets them, which inlines
+    // into the native's code.
+    Inline,
+    // The native is called through a pointer (bound members, the kit's row bodies, the out-of-line wrappers): its
+    // arguments are converted into the call's pooled vector first and its result stored when it returns, which
+    // costs such a native less than the checks of the inline form would.
+    Pooled,
+};
+
 // The wrappers' bodies, for any callable taking the CallState: the out-of-line wrappers of Class.h and the
 // binding kit's callbacks expand these, so that the body inlines into the callback.
-template <typename Fn>
+template <CallForm Form, typename Fn>
 [[gnu::always_inline]] inline void callNativeFunctionWith(const v8::FunctionCallbackInfo<v8::Value> &info, Fn &&fn,
                                                           const char *name, void *data) {
-    // V8 runs every API callback inside a handle scope of its own; the handles made here die with it. The call
-    // takes its level of the argument pool at once (a call nested in it takes the next one); the vector of that
-    // level is taken and filled only when the native reads its arguments as values.
-    ArgumentVectorPool::Level level(static_cast<uint32_t>(info.Length()));
-    CallState state(internal::linkedObjectOf(info.This()), info, &level, data);
-    if (!fn(state)) reportInvokeFailure(name);
-    state.rval().store();
+    // V8 runs every API callback inside a handle scope of its own; the handles made here die with it.
+    if constexpr (Form == CallForm::Inline) {
+        // The call takes its level of the argument pool at once (a call nested in it takes the next one); the
+        // vector of that level is taken and filled only when the native reads its arguments as values.
+        ArgumentVectorPool::Level level(static_cast<uint32_t>(info.Length()));
+        CallState state(internal::linkedObjectOf(info.This()), info, &level, data);
+        if (!fn(state)) reportInvokeFailure(name);
+        state.rval().store();
+    } else {
+        const int argc = info.Length();
+        ArgumentVectorPool::Lease lease(static_cast<uint32_t>(argc));
+        if (argc > 0) internal::collectGivenArguments(info, argc, lease.vector());
+        CallState state(internal::linkedObjectOf(info.This()), &lease.vector(), data);
+        if (!fn(state)) reportInvokeFailure(name);
+        internal::storeReturnValue(state.rval(), info.GetReturnValue());
+    }
 }
 
-template <typename Fn>
+template <CallForm Form, typename Fn>
 [[gnu::always_inline]] inline void callNativeGetterWith(const v8::FunctionCallbackInfo<v8::Value> &info, Fn &&fn,
                                                         const char *name, void *data) {
-    CallState state(internal::linkedObjectOf(info.This()), info, nullptr, data);
-    if (!fn(state)) reportInvokeFailure(name);
-    state.rval().store();
+    if constexpr (Form == CallForm::Inline) {
+        CallState state(internal::linkedObjectOf(info.This()), info, nullptr, data);
+        if (!fn(state)) reportInvokeFailure(name);
+        state.rval().store();
+    } else {
+        CallState state(internal::linkedObjectOf(info.This()), nullptr, data);
+        if (!fn(state)) reportInvokeFailure(name);
+        internal::storeReturnValue(state.rval(), info.GetReturnValue());
+    }
 }
 
 template <typename Fn>

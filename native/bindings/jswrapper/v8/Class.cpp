@@ -514,11 +514,11 @@ bool internal::isForeignClass(const ScriptClass *cls, const ScriptClass *expecte
 }
 
 void callNativeFunction(const CallbackInfo &info, NativeFunction fn, const char *name, void *data) {
-    callNativeFunctionWith(info, fn, name, data);
+    callNativeFunctionWith<CallForm::Pooled>(info, fn, name, data);
 }
 
 void callNativeGetter(const CallbackInfo &info, NativeFunction fn, const char *name, void *data) {
-    callNativeGetterWith(info, fn, name, data);
+    callNativeGetterWith<CallForm::Pooled>(info, fn, name, data);
 }
 
 void callNativeSetter(const CallbackInfo &info, NativeFunction fn, const char *name, void *data) {
@@ -609,12 +609,12 @@ const BoundMember *boundMemberOf(const v8::FunctionCallbackInfo<v8::Value> &info
 
 void boundFunctionCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
     const BoundMember *m = boundMemberOf(info);
-    callNativeFunctionWith(info, m->native, m->name, const_cast<BoundMember *>(m));
+    callNativeFunctionWith<CallForm::Pooled>(info, m->native, m->name, const_cast<BoundMember *>(m));
 }
 
 void boundGetterCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
     const BoundMember *m = boundMemberOf(info);
-    callNativeGetterWith(info, m->native, m->name, const_cast<BoundMember *>(m));
+    callNativeGetterWith<CallForm::Pooled>(info, m->native, m->name, const_cast<BoundMember *>(m));
 }
 
 void boundSetterCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {

@@ -65,10 +65,7 @@ public:
     bool asBoolean() const { return value().asBoolean(); }
     Object *asObject() const { return value().asObject(); }
     const std::string &asString() const { return value().asString(); }
-    double asDouble() const {
-        double d = 0;
-        return readSmallInteger(&d) ? d : numberOf(_state, _index);
-    }
+    double asDouble() const;
     float asFloat() const { return static_cast<float>(asDouble()); }
     int32_t asInt32() const { return value().asInt32(); }
     int64_t asInt64() const { return value().asInt64(); }
@@ -219,6 +216,12 @@ inline const ValueArray &CallArguments::values() const { return _state->values()
 inline const Value &CallArgument::value() const { return _state->values()[_index]; }
 [[gnu::always_inline]] inline bool CallArgument::readNumber(double *out) const {
     return _state->_call && internal::numberArgument(*_state->_call, static_cast<int>(_index), out);
+}
+// A state made with its arguments in a vector (a pooled call, or native code) reads the vector as it is.
+[[gnu::always_inline]] inline double CallArgument::asDouble() const {
+    if (!_state->_call) return value().asDouble();
+    double d = 0;
+    return readSmallInteger(&d) ? d : numberOf(_state, _index);
 }
 [[gnu::always_inline]] inline bool CallArgument::readSmallInteger(double *out) const {
     using I = v8::internal::Internals;
