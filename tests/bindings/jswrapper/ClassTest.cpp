@@ -461,6 +461,14 @@ void expectInRounds(const CallCase (&cases)[N], TextOf textOf) {
         for (const CallCase &c : cases) EXPECT_EQ(textOf(c.args), c.expected) << c.args;
     }
 }
+// The same through each of the static members named: textOf(member, args) makes the call and gives its text.
+template <size_t N, typename TextOf>
+void expectThroughEach(std::initializer_list<const char *> members, const CallCase (&cases)[N], TextOf textOf) {
+    for (const char *member : members) {
+        SCOPED_TRACE(member);
+        expectInRounds(cases, [&](const char *args) { return textOf(member, args); });
+    }
+}
 
 // Calls one after another with the same count, nested ones among them: each sees the kinds of its own arguments,
 // whatever the call before it at that depth was given (a symbol has no native form and reads as undefined).
@@ -532,12 +540,9 @@ TEST_F(ClassTest, NumberReadsOfArgumentsGiveWhatTheirValuesGive) {
         {"{}", "0|0|no"},
         {"Symbol()", "0|0|no"},
     };
-    for (const char *member : {"numberReads", "numberReadsBound"}) {
-        SCOPED_TRACE(member);
-        expectInRounds(cases, [&](const char *args) {
-            return eval(std::string("Counter.") + member + "(" + args + ")").asString();
-        });
-    }
+    expectThroughEach({"numberReads", "numberReadsBound"}, cases, [&](const char *member, const char *args) {
+        return eval(std::string("Counter.") + member + "(" + args + ")").asString();
+    });
     // The same read in a call nested in another, after the outer call's own arguments were read.
     eval("Counter.nest(1, () => { globalThis.inner = Counter.numberReads(2.5); })");
     EXPECT_EQ(eval("inner").asString(), "2.5|2.5|yes");
@@ -570,13 +575,10 @@ TEST_F(ClassTest, ACallGivesTheLastValueWrittenToItsResult) {
         {"'n5', 'twice'", "10"},
         {"'vn3', 'twice', 'twice'", "12"},
     };
-    for (const char *member : {"writeResults", "writeResultsBound"}) {
-        SCOPED_TRACE(member);
-        expectInRounds(cases, [&](const char *args) {
-            const std::string call = std::string("var r = Counter.") + member + "(" + args + ");";
-            return eval(call + " Object.is(r, -0) ? '-0' : String(r)").asString();
-        });
-    }
+    expectThroughEach({"writeResults", "writeResultsBound"}, cases, [&](const char *member, const char *args) {
+        const std::string call = std::string("var r = Counter.") + member + "(" + args + ");";
+        return eval(call + " Object.is(r, -0) ? '-0' : String(r)").asString();
+    });
 }
 
 TEST_F(ClassTest, BorrowedMembersOnForeignReceiversSeeNoNative) {
