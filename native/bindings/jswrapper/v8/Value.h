@@ -58,7 +58,7 @@ public:
     Value(const Value &other);
     Value(Value &&other) noexcept;
     ~Value() {
-        if (holdsResource()) releaseResource();
+        if (holdsResource()) dropResource(_type, _u._string, _autoRootUnroot);
     }
 
     Value &operator=(const Value &other);
@@ -122,6 +122,9 @@ private:
     }
     // Deletes the string, or unroots (when auto-rooted) and drops the object; leaves the value undefined.
     void releaseResource();
+    // The same for a value that ends, given its kind and payload rather than itself: the values that a call keeps
+    // in registers or on its stack stay out of the compiler's sight of what other calls may change.
+    static void dropResource(Type type, void *payload, bool autoRootUnroot);
     void release();
     double asDoubleSlow() const;
     void copyFrom(const Value &other);
