@@ -26,14 +26,12 @@ auto rowBodyRunner(const Row *row) {
 
 void bodyMethodCallback(const se::CallbackInfo &info) {
     const Row *row = rowOf(info);
-    se::callNativeFunctionWith<se::CallForm::Pooled>(info, rowBodyRunner<Half::Main>(row), nullptr,
-                                                     const_cast<Row *>(row));
+    se::callNativeFunctionWith(info, rowBodyRunner<Half::Main>(row), nullptr, const_cast<Row *>(row));
 }
 
 void bodyGetterCallback(const se::CallbackInfo &info) {
     const Row *row = rowOf(info);
-    se::callNativeGetterWith<se::CallForm::Pooled>(info, rowBodyRunner<Half::Main>(row), nullptr,
-                                                   const_cast<Row *>(row));
+    se::callNativeGetterWith(info, rowBodyRunner<Half::Main>(row), nullptr, const_cast<Row *>(row));
 }
 
 void bodySetterCallback(const se::CallbackInfo &info) {

@@ -128,7 +128,7 @@ SE_BIND_FUNC(argumentKinds);
 
 // The first argument as each read of it gives it: "<asDouble>|<asFloat>|<isNumber>", numbers as "%.17g" texts (the
 // number reads of a call from script come from the call itself, every other read from the converted values).
-bool numberReads(se::CallState &s) {
+[[gnu::always_inline]] inline bool readNumbersOf(se::CallState &s) {
     if (s.argc() != 1) return false;
     const se::CallArgument arg = s.args()[0];
     const double d = arg.asDouble();
@@ -137,12 +137,17 @@ bool numberReads(se::CallState &s) {
     s.rval().assignString(se::Value(d).asText() + "|" + se::Value(f).asText() + "|" + (isNumber ? "yes" : "no"));
     return true;
 }
+// Bound by its thin callback and as a member (below): compiled out of line, it reads the pooled vector.
+bool numberReads(se::CallState &s) { return readNumbersOf(s); }
 SE_BIND_FUNC(numberReads);
+// Bound by its thin callback alone, which inlines it: its number reads come from the call itself.
+static bool numberReadsAlone(se::CallState &s) { return readNumbersOf(s); }
+SE_BIND_FUNC(numberReadsAlone);
 
 // Writes the call's result in the order its arguments give: "n<number>" through the result's own number form,
 // "b<0|1>" its flag form, "u" its undefined form, "s<text>" its string form; "v" before one of these writes the same
 // through a plain se::Value reference, as converters write results; "twice" doubles the number the result holds.
-bool writeResults(se::CallState &s) {
+[[gnu::always_inline]] inline bool writeResultsOf(se::CallState &s) {
     se::Value &plain = s.rval();
     for (const se::Value &step : s.args()) {
         std::string text = step.asString();
@@ -163,7 +168,11 @@ bool writeResults(se::CallState &s) {
     }
     return true;
 }
+bool writeResults(se::CallState &s) { return writeResultsOf(s); }
 SE_BIND_FUNC(writeResults);
+// Inlined into its thin callback: numbers, flags and undefined go to V8's return slot as they are set.
+static bool writeResultsAlone(se::CallState &s) { return writeResultsOf(s); }
+SE_BIND_FUNC(writeResultsAlone);
 
 // Members described by a BoundMember: one generic callback, the description in the data slot.
 bool boundScale(se::CallState &s) {
@@ -207,6 +216,8 @@ bool registerCounter(se::Object *global) {
     g_counterClass->addStaticMethod("writeResults", _SE(writeResults));
     g_counterClass->addStaticMethod(&g_numberReadsMember);
     g_counterClass->addStaticMethod(&g_writeResultsMember);
+    g_counterClass->addStaticMethod("numberReadsAlone", _SE(numberReadsAlone));
+    g_counterClass->addStaticMethod("writeResultsAlone", _SE(writeResultsAlone));
     g_counterClass->setFinalizer(_SE(Counter_finalize));
     EXPECT_TRUE(g_counterClass->install());
     se::ClassRegistry::set<Counter>(g_counterClass); // members reach their Counter through the class test
@@ -522,7 +533,8 @@ TEST_F(ClassTest, EveryCallReadsTheValuesOfItsOwnArguments) {
 // converted value gives: numbers as they are (small integers at both ends of their range, numbers past it, fractions,
 // minus zero), strings by their text, flags as 1 and 0, big integers by their value, anything else as 0; only
 // numbers answer that they are numbers. Each case twice, after other kinds at the same depth and count, and the same
-// through the native's bound member, which reads them from the pooled vector.
+// through the native's bound member, which reads them from the pooled vector, and through a copy of the native that
+// its thin callback inlines, which reads numbers from the call itself.
 TEST_F(ClassTest, NumberReadsOfArgumentsGiveWhatTheirValuesGive) {
     se::ScopedHandleScope scope;
     const CallCase cases[] = {
@@ -540,7 +552,8 @@ TEST_F(ClassTest, NumberReadsOfArgumentsGiveWhatTheirValuesGive) {
         {"{}", "0|0|no"},
         {"Symbol()", "0|0|no"},
     };
-    expectThroughEach({"numberReads", "numberReadsBound"}, cases, [&](const char *member, const char *args) {
+    const auto members = {"numberReads", "numberReadsBound", "numberReadsAlone"};
+    expectThroughEach(members, cases, [&](const char *member, const char *args) {
         return eval(std::string("Counter.") + member + "(" + args + ")").asString();
     });
     // The same read in a call nested in another, after the outer call's own arguments were read.
@@ -552,7 +565,7 @@ TEST_F(ClassTest, NumberReadsOfArgumentsGiveWhatTheirValuesGive) {
 // A call gives script the last value written to its result, whichever way it was written: through the result's own
 // forms (which store numbers, flags and undefined in V8's return slot at once) or through a plain se::Value
 // reference, as converters write; a value written is also read back from the result. The same through the native's
-// bound member, whose result is stored when it returns.
+// bound member, whose result is stored when it returns, and through a copy that its thin callback inlines.
 TEST_F(ClassTest, ACallGivesTheLastValueWrittenToItsResult) {
     se::ScopedHandleScope scope;
     const CallCase cases[] = {
@@ -575,10 +588,42 @@ TEST_F(ClassTest, ACallGivesTheLastValueWrittenToItsResult) {
         {"'n5', 'twice'", "10"},
         {"'vn3', 'twice', 'twice'", "12"},
     };
-    expectThroughEach({"writeResults", "writeResultsBound"}, cases, [&](const char *member, const char *args) {
+    const auto members = {"writeResults", "writeResultsBound", "writeResultsAlone"};
+    expectThroughEach(members, cases, [&](const char *member, const char *args) {
         const std::string call = std::string("var r = Counter.") + member + "(" + args + ");";
         return eval(call + " Object.is(r, -0) ? '-0' : String(r)").asString();
     });
+}
+
+// A native that refuses its call (here: not one argument) is reported by the name it was bound with and gives
+// undefined, whichever way it is called; an argument of the wrong kind reaches it as that kind's number (0 for an
+// object); a result set before the refusal is still given (failWithValue, inlined into its callback).
+TEST_F(ClassTest, RefusedCallsReportAndGiveTheSameWhateverTheForm) {
+    se::ScopedHandleScope scope;
+    struct Case {
+        const char *call;
+        const char *result;
+        const char *logged; // a line of the log, or "" for none
+    };
+    const Case cases[] = {
+        {"Counter.numberReads()", "undefined", "[ERROR] Failed to invoke numberReads\n"},
+        {"Counter.numberReadsBound()", "undefined", "[ERROR] Failed to invoke numberReadsBound\n"},
+        {"Counter.numberReadsAlone()", "undefined", "[ERROR] Failed to invoke numberReadsAlone\n"},
+        {"Counter.numberReadsAlone(1, 2)", "undefined", "[ERROR] Failed to invoke numberReadsAlone\n"},
+        {"Counter.numberReadsAlone([3])", "0|0|no", ""},
+        {"Counter.numberReadsBound([3])", "0|0|no", ""},
+        {"new Counter(1).failWithValue(4)", "17", "[ERROR] Failed to invoke Counter_failWithValue\n"},
+    };
+    for (const Case &c : cases) {
+        LogCapture capture;
+        EXPECT_EQ(eval(std::string("String(") + c.call + ")").asString(), c.result) << c.call;
+        const std::string log = capture.take();
+        if (*c.logged) {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << c.call << "\n" << log;
+        } else {
+            EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << c.call << "\n" << log;
+        }
+    }
 }
 
 TEST_F(ClassTest, BorrowedMembersOnForeignReceiversSeeNoNative) {

@@ -61,23 +61,33 @@ public:
     // then fills every value of it.
     class Level {
     public:
-        explicit Level(uint32_t n) : _depth(s_depth), _n(n) { s_depth = _depth + 1; }
+        // Only the vector's address is worked out here; its values are not touched until it is asked for.
+        explicit Level(uint32_t n) : _depth(s_depth) {
+            s_depth = _depth + 1;
+            if (_depth < kDepthLevels && n <= kMaxPooledArguments) [[likely]] {
+                _pooled = &s_blocks[_depth][n];
+            } else {
+                _n = n;
+            }
+        }
         ~Level() {
             s_depth = _depth;
-            if (_vector) giveBack(_vector, _owned);
+            if (_vector) giveBack(_vector, _vector != _pooled);
         }
         Level(const Level &) = delete;
         Level &operator=(const Level &) = delete;
         ValueArray &vector() {
-            if (!_vector) _vector = vectorFor(_depth, _n, &_owned);
+            if (!_vector) _vector = _pooled ? _pooled : new ValueArray(_n);
             return *_vector;
         }
 
     private:
         ValueArray *_vector{nullptr};
+        // The pool's vector of this level and count, or null past the pool's levels or sizes.
+        ValueArray *_pooled{nullptr};
         uint32_t _depth;
+        // Set only without a pooled vector (kept apart from the depth, which is read back at the end).
         uint32_t _n;
-        bool _owned{false};
     };
 
 private:

@@ -4,6 +4,7 @@
 // hand-written natives (HelperMacros.h), the binding kit's callbacks and the wrapper's own generic callbacks expand
 // these; the out-of-line wrappers of Class.h serve callers that pass the native as a pointer.
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -114,27 +115,6 @@ inline void collectArguments(const v8::FunctionCallbackInfo<v8::Value> &info, Va
     }
 }
 
-// Argument i of a call that has it, when it is not a small integer: out of line, so that the loop below keeps no
-// value alive across a call.
-[[gnu::noinline]] void collectHeapArgument(const CallbackInfo &info, int i, Value &slot);
-
-// The `n` (> 0) arguments of a call into `out`, which holds n values. V8 lays a call's arguments out one after
-// another from the first: small integers are read from there in one pass, with the count tested once.
-[[gnu::always_inline]] inline void collectGivenArguments(const CallbackInfo &info, int n, ValueArray &out) {
-    using I = v8::internal::Internals;
-    const auto *given = reinterpret_cast<const v8::internal::Address *>(*info[0]);
-    Value *slot = out.data();
-    int i = 0;
-    do {
-        const v8::internal::Address raw = given[i];
-        if (I::HasHeapObjectTag(raw) || !slot[i].isNumber()) [[unlikely]] {
-            collectHeapArgument(info, i, slot[i]);
-        } else {
-            slot[i].assignDouble(static_cast<double>(I::SmiValue(raw)));
-        }
-    } while (++i < n);
-}
-
 // The data pointer a function or accessor half was bound with travels as a small integer, its index in this
 // table: a heap object there (a v8::External) is young when the calling script is first optimized, and the
 // concurrent compiler then leaves the call generic, through V8's slow entry into C++, for the life of that code.
@@ -163,54 +143,50 @@ inline void storeResult(const CallbackInfo &info, const Value &value) { storeRet
 
 } // namespace internal
 
-// How a wrapper hands a native its arguments and takes its result, chosen at compile time by the form that binds
-// the native.
-enum class CallForm : uint8_t {
-    // The native is expanded into its own callback (SE_BIND_FUNC, SE_BIND_PROP_GET): it reads its arguments from
-    // V8's call when it asks for them and stores plain results in V8's return slot as it sets them, which inlines
-    // into the native's code.
-    Inline,
-    // The native is called through a pointer (bound members, the kit's row bodies, the out-of-line wrappers): its
-    // arguments are converted into the call's pooled vector first and its result stored when it returns, which
-    // costs such a native less than the checks of the inline form would.
-    Pooled,
-};
-
 // The wrappers' bodies, for any callable taking the CallState: the out-of-line wrappers of Class.h and the
-// binding kit's callbacks expand these, so that the body inlines into the callback.
-template <CallForm Form, typename Fn>
+// binding kit's callbacks expand these, so that the body inlines into the callback. A native called through a
+// pointer (bound members, the kit's row bodies, the out-of-line wrappers) gets its arguments converted into the
+// call's pooled vector first.
+template <typename Fn>
 [[gnu::always_inline]] inline void callNativeFunctionWith(const v8::FunctionCallbackInfo<v8::Value> &info, Fn &&fn,
                                                           const char *name, void *data) {
     // V8 runs every API callback inside a handle scope of its own; the handles made here die with it.
-    if constexpr (Form == CallForm::Inline) {
-        // The call takes its level of the argument pool at once (a call nested in it takes the next one); the
-        // vector of that level is taken and filled only when the native reads its arguments as values.
-        ArgumentVectorPool::Level level(static_cast<uint32_t>(info.Length()));
-        CallState state(internal::linkedObjectOf(info.This()), info, &level, data);
-        if (!fn(state)) reportInvokeFailure(name);
-        state.rval().store();
-    } else {
-        const int argc = info.Length();
-        ArgumentVectorPool::Lease lease(static_cast<uint32_t>(argc));
-        if (argc > 0) internal::collectGivenArguments(info, argc, lease.vector());
-        CallState state(internal::linkedObjectOf(info.This()), &lease.vector(), data);
-        if (!fn(state)) reportInvokeFailure(name);
-        internal::storeReturnValue(state.rval(), info.GetReturnValue());
-    }
+    const int argc = info.Length();
+    ArgumentVectorPool::Lease lease(static_cast<uint32_t>(argc));
+    if (argc > 0) internal::collectGivenArguments(info, argc, lease.vector());
+    CallState state(internal::linkedObjectOf(info.This()), &lease.vector(), data);
+    if (!fn(state)) reportInvokeFailure(name);
+    internal::storeReturnValue(state.rval(), info.GetReturnValue());
 }
 
-template <CallForm Form, typename Fn>
+// The same for the native of a method's thin callback (SE_BIND_FUNC), which is expanded there and, where the
+// compiler inlines it, reads its number arguments from V8's call: the arguments are converted into the call's
+// pooled vector only when the native first reads them as values. A native that does (one compiled out of line, as a
+// native also bound through a pointer is, reads them all so) marks its callback's `readsValues`, and its later
+// calls convert their arguments first, as a pooled call does.
+template <typename Fn>
+[[gnu::always_inline]] inline void callNativeMethodWith(const v8::FunctionCallbackInfo<v8::Value> &info, Fn &&fn,
+                                                        const char *name, void *data,
+                                                        std::atomic<bool> &readsValues) {
+    const int argc = info.Length();
+    // The call takes its level of the argument pool at once (a call nested in it takes the next one).
+    ArgumentVectorPool::Level level(static_cast<uint32_t>(argc));
+    ValueArray *collected = nullptr;
+    if (readsValues.load(std::memory_order_relaxed)) [[unlikely]] {
+        collected = &level.vector();
+        if (argc > 0) internal::collectGivenArguments(info, argc, *collected);
+    }
+    CallState state(internal::linkedObjectOf(info.This()), info, &level, collected, &readsValues, data);
+    if (!fn(state)) reportInvokeFailure(name);
+    state.rval().storeIn(info.GetReturnValue());
+}
+
+template <typename Fn>
 [[gnu::always_inline]] inline void callNativeGetterWith(const v8::FunctionCallbackInfo<v8::Value> &info, Fn &&fn,
                                                         const char *name, void *data) {
-    if constexpr (Form == CallForm::Inline) {
-        CallState state(internal::linkedObjectOf(info.This()), info, nullptr, data);
-        if (!fn(state)) reportInvokeFailure(name);
-        state.rval().store();
-    } else {
-        CallState state(internal::linkedObjectOf(info.This()), nullptr, data);
-        if (!fn(state)) reportInvokeFailure(name);
-        internal::storeReturnValue(state.rval(), info.GetReturnValue());
-    }
+    CallState state(internal::linkedObjectOf(info.This()), nullptr, data);
+    if (!fn(state)) reportInvokeFailure(name);
+    internal::storeReturnValue(state.rval(), info.GetReturnValue());
 }
 
 template <typename Fn>

@@ -481,18 +481,12 @@ void collectHeapArgument(const CallbackInfo &info, int i, Value &slot) {
 
 } // namespace internal
 
-double CallArgument::numberOf(const CallState *state, size_t index) {
-    const CallArgument arg(state, index);
+double CallArgument::numberOf(const CallbackInfo &call, size_t index) {
     double d = 0;
-    return arg.readNumber(&d) ? d : arg.value().asDouble();
-}
-
-void CallResult::storeHeld() const { internal::storeReturnValue(*this, _call->GetReturnValue()); }
-
-void CallState::collectArguments() const {
-    _collected = true;
-    _args = &_level->vector();
-    internal::collectGivenArguments(*_call, static_cast<int>(_argc), *_args);
+    if (internal::numberArgument(call, static_cast<int>(index), &d)) return d;
+    Value converted;
+    internal::collectArgument(call.GetIsolate(), call[static_cast<int>(index)], converted);
+    return converted.asDouble();
 }
 
 v8::Local<v8::Value> internal::callbackDataValue(v8::Isolate *isolate, const void *data) {
@@ -514,11 +508,11 @@ bool internal::isForeignClass(const ScriptClass *cls, const ScriptClass *expecte
 }
 
 void callNativeFunction(const CallbackInfo &info, NativeFunction fn, const char *name, void *data) {
-    callNativeFunctionWith<CallForm::Pooled>(info, fn, name, data);
+    callNativeFunctionWith(info, fn, name, data);
 }
 
 void callNativeGetter(const CallbackInfo &info, NativeFunction fn, const char *name, void *data) {
-    callNativeGetterWith<CallForm::Pooled>(info, fn, name, data);
+    callNativeGetterWith(info, fn, name, data);
 }
 
 void callNativeSetter(const CallbackInfo &info, NativeFunction fn, const char *name, void *data) {
@@ -609,12 +603,12 @@ const BoundMember *boundMemberOf(const v8::FunctionCallbackInfo<v8::Value> &info
 
 void boundFunctionCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
     const BoundMember *m = boundMemberOf(info);
-    callNativeFunctionWith<CallForm::Pooled>(info, m->native, m->name, const_cast<BoundMember *>(m));
+    callNativeFunctionWith(info, m->native, m->name, const_cast<BoundMember *>(m));
 }
 
 void boundGetterCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
     const BoundMember *m = boundMemberOf(info);
-    callNativeGetterWith<CallForm::Pooled>(info, m->native, m->name, const_cast<BoundMember *>(m));
+    callNativeGetterWith(info, m->native, m->name, const_cast<BoundMember *>(m));
 }
 
 void boundSetterCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {

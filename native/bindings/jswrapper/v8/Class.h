@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,11 +36,32 @@ namespace internal {
     *out = arg.As<v8::Number>()->Value();
     return true;
 }
+
+// Argument i of a call that has it, when it is not a small integer: out of line, so that the loop below keeps no
+// value alive across a call.
+[[gnu::noinline]] void collectHeapArgument(const CallbackInfo &info, int i, Value &slot);
+
+// The `n` (> 0) arguments of a call into `out`, which holds n values. V8 lays a call's arguments out one after
+// another from the first: small integers are read from there in one pass, with the count tested once.
+[[gnu::always_inline]] inline void collectGivenArguments(const CallbackInfo &info, int n, ValueArray &out) {
+    using I = v8::internal::Internals;
+    const auto *given = reinterpret_cast<const v8::internal::Address *>(*info[0]);
+    Value *slot = out.data();
+    int i = 0;
+    do {
+        const v8::internal::Address raw = given[i];
+        if (I::HasHeapObjectTag(raw) || !slot[i].isNumber()) [[unlikely]] {
+            collectHeapArgument(info, i, slot[i]);
+        } else {
+            slot[i].assignDouble(static_cast<double>(I::SmiValue(raw)));
+        }
+    } while (++i < n);
+}
 } // namespace internal
 
-// One argument of a call, as the native asks for it. A number given by script is read from the call itself; any
-// other read converts the call's arguments into its vector first (CallArguments) and reads the value there, so
-// that every read gives what the converted value gives.
+// One argument of a call, as the native asks for it. In a native inlined into a method's thin callback a number
+// given by script is read from the call itself; any other read (and every read of a native compiled out of line)
+// reads the converted value in the call's vector (CallArguments), so that every read gives what that value gives.
 class CallArgument final {
 public:
     CallArgument(const CallState *state, size_t index) : _state(state), _index(index) {}
@@ -73,14 +95,15 @@ public:
     std::string asText() const { return value().asText(); }
 
 private:
-    // The number itself when script gave one; false otherwise (and for a state made by native code).
+    // The number itself when script gave one and the native is inlined into a method's thin callback; false
+    // otherwise.
     bool readNumber(double *out) const;
     // The same for a small integer, which is read from the handle itself: the common case, kept small enough to
     // inline into every native.
     bool readSmallInteger(double *out) const;
-    // Any other argument read as a number, as its converted value reads (the state and index passed as they are,
-    // so that no argument object is made for the call).
-    [[gnu::noinline]] static double numberOf(const CallState *state, size_t index);
+    // Any other argument of a call from script read as a number, as its converted value reads (the call and index
+    // passed as they are, so that no argument object is made for the call and the state stays in its callback).
+    [[gnu::noinline]] static double numberOf(const CallbackInfo &call, size_t index);
 
     const CallState *_state;
     size_t _index;
@@ -103,76 +126,90 @@ private:
     const CallState *_state;
 };
 
-// The value a call gives back. For a call from script, a number, flag or undefined assigned through it is stored in
-// V8's return slot at once, and held as well, so that reading it back gives it; at the end of the call the value
-// held is stored only when it is not what the slot already has (a string, an object, or any value written through a
-// plain se::Value reference, as the converters write theirs).
+// The value a call gives back: a se::Value whose plain kinds are set here rather than through se::Value, so that no
+// call made for them sees the result (or the call state that holds it), which would keep the compiler from knowing
+// the state's fields where the native is inlined into its callback.
 class CallResult final : public Value {
 public:
-    explicit CallResult(const CallbackInfo *call) : _call(call) {}
+    explicit CallResult(bool direct) : _direct(direct) {}
+    ~CallResult() { releaseHeld(); }
     CallResult(const CallResult &) = delete;
     CallResult &operator=(const CallResult &) = delete;
     using Value::operator=;
 
     void assignUndefined() {
-        Value::assignUndefined();
-        if (_call) {
-            _call->GetReturnValue().SetUndefined();
-            inSlot(0);
-        }
+        releaseHeld();
+        _u._bigInt = 0;
+        _type = Type::Undefined;
     }
     void assignBoolean(bool v) {
-        Value::assignBoolean(v);
-        if (_call) {
-            _call->GetReturnValue().Set(v);
-            inSlot(payloadBits());
-        }
+        releaseHeld();
+        _u._bigInt = 0;
+        _u._boolean = v;
+        _type = Type::Boolean;
     }
     void assignDouble(double v) {
-        Value::assignDouble(v);
-        if (_call) {
-            internal::storeNumber(v, _call->GetReturnValue());
-            uint64_t bits = 0;
-            std::memcpy(&bits, &v, sizeof(bits));
-            inSlot(bits);
-        }
+        releaseHeld();
+        _u._number = v;
+        _type = Type::Number;
     }
     SE_NARROW_NUMBER_FORMS
 
-    // Stores the value held in the call's return slot, unless the slot has it already.
-    void store() const {
-        if (type() != _slotType || payloadBits() != _slotBits) [[unlikely]] storeHeld();
+    // Stores the value in V8's return slot: undefined and numbers in line, any other kind through a value of its
+    // own. Only the kind is read before the payload (a wider read of fields the native wrote one by one would wait
+    // for those writes to reach memory).
+    void storeIn(v8::ReturnValue<v8::Value> slot) {
+        if (_type == Type::Undefined) {
+            slot.SetUndefined();
+        } else if (_type == Type::Number) {
+            internal::storeNumber(_u._number, slot);
+        } else {
+            Value held;
+            moveHeldTo(held);
+            internal::storeReturnValueSlow(held, slot);
+        }
     }
 
 private:
-    [[gnu::noinline]] void storeHeld() const;
-    void inSlot(uint64_t bits) {
-        _slotType = type();
-        _slotBits = bits;
+    friend class CallState;
+    // Moves the value held into `to` (undefined), leaving this one undefined.
+    void moveHeldTo(Value &to) {
+        to._u = _u;
+        to._type = _type;
+        to._autoRootUnroot = _autoRootUnroot;
+        _u._bigInt = 0;
+        _type = Type::Undefined;
+        _autoRootUnroot = false;
+    }
+    // Releases a string or object held, through a value of its own.
+    void releaseHeld() {
+        if (holdsResource()) [[unlikely]] {
+            Value released;
+            moveHeldTo(released);
+        }
     }
 
-    const CallbackInfo *_call;
-    // What the return slot was given last through this result; a kind no value has until then.
-    Type _slotType{static_cast<Type>(0xff)};
-    uint64_t _slotBits{0};
+    // Made by the thin callback of a method that inlines its native (in the value's padding).
+    bool _direct;
 };
+static_assert(sizeof(CallResult) == sizeof(Value), "a call's result keeps its flag in the value's padding");
 
 // What a native callback receives: the receiver, the arguments, the return value and the data pointer the
-// member was bound with. A call from script reads its arguments from V8's call when the native asks for them
-// (CallArguments) and stores plain results in V8's return slot as they are set (CallResult); a state made by native
-// code (a constructor, a setter, a finalizer, a test) holds its arguments in a vector.
+// member was bound with. A state made by native code (a constructor, a setter, a finalizer, a test) or by a pooled
+// call holds its arguments in a vector. The thin callback of a method (SE_BIND_FUNC) converts them into the vector
+// of its pool level only when they are first read as values; a native inlined there reads numbers from V8's call.
 class CallState final {
 public:
     CallState(Object *thisObject, ValueArray *args, void *data = nullptr)
-        : _thisObject(thisObject), _args(args), _data(data), _argc(args ? args->size() : 0), _collected(true),
-          _rval(nullptr) {
+        : _thisObject(thisObject), _args(args), _data(data), _rval(false), _call(nullptr) {
         if (_thisObject) _thisObject->incRef();
     }
-    // A call from script: its arguments are converted into the vector of the call's pool level when first read
-    // as values; without a level (an accessor's getter) the call has no arguments.
-    CallState(Object *thisObject, const CallbackInfo &call, ArgumentVectorPool::Level *level, void *data)
-        : _thisObject(thisObject), _data(data), _call(&call), _level(level),
-          _argc(level ? static_cast<size_t>(call.Length()) : 0), _collected(_argc == 0), _rval(&call) {
+    // A call from script through a method's thin callback: its arguments are `collected` already, or taken from
+    // `level` when first read as values, which marks `readsValues`.
+    CallState(Object *thisObject, const CallbackInfo &call, ArgumentVectorPool::Level *level, ValueArray *collected,
+              std::atomic<bool> *readsValues, void *data)
+        : _thisObject(thisObject), _args(collected), _data(data), _rval(true), _call(&call), _level(level),
+          _readsValues(readsValues) {
         if (_thisObject) _thisObject->incRef();
     }
     ~CallState() {
@@ -187,45 +224,59 @@ public:
     template <typename T>
     T *nativeThis(bool *foreign = nullptr) const;
     CallArguments args() const { return CallArguments(this); }
-    size_t argc() const { return _argc; }
+    size_t argc() const {
+        if (_args) [[likely]] return _args->size();
+        return _call ? static_cast<size_t>(_call->Length()) : 0;
+    }
     CallResult &rval() { return _rval; }
     void *data() const { return _data; }
 
 private:
     friend class CallArgument;
     friend class CallArguments;
-    // Converts every argument of a call from script into its vector.
-    void collectArguments() const;
+    // True where the compiler has proven the state made by the thin callback of a method: in a native inlined
+    // there. A native compiled out of line (bound through a pointer, or shared between forms) folds it to false
+    // and keeps only the code of reading its vector: every use has a fallback that gives the same value.
+    [[gnu::always_inline]] bool knownDirect() const {
+        return __builtin_constant_p(_rval._direct) && _rval._direct;
+    }
+    // The arguments as values; those of a call from script are converted into the vector of its level on the
+    // first read (in line, so that the state never leaves the callback that made it).
     const ValueArray &values() const {
-        if (!_collected) collectArguments();
-        return _args ? *_args : EmptyValueArray;
+        if (_args) [[likely]] return *_args;
+        if (!_call) return EmptyValueArray;
+        _readsValues->store(true, std::memory_order_relaxed);
+        ValueArray &vector = _level->vector();
+        const int n = _call->Length();
+        if (n > 0) internal::collectGivenArguments(*_call, n, vector);
+        _args = &vector;
+        return vector;
     }
 
     Object *_thisObject;
-    mutable ValueArray *_args{nullptr};
+    mutable ValueArray *_args;
     void *_data;
-    const CallbackInfo *_call{nullptr};
-    ArgumentVectorPool::Level *_level{nullptr};
-    size_t _argc;
-    mutable bool _collected;
     CallResult _rval;
+    const CallbackInfo *_call;
+    // Set with `_call` only.
+    ArgumentVectorPool::Level *_level;
+    std::atomic<bool> *_readsValues;
 };
 
 inline size_t CallArguments::size() const { return _state->argc(); }
 inline const ValueArray &CallArguments::values() const { return _state->values(); }
 inline const Value &CallArgument::value() const { return _state->values()[_index]; }
 [[gnu::always_inline]] inline bool CallArgument::readNumber(double *out) const {
-    return _state->_call && internal::numberArgument(*_state->_call, static_cast<int>(_index), out);
+    return _state->knownDirect() && internal::numberArgument(*_state->_call, static_cast<int>(_index), out);
 }
-// A state made with its arguments in a vector (a pooled call, or native code) reads the vector as it is.
+// A native compiled out of line reads the vector as it is.
 [[gnu::always_inline]] inline double CallArgument::asDouble() const {
-    if (!_state->_call) return value().asDouble();
+    if (!_state->knownDirect()) return value().asDouble();
     double d = 0;
-    return readSmallInteger(&d) ? d : numberOf(_state, _index);
+    return readSmallInteger(&d) ? d : numberOf(*_state->_call, _index);
 }
 [[gnu::always_inline]] inline bool CallArgument::readSmallInteger(double *out) const {
     using I = v8::internal::Internals;
-    if (!_state->_call) return false;
     v8::Local<v8::Value> arg = (*_state->_call)[static_cast<int>(_index)];
     const v8::internal::Address raw = *reinterpret_cast<const v8::internal::Address *>(*arg);
     if (I::HasHeapObjectTag(raw)) return false;

@@ -13,13 +13,14 @@
 
 #define SE_BIND_FUNC(funcName)                                                         \
     void funcName##Registry(const ::se::CallbackInfo &_v8info) {                       \
-        ::se::callNativeFunctionWith<::se::CallForm::Inline>(_v8info, funcName, #funcName, nullptr); \
+        static ::std::atomic<bool> _readsValues{false};                                \
+        ::se::callNativeMethodWith(_v8info, funcName, #funcName, nullptr, _readsValues); \
     }                                                                                  \
     static_assert(true, "")
 
 #define SE_BIND_PROP_GET(funcName)                                                     \
     void funcName##Registry(const ::se::CallbackInfo &_v8info) {                       \
-        ::se::callNativeGetterWith<::se::CallForm::Inline>(_v8info, funcName, #funcName, nullptr);   \
+        ::se::callNativeGetterWith(_v8info, funcName, #funcName, nullptr);             \
     }                                                                                  \
     static_assert(true, "")
 
@@ -47,8 +48,9 @@
 // data() gives it back.
 #define SE_BIND_FUNC_WITH_DATA(funcName)                                               \
     void funcName##Registry(const ::se::CallbackInfo &_v8info) {                       \
-        ::se::callNativeFunctionWith<::se::CallForm::Inline>(_v8info, funcName, #funcName,              \
-                                                             ::se::internal::callbackDataOf(_v8info)); \
+        static ::std::atomic<bool> _readsValues{false};                                \
+        ::se::callNativeMethodWith(_v8info, funcName, #funcName, ::se::internal::callbackDataOf(_v8info), \
+                                   _readsValues);                                      \
     }                                                                                  \
     static_assert(true, "")
 
