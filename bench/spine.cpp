@@ -7,6 +7,10 @@
 // "skeletonPart" and "statePart" split it between the skeleton and its animation state; "bonesPart" and
 // "slotsPart" are the bones' and the slots' share of the skeleton.
 //
+// The path constraints' posing has its own figure: 1,000 skeletons of the spine tests' constraint fixture, each
+// with a path constraint on a constant-speed open path, one on a closed path by its exported lengths and one more
+// on the open path, posed by the fixture's animation.
+//
 // Then the same crowd through the middleware's frame (update, then render into the shared buffers and the
 // render entities' draws), once as animations posed live and once as cached players copying baked frames (the
 // cache baked before timing); the run ends with both medians and their ratio (goal: the cache at least 5 times
@@ -36,6 +40,9 @@
 namespace {
 
 std::string benchFile(const char *name) { return std::string(QZ_SOURCE_DIR) + "/bench/spine/" + name; }
+std::string fixtureFile(const char *name) {
+    return std::string(QZ_SOURCE_DIR) + "/tests/editor-support/spine/fixtures/" + name;
+}
 
 class NoTextures : public spine::TextureLoader {
 public:
@@ -89,9 +96,12 @@ struct Crowd {
     std::vector<float> vertices;
 
     bool load(int count) {
-        atlas.reset(new spine::Atlas(spine::String(benchFile("bench_skeleton.atlas").c_str()), &textures));
+        return load(count, benchFile("bench_skeleton.atlas"), benchFile("bench_skeleton.json"), "dance");
+    }
+    bool load(int count, const std::string &atlasFile, const std::string &skeletonFile, const char *animation) {
+        atlas.reset(new spine::Atlas(spine::String(atlasFile.c_str()), &textures));
         spine::SkeletonJson reader(atlas.get());
-        data.reset(reader.readSkeletonDataFile(spine::String(benchFile("bench_skeleton.json").c_str())));
+        data.reset(reader.readSkeletonDataFile(spine::String(skeletonFile.c_str())));
         if (!data) return false;
         stateData.reset(new spine::AnimationStateData(data.get()));
         const long long before = heldBytes().bytes;
@@ -101,7 +111,7 @@ struct Crowd {
             skeletons.emplace_back(new spine::Skeleton(data.get()));
             skeletonHeld += heldBytes().bytes - start;
             states.emplace_back(new spine::AnimationState(stateData.get()));
-            states.back()->setAnimation(0, spine::String("dance"), true);
+            states.back()->setAnimation(0, spine::String(animation), true);
             // Each skeleton at its own place in the loop, as a crowd would be.
             states.back()->update(static_cast<float>(i) * 0.013f);
         }
@@ -163,6 +173,18 @@ void BM_SpineLivePosing100x30(benchmark::State &state) { BM_SpineLivePosing<100>
 void BM_SpineLivePosing1000x30(benchmark::State &state) { BM_SpineLivePosing<1000>(state); }
 BENCHMARK(BM_SpineLivePosing100x30)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SpineLivePosing1000x30)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_SpinePathPosing1000(benchmark::State &state) {
+    heldBytes();
+    Crowd crowd;
+    if (!crowd.load(1000, fixtureFile("fixtures.atlas"), fixtureFile("constraints.json"), "go")) {
+        state.SkipWithError("constraint fixture did not load");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(crowd.frame());
+    state.counters["skeletons"] = 1000;
+}
+BENCHMARK(BM_SpinePathPosing1000)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // ---- through the middleware -----------------------------------------------------------------------------------
 

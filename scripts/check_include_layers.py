@@ -44,8 +44,6 @@ SCENE_READERS = {
 # The pipeline files that still read scene classes instead of the view's records.
 STILL_READING_SCENE = {
     "renderer/pipeline/PipelineUBO.cpp",
-    "renderer/pipeline/RenderQueue.cpp",
-    "renderer/pipeline/forward/ForwardQueues.cpp",
 }
 
 

@@ -47,33 +47,24 @@ void Ambient::setSkyIllum(float illum) { hdrOrLdr(skyIllumHDR, skyIllumLDR) = il
 const Vec4 &Ambient::getGroundAlbedo() const { return hdrOrLdr(groundAlbedoHDR, groundAlbedoLDR); }
 void Ambient::setGroundAlbedo(const Vec4 &color) { hdrOrLdr(groundAlbedoHDR, groundAlbedoLDR) = color; }
 
-void AmbientInfo::activate(Ambient *resource) {
-    _resource.set(resource);
-    if (resource) resource->initialize(*this);
-}
+void AmbientInfo::activate(Ambient *resource) { _resource.activate(resource, *this); }
 
 const Vec4 &AmbientInfo::getSkyColor() const { return hdrOrLdr(skyColorHDR, skyColorLDR); }
 
 void AmbientInfo::setSkyColor(const Vec4 &color) {
-    const bool hdr = isHDRMode();
-    hdrOrLdr(skyColorHDR, skyColorLDR, hdr) = color;
-    if (_resource) hdrOrLdr(_resource->skyColorHDR, _resource->skyColorLDR, hdr) = color;
+    _resource.write(hdrOrLdr(skyColorHDR, skyColorLDR), color, &Ambient::setSkyColor);
 }
 
 float AmbientInfo::getSkyIllum() const { return hdrOrLdr(skyIllumHDR, skyIllumLDR); }
 
 void AmbientInfo::setSkyIllum(float illum) {
-    const bool hdr = isHDRMode();
-    hdrOrLdr(skyIllumHDR, skyIllumLDR, hdr) = illum;
-    if (_resource) hdrOrLdr(_resource->skyIllumHDR, _resource->skyIllumLDR, hdr) = illum;
+    _resource.write(hdrOrLdr(skyIllumHDR, skyIllumLDR), illum, &Ambient::setSkyIllum);
 }
 
 const Vec4 &AmbientInfo::getGroundAlbedo() const { return hdrOrLdr(groundAlbedoHDR, groundAlbedoLDR); }
 
 void AmbientInfo::setGroundAlbedo(const Vec4 &color) {
-    const bool hdr = isHDRMode();
-    hdrOrLdr(groundAlbedoHDR, groundAlbedoLDR, hdr) = color;
-    if (_resource) hdrOrLdr(_resource->groundAlbedoHDR, _resource->groundAlbedoLDR, hdr) = color;
+    _resource.write(hdrOrLdr(groundAlbedoHDR, groundAlbedoLDR), color, &Ambient::setGroundAlbedo);
 }
 
 Color AmbientInfo::getSkyLightingColor() const { return lightingColor(getSkyColor()); }

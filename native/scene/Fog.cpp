@@ -3,16 +3,12 @@
 #include <variant>
 
 #include "renderer/core/PipelineRuntime.h"
+#include "scene/Light.h"
 #include "scene/Root.h"
 
 namespace qz::scene {
 
 namespace {
-
-render::PipelineRuntime *activePipeline() {
-    Root *root = Root::getInstance();
-    return root ? root->getPipeline() : nullptr;
-}
 
 bool holdsInt(const MacroRecord &macros, const char *name, int32_t value) {
     auto it = macros.find(name);
@@ -29,12 +25,9 @@ void Fog::initialize(const FogInfo &info) {
     _enabled = info._enabled;
     _accurate = info._accurate;
     _type = info._enabled ? info._type : NONE;
-    fogDensity = info._fogDensity;
-    fogStart = info._fogStart;
-    fogEnd = info._fogEnd;
-    fogAtten = info._fogAtten;
-    fogTop = info._fogTop;
-    fogRange = info._fogRange;
+#define QZ_FOG_FLOAT_TAKE_(Name, field, initial) field = info._##field;
+    QZ_FOG_FLOATS(QZ_FOG_FLOAT_TAKE_)
+#undef QZ_FOG_FLOAT_TAKE_
 }
 
 void Fog::activate() {
@@ -43,7 +36,7 @@ void Fog::activate() {
 }
 
 void Fog::updatePipeline() {
-    render::PipelineRuntime *pipeline = activePipeline();
+    render::PipelineRuntime *pipeline = rootPipeline();
     // The macros live in the active pipeline; without one there is nothing to write.
     if (pipeline == nullptr) return;
     const int32_t value = _enabled ? _type : NONE;
@@ -87,21 +80,8 @@ void Fog::setFogColor(const Color &color) {
 }
 
 void FogInfo::activate(Fog *resource) {
-    _resource.set(resource);
-    if (resource == nullptr) return;
-    resource->setActivated(false);
-    resource->setFogColor(_fogColor);
-    resource->setEnabledDirect(_enabled);
-    resource->setAccurateDirect(_accurate);
-    resource->setTypeDirect(_enabled ? _type : Fog::NONE);
-    resource->fogDensity = _fogDensity;
-    resource->fogStart = _fogStart;
-    resource->fogEnd = _fogEnd;
-    resource->fogAtten = _fogAtten;
-    resource->fogTop = _fogTop;
-    resource->fogRange = _fogRange;
-    resource->updatePipeline();
-    resource->setActivated(true);
+    _resource.activate(resource, *this);
+    if (resource) resource->activate();
 }
 
 void FogInfo::setEnabled(bool value) {
@@ -125,8 +105,7 @@ void FogInfo::setType(int32_t type) {
 }
 
 void FogInfo::setAccurate(bool value) {
-    if (value == _accurate) return;
-    _resource.write(_accurate, value, &Fog::setAccurate);
+    if (!_resource.writeChanged(_accurate, value, &Fog::setAccurate)) return;
     if (value && _resource) _resource->setType(_type);
 }
 

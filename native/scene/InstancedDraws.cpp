@@ -30,8 +30,8 @@ InstanceBlockDraw instanceBlockDrawOf(const pipeline::InstancedBuffer &buffer, u
     return {{nullptr, item.shader.get(), item.ia.get(), item.descriptorSet.get()}, &item.drawInfo};
 }
 
-pipeline::InstancedBuffer *instancedBufferOf(scene::Pass *pass) {
-    return pass->getBatchingScheme() == 1 ? pass->getInstancedBuffer(0) : nullptr;
+pipeline::InstancedBuffer *instancedBufferOf(scene::Pass *pass, uint32_t key) {
+    return pass->getBatchingScheme() == 1 ? pass->getInstancedBuffer(key) : nullptr;
 }
 
 void mergeInstances(pipeline::InstancedBuffer &buffer, scene::SubModel *subModel, uint32_t passIndex,

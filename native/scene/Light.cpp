@@ -17,16 +17,20 @@ namespace {
 
 constexpr float PI = 3.14159265358979323846F;
 
-render::SceneSettings *activeSceneData() {
+} // namespace
+
+render::PipelineRuntime *rootPipeline() {
     Root *root = Root::getInstance();
-    render::PipelineRuntime *runtime = root ? root->getPipeline() : nullptr;
+    return root ? root->getPipeline() : nullptr;
+}
+
+render::SceneSettings *rootSceneSettings() {
+    render::PipelineRuntime *runtime = rootPipeline();
     return runtime ? runtime->getSceneSettings() : nullptr;
 }
 
-} // namespace
-
 bool isHDRMode() {
-    render::SceneSettings *data = activeSceneData();
+    render::SceneSettings *data = rootSceneSettings();
     return data == nullptr || data->isHDR();
 }
 
@@ -88,8 +92,7 @@ void DirectionalLight::update() {
 }
 
 void DirectionalLight::activate() const {
-    Root *root = Root::getInstance();
-    render::PipelineRuntime *runtime = root ? root->getPipeline() : nullptr;
+    render::PipelineRuntime *runtime = rootPipeline();
     if (runtime == nullptr) return;
     if (!_shadowEnabled) {
         runtime->setMacroInt("QZ_DIR_LIGHT_SHADOW_TYPE", 0);

@@ -14,11 +14,20 @@
 #include "renderer/core/LightLifetime.h"
 #include "scene/Node.h"
 
+namespace qz::render {
+class PipelineRuntime;
+class SceneSettings;
+} // namespace qz::render
+
 namespace qz::scene {
 
 class RenderScene;
 
 enum class LightType : int32_t { DIRECTIONAL = 0, SPHERE, SPOT, POINT, RANGED_DIRECTIONAL, UNKNOWN };
+
+// The root's pipeline and that pipeline's scene settings: null without a root or without a pipeline.
+render::PipelineRuntime *rootPipeline();
+render::SceneSettings *rootSceneSettings();
 
 // True when the active pipeline renders in HDR; without a pipeline the pipeline scene data's default (HDR).
 bool isHDRMode();

@@ -156,7 +156,7 @@ Model::~Model() {
     if (_octreeNode) _octreeNode->getOwner()->remove(this);
     _localSHData.reset();
     _subModels.clear();
-    _lightmap = nullptr;
+    _lightmap.reset();
     _modelBounds = nullptr;
     _worldBounds = nullptr;
     _worldBoundBuffer = nullptr;
@@ -231,7 +231,7 @@ std::vector<IMacroPatch> Model::getMacroPatches(int32_t subModelIndex) {
     if (_receiveShadow) patches.push_back({"QZ_RECEIVE_SHADOW", true});
     if (_useLightProbe) patches.push_back({"QZ_USE_LIGHT_PROBE", true});
     patches.push_back({"QZ_USE_REFLECTION_PROBE", static_cast<int32_t>(_reflectionProbeType)});
-    if (_lightmap) {
+    if (getLightmap() != nullptr) {
         SceneGlobals *globals = globalsOf(_node.get());
         const bool stationary = globals != nullptr && globals->bakedWithStationaryMainLight;
         patches.push_back({"QZ_USE_LIGHTMAP", static_cast<int32_t>(stationary ? 2 : 1)});
@@ -356,8 +356,9 @@ void Model::updateUBOs(uint32_t stamp) {
     Mat4 worldIT;
     Mat4::inverseTranspose(world, &worldIT);
     std::memcpy(block + 16, worldIT.m, sizeof(worldIT.m));
-    const float tail[8] = {_lightmapUVParam.x, _lightmapUVParam.y, _lightmapUVParam.z, _lightmapUVParam.w,
-                           _localShadowBias.x, _localShadowBias.y, _localShadowBias.z, _localShadowBias.w};
+    const Vec4 &uv = getLightmapUVParam();
+    const float tail[8] = {uv.x, uv.y, uv.z, uv.w, _localShadowBias.x, _localShadowBias.y, _localShadowBias.z,
+                           _localShadowBias.w};
     std::memcpy(block + 32, tail, sizeof(tail));
     const uint32_t written = writeReflectionProbeData(block, _reflectionProbeId, _reflectionProbeBlendId,
                                                       _reflectionProbeType, _reflectionProbeBlendWeight);
@@ -600,10 +601,18 @@ void Model::setReceiveDirLight(bool value) {
 
 // ---- lighting data ----
 
-void Model::initLightingmap(Texture2D *texture, const Vec4 &uvParam) {
-    _lightmap = texture;
-    _lightmapUVParam = uvParam;
+const Vec4 &Model::getLightmapUVParam() const {
+    static const Vec4 none;
+    return _lightmap ? _lightmap->uvParam : none;
 }
+
+void Model::setLightmap(Texture2D *texture, const Vec4 &uvParam) {
+    if (!_lightmap) _lightmap = std::make_unique<Lightmap>();
+    _lightmap->texture = texture;
+    _lightmap->uvParam = uvParam;
+}
+
+void Model::initLightingmap(Texture2D *texture, const Vec4 &uvParam) { setLightmap(texture, uvParam); }
 
 void Model::bindTextureForSubModels(uint32_t binding, gfx::Texture *texture, gfx::Sampler *sampler) {
     for (const auto &subModel : _subModels) {
@@ -617,8 +626,7 @@ void Model::bindTextureForSubModels(uint32_t binding, gfx::Texture *texture, gfx
 
 void Model::updateLightingmap(Texture2D *texture, const Vec4 &uvParam) {
     _localDataUpdated = true;
-    _lightmap = texture;
-    _lightmapUVParam = uvParam;
+    setLightmap(texture, uvParam);
     TextureBase *source = texture != nullptr ? static_cast<TextureBase *>(texture) : builtin<TextureBase>("empty-texture");
     gfx::Texture *gfxTexture = source != nullptr ? source->getGFXTexture() : nullptr;
     if (gfxTexture == nullptr || _device == nullptr) return;

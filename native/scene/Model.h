@@ -190,7 +190,7 @@ public:
     void setWorldBounds(geometry::AABB *box);
     geometry::AABB *getModelBounds() const { return _modelBounds.get(); }
     void setModelBounds(geometry::AABB *box);
-    Texture2D *getLightmap() const { return _lightmap.get(); }
+    Texture2D *getLightmap() const { return _lightmap ? _lightmap->texture.get() : nullptr; }
     bool isEnabled() const { return _enabled; }
     void setEnabled(bool value) {
         touchCullState();
@@ -221,7 +221,7 @@ public:
     float getShadowNormalBias() const { return _localShadowBias.y; }
     void setShadowNormalBias(float bias) { _localShadowBias.y = bias; }
     const Vec4 &getLocalShadowBias() const { return _localShadowBias; }
-    const Vec4 &getLightmapUVParam() const { return _lightmapUVParam; }
+    const Vec4 &getLightmapUVParam() const;
     const Vec3 &getLastWorldBoundCenter() const { return _lastWorldBoundCenter; }
     const std::vector<IntrusivePtr<SubModel>> &getSubModels() const { return _subModels; }
 
@@ -250,7 +250,7 @@ protected:
         return true;
     }
 
-    std::unique_ptr<event::TargetEventListenerSet> _eventTarget;
+    // The 4-byte fields first: the first of them takes the room the counted base leaves after its count.
     uint32_t _type{0};
     uint32_t _visFlags{0};
     uint32_t _reflectionProbeType{0};
@@ -260,6 +260,7 @@ protected:
     int32_t _reflectionProbeId{-1};
     int32_t _reflectionProbeBlendId{-1};
     float _reflectionProbeBlendWeight{0.0F};
+    std::unique_ptr<event::TargetEventListenerSet> _eventTarget;
     OctreeNode *_octreeNode{nullptr};
     RenderScene *_scene{nullptr};
     gfx::Device *_device{nullptr};
@@ -270,7 +271,6 @@ protected:
     IntrusivePtr<gfx::Buffer> _worldBoundBuffer;
     IntrusivePtr<geometry::AABB> _worldBounds;
     IntrusivePtr<geometry::AABB> _modelBounds;
-    IntrusivePtr<Texture2D> _lightmap;
     bool _enabled{false};
     bool _castShadow{false};
     bool _receiveShadow{false};
@@ -285,9 +285,15 @@ protected:
     bool _localBlockSent{false}; // the local buffer holds a whole block: later uploads send what they write
     Vec3 _lastWorldBoundCenter;
     Vec4 _localShadowBias{0.0F, 0.0F, -1.0F, -1.0F};
-    Vec4 _lightmapUVParam;
     std::vector<IntrusivePtr<SubModel>> _subModels;
     std::unique_ptr<Float32Array> _localSHData; // null until the model first uses light probes
+    // The light map and its UV parameters, null until the model is first given one: most models have none.
+    struct Lightmap {
+        IntrusivePtr<Texture2D> texture;
+        Vec4 uvParam;
+    };
+    std::unique_ptr<Lightmap> _lightmap;
+    void setLightmap(Texture2D *texture, const Vec4 &uvParam);
 };
 
 } // namespace qz::scene

@@ -101,15 +101,9 @@ bool BBox::intersect(const BBox &box) const {
 
 // ---- OctreeInfo ---------------------------------------------------------------------------------------------------
 
-void OctreeInfo::activate(Octree *resource) {
-    _resource.set(resource);
-    if (resource) resource->initialize(*this);
-}
+void OctreeInfo::activate(Octree *resource) { _resource.activate(resource, *this); }
 
-void OctreeInfo::setEnabled(bool value) {
-    if (_enabled == value) return;
-    _resource.write(_enabled, value, &Octree::setEnabled);
-}
+void OctreeInfo::setEnabled(bool value) { _resource.writeChanged(_enabled, value, &Octree::setEnabled); }
 
 void OctreeInfo::setMinPos(const Vec3 &value) {
     _resource.write(_minPos, value, &Octree::setMinPos);

@@ -1,6 +1,7 @@
 #include "scene/PostSettings.h"
 
 #include "renderer/core/PipelineRuntime.h"
+#include "scene/Light.h"
 #include "scene/Root.h"
 
 namespace qz::scene {
@@ -11,15 +12,9 @@ void Skin::initialize(const SkinInfo &info) {
     sssIntensity = info.getSSSIntensity();
 }
 
-void SkinInfo::activate(Skin *resource) {
-    _resource.set(resource);
-    if (resource) resource->initialize(*this);
-}
+void SkinInfo::activate(Skin *resource) { _resource.activate(resource, *this); }
 
-void SkinInfo::setEnabled(bool value) {
-    if (value == _enabled) return;
-    _resource.write(_enabled, value, &Skin::enabled);
-}
+void SkinInfo::setEnabled(bool value) { _resource.writeChanged(_enabled, value, &Skin::enabled); }
 
 void SkinInfo::setBlurRadius(float value) {
     _resource.write(_blurRadius, value, &Skin::blurRadius);
@@ -45,20 +40,16 @@ void PostSettings::setToneMappingType(int32_t type) {
 }
 
 void PostSettings::updatePipeline() {
-    Root *root = Root::getInstance();
-    render::PipelineRuntime *pipeline = root ? root->getPipeline() : nullptr;
+    render::PipelineRuntime *pipeline = rootPipeline();
     // The macro lives in the active pipeline; without one there is nothing to write.
     if (pipeline == nullptr) return;
     pipeline->setMacroInt("QZ_TONE_MAPPING_TYPE", _toneMappingType);
-    if (_activated) root->onGlobalPipelineStateChanged();
+    if (_activated) Root::getInstance()->onGlobalPipelineStateChanged();
 }
 
 void PostSettingsInfo::activate(PostSettings *resource) {
-    _resource.set(resource);
-    if (resource == nullptr) return;
-    resource->setActivated(false);
-    resource->initialize(*this);
-    resource->activate();
+    _resource.activate(resource, *this);
+    if (resource) resource->activate();
 }
 
 void PostSettingsInfo::setToneMappingType(int32_t type) {

@@ -397,8 +397,8 @@ void packSpot(const SpotLight &light, render::LightRecord &r) {
     r.direction = light.getDirection();
     r.shadowEnabled = light.isShadowEnabled();
     packShadowFilter(light, r);
-    r.visibility = light.getVisibility();
     r.frustum = light.getFrustum();
+    r.bounds = *light.getAABB();
 }
 
 void packLights(const RenderScene &scene, render::FrameView &view) {
@@ -413,16 +413,7 @@ void packLights(const RenderScene &scene, render::FrameView &view) {
     for (const auto &light : scene.getSphereLights()) packLight(*light, view.lights().emplace_back());
     for (const auto &light : scene.getSpotLights()) packLight(*light, view.lights().emplace_back());
     for (const auto &light : scene.getPointLights()) packLight(*light, view.lights().emplace_back());
-    for (const auto &light : scene.getRangedDirLights()) {
-        render::LightRecord &r = view.lights().emplace_back();
-        packLight(*light, r);
-        // The unit box under the light's node, as its reach.
-        r.bounds = geometry::AABB(0.0F, 0.0F, 0.0F, 0.5F, 0.5F, 0.5F);
-        if (Node *node = light->getNode(); node != nullptr) {
-            node->updateWorldTransform();
-            r.bounds.transform(node->getWorldMatrix(), &r.bounds);
-        }
-    }
+    for (const auto &light : scene.getRangedDirLights()) packLight(*light, view.lights().emplace_back());
 }
 
 void packDraws(const RenderScene &scene, render::FrameView &view) {
@@ -491,6 +482,7 @@ void packLight(const Light &light, render::LightRecord &record) {
     record.color = colorOf(light);
     Node *node = light.getNode();
     record.worldMatrix = node != nullptr ? &node->getWorldMatrix() : nullptr;
+    record.visibility = light.getVisibility();
     const LightType type = light.getType();
     if (type == LightType::UNKNOWN) return;
     record.kind = static_cast<render::LightKind>(type);
@@ -499,17 +491,29 @@ void packLight(const Light &light, render::LightRecord &record) {
         case LightType::SPHERE: {
             const auto &sphere = static_cast<const SphereLight &>(light);
             packRanged(sphere, record);
+            record.bounds = sphere.getAABB();
             record.size = sphere.getSize();
             break;
         }
         case LightType::SPOT: packSpot(static_cast<const SpotLight &>(light), record); break;
-        case LightType::POINT: packRanged(static_cast<const PointLight &>(light), record); break;
+        case LightType::POINT: {
+            const auto &point = static_cast<const PointLight &>(light);
+            packRanged(point, record);
+            record.bounds = point.getAABB();
+            break;
+        }
         case LightType::RANGED_DIRECTIONAL: {
             const auto &ranged = static_cast<const RangedDirectionalLight &>(light);
             packIlluminance(ranged, record);
             record.position = ranged.getPosition();
             record.right = ranged.getRight();
             record.scale = ranged.getScale();
+            // The unit box under the light's node, as its reach.
+            record.bounds = geometry::AABB(0.0F, 0.0F, 0.0F, 0.5F, 0.5F, 0.5F);
+            if (node != nullptr) {
+                node->updateWorldTransform();
+                record.bounds.transform(node->getWorldMatrix(), &record.bounds);
+            }
             break;
         }
         default: break;

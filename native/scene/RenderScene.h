@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/RefCounted.h"
+#include "renderer/core/FrameView.h"
 #include "scene/LODGroup.h"
 #include "scene/Light.h"
 #include "scene/SettingsAttachment.h"
@@ -169,8 +170,6 @@ void publishFrameView(const std::vector<Camera *> &cameras, render::SceneSetting
 void packFrameDraws(render::FrameView &view);
 // One camera's own fields as publishFrameView packs them (its scene's ranges are left alone).
 void packCamera(const Camera &camera, render::CameraRecord &record);
-// One light's record as publishFrameView packs it, but for a ranged directional light's box (left as it is). A light
-// of no known type gets its key, colour and node matrix, its kind left as it is.
-void packLight(const Light &light, render::LightRecord &record);
+// One light's record as publishFrameView packs it: declared beside the records (renderer/core/FrameView.h).
 
 } // namespace qz::scene

@@ -58,6 +58,12 @@ public:
         if (_target) static_cast<Attachable<Runtime> *>(_target)->_attachments.push_back(this);
     }
     Runtime *get() const { return _target; }
+    // Links to `target` (unlinks, for null) and brings the target to the record's values.
+    template <typename Record>
+    void activate(Runtime *target, const Record &record) {
+        set(target);
+        if (target) target->initialize(record);
+    }
     // Stores a record's new value and passes it on to the runtime object, where there is one: through a setter
     // of it, or straight into a field of it.
     template <typename Field, typename Value, typename Member>
@@ -69,6 +75,13 @@ public:
         } else {
             _target->*member = value;
         }
+    }
+    // As write, for a new value only: one equal to the field's changes nothing and answers false.
+    template <typename Field, typename Value, typename Member>
+    bool writeChanged(Field &field, const Value &value, Member member) const {
+        if (field == value) return false;
+        write(field, value, member);
+        return true;
     }
     Runtime *operator->() const { return _target; }
     explicit operator bool() const { return _target != nullptr; }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "renderer/core/PipelineRuntime.h"
+#include "scene/Light.h"
 #include "scene/Material.h"
 #include "scene/Node.h"
 #include "scene/Pass.h"
@@ -13,11 +14,6 @@ namespace qz::scene {
 namespace {
 
 constexpr const char *kPlanarShadowEffect = "pipeline/planar-shadow";
-
-render::PipelineRuntime *activePipeline() {
-    Root *root = Root::getInstance();
-    return root ? root->getPipeline() : nullptr;
-}
 
 IntrusivePtr<Material> makePlanarMaterial(bool instancing) {
     IntrusivePtr<Material> material(new Material());
@@ -74,7 +70,7 @@ void Shadows::activate() {
         }
     }
     // The macro lives in the active pipeline; without one there is nothing to write.
-    if (render::PipelineRuntime *pipeline = activePipeline()) pipeline->setMacroInt("QZ_SHADOW_TYPE", value);
+    if (render::PipelineRuntime *pipeline = rootPipeline()) pipeline->setMacroInt("QZ_SHADOW_TYPE", value);
 }
 
 void Shadows::destroy() {
@@ -114,8 +110,7 @@ void ShadowsInfo::activate(Shadows *resource) {
 }
 
 void ShadowsInfo::setEnabled(bool value) {
-    if (value == _enabled) return;
-    _resource.write(_enabled, value, &Shadows::setEnabled);
+    if (!_resource.writeChanged(_enabled, value, &Shadows::setEnabled)) return;
     if (value && _resource) _resource->setType(_type);
 }
 

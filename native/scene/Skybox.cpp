@@ -13,6 +13,7 @@
 #include "renderer/core/SceneSettings.h"
 #include "renderer/gfx-device/Device.h"
 #include "scene/Ambient.h"
+#include "scene/Light.h"
 #include "scene/Material.h"
 #include "scene/MaterialInstance.h"
 #include "scene/Model.h"
@@ -26,24 +27,8 @@ namespace {
 
 constexpr const char *kSkyboxEffect = "pipeline/skybox";
 
-render::PipelineRuntime *activePipeline() {
-    Root *root = Root::getInstance();
-    return root ? root->getPipeline() : nullptr;
-}
-
-render::SceneSettings *sceneData() {
-    render::PipelineRuntime *runtime = activePipeline();
-    return runtime ? runtime->getSceneSettings() : nullptr;
-}
-
-// Without a pipeline the choice is the scene data's default, HDR.
-bool isHDR() {
-    render::SceneSettings *data = sceneData();
-    return data == nullptr || data->isHDR();
-}
-
 void setHDR(bool value) {
-    if (render::SceneSettings *data = sceneData()) data->setHDR(value);
+    if (render::SceneSettings *data = rootSceneSettings()) data->setHDR(value);
 }
 
 // Either map may be the only reference to a map held in the pair already: both are taken before either is
@@ -54,10 +39,6 @@ void assignPair(IntrusivePtr<TextureCube> &hdrSlot, IntrusivePtr<TextureCube> &l
     IntrusivePtr<TextureCube> keepLdr(ldr);
     hdrSlot = keepHdr;
     ldrSlot = keepLdr;
-}
-
-IntrusivePtr<TextureCube> &current(IntrusivePtr<TextureCube> &hdr, IntrusivePtr<TextureCube> &ldr) {
-    return isHDR() ? hdr : ldr;
 }
 
 TextureCube *defaultCubeMap() {
@@ -89,7 +70,7 @@ void bindCube(pipeline::GlobalDSManager *manager, gfx::Device *device, uint32_t 
 
 } // namespace
 
-TextureCube *pickHdrOrLdrMap(TextureCube *hdr, TextureCube *ldr) { return isHDR() ? hdr : ldr; }
+TextureCube *pickHdrOrLdrMap(TextureCube *hdr, TextureCube *ldr) { return isHDRMode() ? hdr : ldr; }
 
 // ---- Skybox ----
 
@@ -106,7 +87,7 @@ void Skybox::initialize(const SkyboxInfo &info) {
 }
 
 void Skybox::activate() {
-    render::PipelineRuntime *runtime = activePipeline();
+    render::PipelineRuntime *runtime = rootPipeline();
     _globalDescriptorSet = runtime ? runtime->getGlobalDSManager() : nullptr;
     _defaultEnvmap = defaultCubeMap();
     if (!_model) {
@@ -140,7 +121,7 @@ void Skybox::activate() {
     }
     if (getEnvmap() == nullptr) setEnvmap(_defaultEnvmap.get());
     if (getDiffuseMap() == nullptr) {
-        current(_diffuseMapHDR, _diffuseMapLDR) = _defaultEnvmap;
+        hdrOrLdr(_diffuseMapHDR, _diffuseMapLDR) = _defaultEnvmap;
         mapsChanged();
     }
     updateGlobalBinding();
@@ -165,7 +146,7 @@ void Skybox::updatePipeline() {
 
     const int32_t ibl = !_useIBL ? 0 : (rgbe ? 2 : 1);
     const int32_t diffuse = _useIBL && _useDiffuseMap && getDiffuseMap() != nullptr ? ibl : 0;
-    render::PipelineRuntime *pipeline = activePipeline();
+    render::PipelineRuntime *pipeline = rootPipeline();
     // The macros live in the active pipeline; without one there is nothing to write.
     if (pipeline == nullptr) return;
     bool changed = writeMacro(pipeline, "QZ_USE_IBL", ibl);
@@ -177,7 +158,7 @@ void Skybox::updatePipeline() {
 }
 
 void Skybox::updateGlobalBinding() {
-    render::PipelineRuntime *runtime = activePipeline();
+    render::PipelineRuntime *runtime = rootPipeline();
     // The manager was taken from the pipeline active at activation; once that pipeline is gone it is not used.
     if (_globalDescriptorSet == nullptr || runtime == nullptr || runtime->getGlobalDSManager() != _globalDescriptorSet) {
         return;
@@ -195,7 +176,7 @@ void Skybox::updateGlobalBinding() {
 void Skybox::envmapsChanged() {
     TextureCube *envmap = getEnvmap();
     if (envmap != nullptr) {
-        if (render::SceneSettings *data = sceneData()) {
+        if (render::SceneSettings *data = rootSceneSettings()) {
             data->getAmbient()->setMipmapCount(static_cast<uint8_t>(envmap->mipmapLevel()));
         }
     }
@@ -237,7 +218,7 @@ void Skybox::setUseDiffuseMap(bool value) {
 TextureCube *Skybox::getEnvmap() const { return pickHdrOrLdrMap(_envmapHDR.get(), _envmapLDR.get()); }
 
 void Skybox::setEnvmap(TextureCube *map) {
-    current(_envmapHDR, _envmapLDR) = map;
+    hdrOrLdr(_envmapHDR, _envmapLDR) = map;
     envmapsChanged();
 }
 
@@ -249,7 +230,7 @@ void Skybox::setEnvMaps(TextureCube *hdr, TextureCube *ldr) {
 TextureCube *Skybox::getDiffuseMap() const { return pickHdrOrLdrMap(_diffuseMapHDR.get(), _diffuseMapLDR.get()); }
 
 void Skybox::setDiffuseMap(TextureCube *map) {
-    current(_diffuseMapHDR, _diffuseMapLDR) = map;
+    hdrOrLdr(_diffuseMapHDR, _diffuseMapLDR) = map;
     mapsChanged();
 }
 
@@ -368,10 +349,10 @@ TextureCube *SkyboxInfo::getEnvmap() const { return pickHdrOrLdrMap(_envmapHDR.g
 
 void SkyboxInfo::setEnvmap(TextureCube *map) {
     IntrusivePtr<TextureCube> keep(map);
-    current(_envmapHDR, _envmapLDR) = keep;
-    current(_reflectionHDR, _reflectionLDR) = nullptr;
+    hdrOrLdr(_envmapHDR, _envmapLDR) = keep;
+    hdrOrLdr(_reflectionHDR, _reflectionLDR) = nullptr;
     if (!keep) {
-        current(_diffuseMapHDR, _diffuseMapLDR) = nullptr;
+        hdrOrLdr(_diffuseMapHDR, _diffuseMapLDR) = nullptr;
         if (_resource) {
             _resource->setUseDiffuseMap(false);
             _resource->setUseIBL(false);
@@ -388,14 +369,14 @@ void SkyboxInfo::setEnvmap(TextureCube *map) {
 TextureCube *SkyboxInfo::getDiffuseMap() const { return pickHdrOrLdrMap(_diffuseMapHDR.get(), _diffuseMapLDR.get()); }
 
 void SkyboxInfo::setDiffuseMap(TextureCube *map) {
-    current(_diffuseMapHDR, _diffuseMapLDR) = map;
+    hdrOrLdr(_diffuseMapHDR, _diffuseMapLDR) = map;
     if (_resource) _resource->setDiffuseMaps(_diffuseMapHDR.get(), _diffuseMapLDR.get());
 }
 
 TextureCube *SkyboxInfo::getReflectionMap() const { return pickHdrOrLdrMap(_reflectionHDR.get(), _reflectionLDR.get()); }
 
 void SkyboxInfo::setReflectionMap(TextureCube *map) {
-    current(_reflectionHDR, _reflectionLDR) = map;
+    hdrOrLdr(_reflectionHDR, _reflectionLDR) = map;
     if (_resource) _resource->setReflectionMaps(_reflectionHDR.get(), _reflectionLDR.get());
 }
 

@@ -131,6 +131,12 @@ void touchDrawState() { drawRevision.fetch_add(1, std::memory_order_relaxed); }
 
 SubModel::SubModel() : _id(nextSubModelId++) { touchInstanceBytes(); }
 
+gfx::Device *SubModel::device() const {
+    if (!_deviceFound) return nullptr;
+    Root *root = Root::getInstance();
+    return root != nullptr ? root->getDevice() : nullptr;
+}
+
 void SubModel::touchInstanceBytes() {
     // One count for all sub-models: a sub-model made where a freed one was never takes up its number.
     static std::atomic<uint64_t> instanceRevisions{0};
@@ -159,16 +165,17 @@ void SubModel::initialize(RenderingSubMesh *subMesh, const std::shared_ptr<PassL
     if (missingPass(passes)) return;
     touchDrawState();
     Root *root = Root::getInstance();
-    _device = root != nullptr ? root->getDevice() : nullptr;
+    gfx::Device *device = root != nullptr ? root->getDevice() : nullptr;
+    _deviceFound = device != nullptr;
     Pass *first = passes && !passes->empty() ? (*passes)[0].get() : nullptr;
-    if (_device == nullptr || first == nullptr || subMesh == nullptr) {
+    if (device == nullptr || first == nullptr || subMesh == nullptr) {
         // Without a device, a first pass (its local layout) or geometry there is nothing to draw with.
         QZ_LOGE("SubModel::initialize needs a device, a sub-mesh and at least one pass");
         return;
     }
     gfx::DescriptorSetLayout *localLayout = first->getLocalSetLayout();
-    _inputAssembler = _device->createInputAssembler(subMesh->getIaInfo());
-    _descriptorSet = _device->createDescriptorSet(gfx::DescriptorSetInfo{localLayout});
+    _inputAssembler = device->createInputAssembler(subMesh->getIaInfo());
+    _descriptorSet = device->createDescriptorSet(gfx::DescriptorSetInfo{localLayout});
     _setsUpdatedAt = 0;
     _worldBoundDescriptorSet = nullptr;
     render::PipelineRuntime *runtime = activePipeline();
@@ -184,10 +191,11 @@ void SubModel::initialize(RenderingSubMesh *subMesh, const std::shared_ptr<PassL
 
 void SubModel::initWorldBoundDescriptorSet() {
     render::PipelineRuntime *runtime = activePipeline();
-    if (_worldBoundDescriptorSet || _device == nullptr || runtime == nullptr) return;
+    gfx::Device *device = this->device();
+    if (_worldBoundDescriptorSet || device == nullptr || runtime == nullptr) return;
     render::SceneSettings *data = runtime->getSceneSettings();
     if (Pass *occlusion = data != nullptr ? data->getOcclusionQueryPass() : nullptr) {
-        _worldBoundDescriptorSet = _device->createDescriptorSet(gfx::DescriptorSetInfo{occlusion->getLocalSetLayout()});
+        _worldBoundDescriptorSet = device->createDescriptorSet(gfx::DescriptorSetInfo{occlusion->getLocalSetLayout()});
         _setsUpdatedAt = 0;
     }
 }
@@ -283,9 +291,10 @@ void SubModel::setPasses(const std::shared_ptr<PassList> &passes) {
     touchDrawState();
     _passes = passes;
     refreshShaders();
-    if (_descriptorSet && !passes->empty() && _device != nullptr) {
+    gfx::Device *device = this->device();
+    if (_descriptorSet && !passes->empty() && device != nullptr) {
         _descriptorSet->destroy();
-        _descriptorSet = _device->createDescriptorSet(gfx::DescriptorSetInfo{(*passes)[0]->getLocalSetLayout()});
+        _descriptorSet = device->createDescriptorSet(gfx::DescriptorSetInfo{(*passes)[0]->getLocalSetLayout()});
         _setsUpdatedAt = 0;
     }
 }
@@ -388,8 +397,8 @@ void SubModel::buildInstancedAttributeBlock(const std::vector<gfx::Attribute> &a
         }
     }
     if (first->getBatchingScheme() == 1) first->getInstancedBuffer(0)->destroy();
-    _worldMatrixAttributeIndex = getInstancedAttributeIndex(kWorldMatrixAttribute);
-    _shAttributeIndex = getInstancedAttributeIndex(kSHAttribute);
+    _worldMatrixAttributeIndex = static_cast<int16_t>(getInstancedAttributeIndex(kWorldMatrixAttribute));
+    _shAttributeIndex = static_cast<int16_t>(getInstancedAttributeIndex(kSHAttribute));
 }
 
 bool SubModel::floatViews(int32_t index, const char *what, Float32Array *out[3]) {

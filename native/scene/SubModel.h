@@ -14,6 +14,7 @@
 #include "3d/misc/Buffer.h"
 #include "base/MacroRecord.h"
 #include "base/RefCounted.h"
+#include "renderer/core/QueuePasses.h"
 #include "renderer/gfx-device/Records.h"
 #include "scene/Pass.h"
 
@@ -31,13 +32,6 @@ class Shader;
 namespace qz::scene {
 
 class Model;
-
-// A count of the changes to what the render queues read from models and sub-models when they are filled: a
-// model's sub-model list and priority, a sub-model's pass list, shaders, input assembler, local set and priority.
-// Queues filled at one count from the same render objects, whose passes are unchanged too, would be filled with the
-// same records at that count, so they keep the records they have instead of walking the models again.
-uint64_t drawStateRevision();
-void touchDrawState();
 
 // Per-instance data: one byte buffer, one typed view into it per instanced attribute, and those attributes.
 struct IInstancedAttributeBlock {
@@ -118,11 +112,16 @@ private:
     bool floatViews(int32_t index, const char *what, Float32Array *out[3]);
     void touchInstanceBytes();
 
+    // The root's device once an initialisation found one (null before).
+    gfx::Device *device() const;
+
+    // The small fields first: they fill the room the counted base leaves after its count.
     uint32_t _priority{kDefaultPriority};
     int32_t _id{0};
-    int32_t _worldMatrixAttributeIndex{-1};
-    int32_t _shAttributeIndex{-1};
-    gfx::Device *_device{nullptr};
+    int16_t _worldMatrixAttributeIndex{-1}; // instanced attributes are a few vertex attributes
+    int16_t _shAttributeIndex{-1};
+    uint32_t _reflectionProbeType{0};
+    bool _deviceFound{false}; // an initialisation found the root's device
     Model *_owner{nullptr};
     IntrusivePtr<gfx::InputAssembler> _inputAssembler;
     IntrusivePtr<gfx::DescriptorSet> _descriptorSet;
@@ -139,7 +138,6 @@ private:
     // The descriptor sets' bind revision (gfx::DescriptorSet::getBindRevision) when both sets were last updated;
     // 0 until they are, and again whenever either is replaced.
     uint64_t _setsUpdatedAt{0};
-    uint32_t _reflectionProbeType{0};
 };
 
 } // namespace qz::scene

@@ -22,13 +22,7 @@
 namespace qz {
 namespace {
 
-using gfx::Type;
-
-IPassInfoFull passOf(const std::string &program) {
-    IPassInfoFull pass;
-    pass.program = program;
-    return pass;
-}
+using test::passOf;
 
 struct Rebuild {
     int32_t subModelIdx;
@@ -45,16 +39,11 @@ protected:
         root = std::make_unique<Root>(device);
         pipeline = new test::LayoutPipeline(device);
         ASSERT_TRUE(root->setRenderPipeline(pipeline));
-        IShaderInfo lit = test::programWithBlocks(
-            "lit",
-            {IBlockInfo{0, "Constants", {{"mainColor", Type::FLOAT4, 1}, {"tiling", Type::FLOAT2, 1}},
-                        gfx::ShaderStageFlagBit::FRAGMENT, {}}},
-            {ISamplerTextureInfo{1, "mainTexture", Type::SAMPLER2D, 2, gfx::ShaderStageFlagBit::FRAGMENT, {}}});
+        IShaderInfo lit = test::litProgram();
         lit.defines = {IDefineInfo{"USE_FOG", "boolean", {}, {}, {}, {}, {}},
                        IDefineInfo{"USE_INSTANCING", "boolean", {}, {}, {}, {}, {}}};
         library.define(lit);
-        library.define(test::programWithBlocks(
-            "shadow", {IBlockInfo{0, "Shadow", {{"bias", Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::VERTEX, {}}}));
+        library.define(test::shadowProgram());
         effect = new EffectAsset();
         effect->setName("instance-effect");
     }

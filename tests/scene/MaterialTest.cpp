@@ -14,7 +14,7 @@
 #include "renderer/core/ProgramLib.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/gfx-empty/EmptyObjects.h"
-#include "scene/FrameTestSupport.h"
+#include "scene/FrameRootTest.h"
 #include "scene/Material.h"
 #include "scene/PassFixtures.h"
 #include "scene/Root.h"
@@ -22,8 +22,8 @@
 namespace qz {
 namespace {
 
-using gfx::Type;
 using gfx::test::captureLog;
+using test::passOf;
 
 bool logged(const std::string &log, const std::string &message) { return log.find("]: " + message + "\n") != std::string::npos; }
 
@@ -37,33 +37,19 @@ private:
     IntrusivePtr<gfx::Texture> _texture;
 };
 
-IPassInfoFull passOf(const std::string &program) {
-    IPassInfoFull pass;
-    pass.program = program;
-    return pass;
-}
-
-class MaterialTest : public testing::Test {
+class MaterialTest : public test::FrameRootTest {
 protected:
     void SetUp() override {
-        device = test::makeFrameDevice();
-        builtins.initBuiltinRes();
-        root = std::make_unique<Root>(device);
-        library.define(test::programWithBlocks(
-            "lit",
-            {IBlockInfo{0, "Constants", {{"mainColor", Type::FLOAT4, 1}, {"tiling", Type::FLOAT2, 1}},
-                        gfx::ShaderStageFlagBit::FRAGMENT, {}}},
-            {ISamplerTextureInfo{1, "mainTexture", Type::SAMPLER2D, 2, gfx::ShaderStageFlagBit::FRAGMENT, {}}}));
-        library.define(test::programWithBlocks(
-            "shadow", {IBlockInfo{0, "Shadow", {{"bias", Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::VERTEX, {}}}));
+        FrameRootTest::SetUp();
+        library.define(test::litProgram());
+        library.define(test::shadowProgram());
         effect = new EffectAsset();
         effect->setName("test-effect");
     }
     void TearDown() override {
         EffectAsset::remove(effect.get());
         effect = nullptr;
-        root.reset();
-        gfx::test::shutDown(device);
+        FrameRootTest::TearDown();
     }
 
     // One technique of the given passes; a `linear` flag (false) on mainColor.
@@ -80,10 +66,7 @@ protected:
         return material;
     }
 
-    test::FrameDevice *device = nullptr;
-    BuiltinResMgr builtins;
     ProgramLib library;
-    std::unique_ptr<Root> root;
     IntrusivePtr<EffectAsset> effect;
     std::vector<IntrusivePtr<Material>> materials;
 };

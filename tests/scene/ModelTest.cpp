@@ -192,6 +192,27 @@ TEST_F(ModelTest, TheLocalBlocksHeadHoldsTheWorldMatrixItsInverseTransposeAndThe
     }
 }
 
+// A model never given a light map has none and writes zeros as its UV parameters; one given a light map keeps
+// the parameters it was last given, the texture too.
+TEST_F(ModelTest, AModelWithoutALightmapWritesZeroLightmapParameters) {
+    IntrusivePtr<Model> model = modelAt(Vec3(1.0F, 2.0F, 3.0F));
+    auto *local = dynamic_cast<RecordingBuffer *>(model->getLocalBuffer());
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(model->getLightmap(), nullptr);
+    EXPECT_EQ(model->getLightmapUVParam(), Vec4(0.0F, 0.0F, 0.0F, 0.0F));
+    nextFrame();
+    ASSERT_EQ(local->contents.size(), 224U);
+    EXPECT_EQ(floatsOf(*local, 32, 4), (std::vector<float>{0.0F, 0.0F, 0.0F, 0.0F}));
+
+    model->initLightingmap(nullptr, Vec4(0.5F, 0.25F, 2.0F, 4.0F));
+    model->initLightingmap(nullptr, Vec4(1.0F, 0.5F, 0.25F, 0.125F));
+    EXPECT_EQ(model->getLightmap(), nullptr);
+    EXPECT_EQ(model->getLightmapUVParam(), Vec4(1.0F, 0.5F, 0.25F, 0.125F));
+    model->invalidateLocalData();
+    nextFrame();
+    EXPECT_EQ(floatsOf(*local, 32, 4), (std::vector<float>{1.0F, 0.5F, 0.25F, 0.125F}));
+}
+
 // Floats 40-55 of the local block describe the listed probes the model reflects and blends with; what no listed
 // probe answers for keeps the floats of the upload before.
 TEST_F(ModelTest, TheLocalBlockCarriesTheProbesItReflects) {

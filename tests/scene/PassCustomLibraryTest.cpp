@@ -18,7 +18,7 @@
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/gfx-device/PipelineLayout.h"
 #include "renderer/gfx-device/Shader.h"
-#include "scene/FrameTestSupport.h"
+#include "scene/FrameRootTest.h"
 #include "scene/Pass.h"
 #include "scene/PassFixtures.h"
 #include "scene/Root.h"
@@ -137,12 +137,10 @@ public:
     int variantLookups = 0;
 };
 
-class PassCustomLibraryTest : public testing::Test {
+class PassCustomLibraryTest : public test::FrameRootTest {
 protected:
     void SetUp() override {
-        device = test::makeFrameDevice();
-        builtins.initBuiltinRes();
-        root = std::make_unique<Root>(device);
+        FrameRootTest::SetUp();
         library = std::make_unique<OneProgramLibrary>(device);
         render::setProgramLibrary(library.get());
         render::setRenderingModule(&module);
@@ -152,14 +150,11 @@ protected:
         render::setProgramLibrary(nullptr);
         root.reset();
         library.reset();
-        gfx::test::shutDown(device);
+        FrameRootTest::TearDown();
     }
 
-    test::FrameDevice *device = nullptr;
-    BuiltinResMgr builtins;
     TwoPassModule module;
     std::unique_ptr<OneProgramLibrary> library;
-    std::unique_ptr<Root> root;
 };
 
 TEST_F(PassCustomLibraryTest, LayoutIdsComeFromTheRecordOrTheModule) {

@@ -46,6 +46,21 @@ inline IBlockInfo tintBlock() {
     return IBlockInfo{0, "Constants", {{"tint", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}};
 }
 
+// The material tests' programs: "lit", of a fragment block "Constants" (a FLOAT4 mainColor, a FLOAT2 tiling) at
+// binding 0 and a sampler "mainTexture" of two textures at binding 1; "shadow", of a vertex block "Shadow" of one
+// FLOAT4 "bias".
+inline IShaderInfo litProgram() {
+    return programWithBlocks(
+        "lit",
+        {IBlockInfo{0, "Constants", {{"mainColor", gfx::Type::FLOAT4, 1}, {"tiling", gfx::Type::FLOAT2, 1}},
+                    gfx::ShaderStageFlagBit::FRAGMENT, {}}},
+        {ISamplerTextureInfo{1, "mainTexture", gfx::Type::SAMPLER2D, 2, gfx::ShaderStageFlagBit::FRAGMENT, {}}});
+}
+inline IShaderInfo shadowProgram() {
+    return programWithBlocks(
+        "shadow", {IBlockInfo{0, "Shadow", {{"bias", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::VERTEX, {}}});
+}
+
 // A pass of the program, in the phase when one is named, blending its one target when `blends`.
 inline IPassInfoFull passOf(const std::string &program, const char *phase = nullptr, bool blends = false) {
     IPassInfoFull pass;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,9 +9,11 @@
 #include "scene/Ambient.h"
 #include "scene/FrameTestSupport.h"
 #include "scene/Fog.h"
+#include "scene/Octree.h"
 #include "scene/PostSettings.h"
 #include "scene/Root.h"
 #include "scene/RootWithPipelineTest.h"
+#include "scene/Shadows.h"
 
 namespace qz::scene {
 namespace {
@@ -34,6 +37,13 @@ protected:
         return it == pipeline->getMacros().end() ? MacroValue() : it->second;
     }
     pipeline::PipelineSceneData *data() { return pipeline->getPipelineSceneData(); }
+    // A new record activated into `runtime`.
+    template <typename Record, typename Runtime>
+    IntrusivePtr<Record> activated(Runtime *runtime) {
+        IntrusivePtr<Record> record(new Record());
+        record->activate(runtime);
+        return record;
+    }
 };
 
 TEST_F(SceneSettingsTest, FogWritesItsMacrosAndNotifiesOnlyWhenActivated) {
@@ -164,6 +174,69 @@ TEST_F(SceneSettingsTest, RecordsAreDetachedWhenTheirRuntimeObjectsGo) {
     skin->setBlurRadius(0.2F);
     post->setToneMappingType(1);
     EXPECT_FLOAT_EQ(fog->getFogDensity(), 0.5F);
+}
+
+// A record's switch passes a new value on to its runtime object and leaves the object alone when the value is the
+// record's already, even where the object was changed behind the record's back.
+TEST_F(SceneSettingsTest, RecordSwitchesPassOnOnlyANewValue) {
+    IntrusivePtr<FogInfo> fog = activated<FogInfo>(data()->getFog());
+    IntrusivePtr<SkinInfo> skin = activated<SkinInfo>(data()->getSkin());
+    IntrusivePtr<ShadowsInfo> shadows = activated<ShadowsInfo>(data()->getShadows());
+    IntrusivePtr<OctreeInfo> octree = activated<OctreeInfo>(data()->getOctree());
+    struct Case {
+        const char *name;
+        bool recordValue;
+        std::function<void(bool)> setRecord, setRuntime;
+        std::function<bool()> runtime;
+    };
+    const Case cases[] = {
+        {"fog accurate", fog->isAccurate(), [&](bool v) { fog->setAccurate(v); },
+         [&](bool v) { data()->getFog()->setAccurateDirect(v); }, [&] { return data()->getFog()->isAccurate(); }},
+        {"skin enabled", skin->isEnabled(), [&](bool v) { skin->setEnabled(v); },
+         [&](bool v) { data()->getSkin()->enabled = v; }, [&] { return data()->getSkin()->enabled; }},
+        {"shadows enabled", shadows->isEnabled(), [&](bool v) { shadows->setEnabled(v); },
+         [&](bool v) { data()->getShadows()->setEnabledDirect(v); },
+         [&] { return data()->getShadows()->isEnabled(); }},
+        {"octree enabled", octree->isEnabled(), [&](bool v) { octree->setEnabled(v); },
+         [&](bool v) { data()->getOctree()->setEnabled(v); }, [&] { return data()->getOctree()->isEnabled(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setRuntime(!c.recordValue);
+        c.setRecord(c.recordValue); // the record's value already: not passed on
+        EXPECT_EQ(c.runtime(), !c.recordValue);
+        c.setRecord(!c.recordValue);
+        c.setRecord(c.recordValue); // a change each time: both passed on
+        EXPECT_EQ(c.runtime(), c.recordValue);
+    }
+}
+
+// In LDR mode each of the ambient record's values writes the LDR member of the record and of its runtime object,
+// and leaves both HDR members as they were.
+TEST_F(SceneSettingsTest, AmbientRecordWritesTheModesMemberThrough) {
+    Ambient &ambient = *data()->getAmbient();
+    IntrusivePtr<AmbientInfo> info = activated<AmbientInfo>(&ambient);
+    data()->setHDR(false);
+    const Vec4 value(0.1F, 0.2F, 0.3F, 0.4F);
+    info->setSkyColor(value);
+    info->setGroundAlbedo(value);
+    info->setSkyIllum(7.0F);
+    const Vec4 initialSky(0.2F, 0.5F, 0.8F, 1.0F);
+    const Vec4 initialGround(0.2F, 0.2F, 0.2F, 1.0F);
+    EXPECT_EQ(info->skyColorLDR, value);
+    EXPECT_EQ(ambient.skyColorLDR, value);
+    EXPECT_EQ(info->skyColorHDR, initialSky);
+    EXPECT_EQ(ambient.skyColorHDR, initialSky);
+    EXPECT_EQ(info->groundAlbedoLDR, value);
+    EXPECT_EQ(ambient.groundAlbedoLDR, value);
+    EXPECT_EQ(info->groundAlbedoHDR, initialGround);
+    EXPECT_EQ(ambient.groundAlbedoHDR, initialGround);
+    EXPECT_FLOAT_EQ(info->skyIllumLDR, 7.0F);
+    EXPECT_FLOAT_EQ(ambient.skyIllumLDR, 7.0F);
+    EXPECT_FLOAT_EQ(info->skyIllumHDR, 20000.0F);
+    EXPECT_FLOAT_EQ(ambient.skyIllumHDR, 20000.0F);
+    EXPECT_EQ(info->getSkyColor(), value);
+    EXPECT_EQ(ambient.getGroundAlbedo(), value);
 }
 
 } // namespace

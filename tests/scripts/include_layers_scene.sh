@@ -17,8 +17,8 @@ put renderer/pipeline/SceneCulling.cpp '#include "scene/Model.h"'
 put renderer/pipeline/forward/Stage.cpp 'namespace qz::scene { class Camera; }'
 put renderer/pipeline/forward/Reader.cpp '#include "scene/Camera.h"'
 put renderer/pipeline/deferred/Relative.cpp '#include "../../../scene/Model.h"'
-put renderer/pipeline/RenderQueue.cpp '#include "renderer/pipeline/RenderQueue.h"'
-put renderer/pipeline/RenderQueue.h '#pragma once'
+put renderer/pipeline/PipelineUBO.cpp '#include "renderer/pipeline/PipelineUBO.h"'
+put renderer/pipeline/PipelineUBO.h '#pragma once'
 put 2d/Batcher.cpp '#include "scene/Camera.h"'
 out="$(python3 "$check" --source "$work/native" 2>&1)"
 status=$?
@@ -28,7 +28,7 @@ expect() { # "yes"/"no", line
 }
 expect yes "FAIL pipeline file reads the scene: renderer/pipeline/forward/Reader.cpp includes scene/Camera.h"
 expect yes "FAIL pipeline file reads the scene: renderer/pipeline/deferred/Relative.cpp includes scene/Model.h"
-expect yes "FAIL renderer/pipeline/RenderQueue.cpp includes no scene header any more: take it off STILL_READING_SCENE"
+expect yes "FAIL renderer/pipeline/PipelineUBO.cpp includes no scene header any more: take it off STILL_READING_SCENE"
 if [ "$(printf '%s\n' "$out" | grep -c '^FAIL')" -ne 3 ]; then
   echo "FAIL other lines reported:"
   printf '%s\n' "$out"

@@ -491,6 +491,18 @@ void runOnASmallDisk(const std::string &child) {
     fs::remove_all(pattern);
 }
 
+// Room made on the full disk: 130 frames of flushes write every change that waited, with no error said, and the
+// store is closed and opened again.
+void makeRoomAndReopen(const fs::path &filler, const std::string &dbPath) {
+    fs::remove(filler);
+    testing::internal::CaptureStdout();
+    for (int frame = 0; frame < 130; ++frame) qz::localStorageFlush();
+    qz::localStorageFree();
+    const std::string afterRoom = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(afterRoom.find("Error"), std::string::npos) << afterRoom;
+    qz::localStorageInit(dbPath);
+}
+
 TEST(LocalStorageFullDisk, NothingReportedIsLostAndTheStoreNeitherStallsNorFloods) {
     runOnASmallDisk("LocalStorageFullDisk.ChildOnAFullDisk");
 }
@@ -559,13 +571,7 @@ TEST(LocalStorageFullDisk, ChildOnAFullDisk) {
         << bounded;
 
     // Room made: the next tries write everything, and the store reopened holds it.
-    fs::remove(filler);
-    testing::internal::CaptureStdout();
-    for (int frame = 0; frame < 130; ++frame) qz::localStorageFlush();
-    qz::localStorageFree();
-    const std::string afterRoom = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(afterRoom.find("Error"), std::string::npos) << afterRoom;
-    qz::localStorageInit(dbPath);
+    makeRoomAndReopen(filler, dbPath);
     for (int i = 0; i < kValues; ++i) {
         const std::string expected = i == 5 ? "<missing>" : i == 7 ? "replaced" : valueOf(i);
         ASSERT_EQ(readItem("k" + std::to_string(i)), expected) << i;
@@ -651,13 +657,7 @@ TEST(LocalStorageFullDisk, ChildRestartsOnAFullDisk) {
     }
 
     // Room made: what the restarted store read from the files left behind reaches the database.
-    fs::remove(filler);
-    testing::internal::CaptureStdout();
-    for (int frame = 0; frame < 130; ++frame) qz::localStorageFlush();
-    qz::localStorageFree();
-    const std::string afterRoom = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(afterRoom.find("Error"), std::string::npos) << afterRoom;
-    qz::localStorageInit(dbPath);
+    makeRoomAndReopen(filler, dbPath);
     size_t kept = 0;
     for (int i = 0; i < kValues; ++i) kept += readItem("k" + std::to_string(i)) == valueOf(i) ? 1 : 0;
     EXPECT_EQ(kept, kValues - missing.size());

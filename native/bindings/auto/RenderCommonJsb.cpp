@@ -97,61 +97,66 @@ bool readBytes(se::Object *object, const char *name, std::vector<uint8_t> &field
     return false;
 }
 
+// The counters of the sub-resources a pair covers, and those of its target's first one.
 template <typename Pair>
-bool readTargetFields(se::Object *object, Pair &pair) {
+void readSlices(se::Object *object, Pair &pair) {
     readCounter(object, "mipLevels", pair.mipLevels);
     readCounter(object, "numSlices", pair.numSlices);
+}
+template <typename Pair>
+void readTargetSlices(se::Object *object, Pair &pair) {
     readCounter(object, "targetMostDetailedMip", pair.targetMostDetailedMip);
     readCounter(object, "targetFirstSlice", pair.targetFirstSlice);
     readCounter(object, "targetPlaneSlice", pair.targetPlaneSlice);
-    return true;
+}
+template <typename Pair>
+void readTargetFields(se::Object *object, Pair &pair) {
+    readSlices(object, pair);
+    readTargetSlices(object, pair);
+}
+
+// A pair's source: a resource's name, or the bytes an upload writes.
+bool readSource(se::Object *object, PmrString &field) { return readName(object, "source", field); }
+bool readSource(se::Object *object, std::vector<uint8_t> &field) { return readBytes(object, "source", field); }
+
+// A pair from a plain object: its source and target, then what `fields` reads. A source or target that does not
+// convert fails the pair; the other fields are read all the same. Anything but an object is the message `message`.
+template <typename Pair, typename Fields>
+bool readPair(const se::Value &from, Pair *to, const char *message, Fields fields, int line = __builtin_LINE()) {
+    if (!from.isObject()) return rejected(line, message);
+    se::Object *object = from.asObject();
+    bool ok = readSource(object, to->source);
+    ok = readName(object, "target", to->target) && ok;
+    fields(object, *to);
+    return ok;
 }
 
 } // namespace
 
 bool sevalue_to_native(const se::Value &from, CopyPair *to, se::Object * /*ctx*/) {
-    if (!from.isObject()) return rejected(__LINE__, " Convert parameter to CopyPair failed !");
-    se::Object *object = from.asObject();
-    bool ok = readName(object, "source", to->source);
-    ok = readName(object, "target", to->target) && ok;
-    readCounter(object, "mipLevels", to->mipLevels);
-    readCounter(object, "numSlices", to->numSlices);
-    readCounter(object, "sourceMostDetailedMip", to->sourceMostDetailedMip);
-    readCounter(object, "sourceFirstSlice", to->sourceFirstSlice);
-    readCounter(object, "sourcePlaneSlice", to->sourcePlaneSlice);
-    readCounter(object, "targetMostDetailedMip", to->targetMostDetailedMip);
-    readCounter(object, "targetFirstSlice", to->targetFirstSlice);
-    readCounter(object, "targetPlaneSlice", to->targetPlaneSlice);
-    return ok;
+    return readPair(from, to, " Convert parameter to CopyPair failed !", [](se::Object *object, CopyPair &pair) {
+        readSlices(object, pair);
+        readCounter(object, "sourceMostDetailedMip", pair.sourceMostDetailedMip);
+        readCounter(object, "sourceFirstSlice", pair.sourceFirstSlice);
+        readCounter(object, "sourcePlaneSlice", pair.sourcePlaneSlice);
+        readTargetSlices(object, pair);
+    });
 }
 
 bool sevalue_to_native(const se::Value &from, MovePair *to, se::Object * /*ctx*/) {
-    if (!from.isObject()) return rejected(__LINE__, " Convert parameter to MovePair failed !");
-    se::Object *object = from.asObject();
-    bool ok = readName(object, "source", to->source);
-    ok = readName(object, "target", to->target) && ok;
-    readTargetFields(object, *to);
-    return ok;
+    return readPair(from, to, " Convert parameter to MovePair failed !", &readTargetFields<MovePair>);
 }
 
 bool sevalue_to_native(const se::Value &from, UploadPair *to, se::Object * /*ctx*/) {
-    if (!from.isObject()) return rejected(__LINE__, " Convert parameter to UploadPair failed !");
-    se::Object *object = from.asObject();
-    bool ok = readBytes(object, "source", to->source);
-    ok = readName(object, "target", to->target) && ok;
-    readTargetFields(object, *to);
-    return ok;
+    return readPair(from, to, " Convert parameter to UploadPair failed !", &readTargetFields<UploadPair>);
 }
 
 bool sevalue_to_native(const se::Value &from, ResolvePair *to, se::Object * /*ctx*/) {
-    if (!from.isObject()) return rejected(__LINE__, " Convert parameter to ResolvePair failed !");
-    se::Object *object = from.asObject();
-    bool ok = readName(object, "source", to->source);
-    ok = readName(object, "target", to->target) && ok;
-    readCounter(object, "resolveFlags", to->resolveFlags);
-    readCounter(object, "mode", to->mode);
-    readCounter(object, "mode1", to->mode1);
-    return ok;
+    return readPair(from, to, " Convert parameter to ResolvePair failed !", [](se::Object *object, ResolvePair &pair) {
+        readCounter(object, "resolveFlags", pair.resolveFlags);
+        readCounter(object, "mode", pair.mode);
+        readCounter(object, "mode1", pair.mode1);
+    });
 }
 
 void lightInfoFromFields(const se::Value (&v)[4], uint32_t present, LightInfo *to) {

@@ -23,38 +23,33 @@ namespace {
 constexpr Row kPropertyInfoNew = JSB_NEW_ANY(qz::IPropertyInfo);
 
 // The state infos exchange with device state records converted from the argument into a fresh device record
-// (the device's defaults where the argument says nothing); what an assign writes stays in that temporary.
+// (the device's defaults where the argument says nothing); what an assign writes stays in that temporary. A state
+// info's rows are its fields and that pair of members.
+#define QZ_STATE_INFO_ROWS_(Info, DeviceRecord)                                                                      \
+    constexpr Row k##Info##Members[] = {                                                                            \
+        JSB_METHOD(fromGFX##DeviceRecord, &qz::Info::fromGFX##DeviceRecord),                                        \
+        JSB_METHOD(assignToGFX##DeviceRecord, &qz::Info::assignToGFX##DeviceRecord),                                \
+    };                                                                                                              \
+    constexpr auto k##Info##Rows = joinRows(recordRows<qz::Info>, k##Info##Members)
+
 /// Makes a rasterizer state record whose every field is unset, so that it overrides nothing.
 constexpr Row kRasterizerStateInfoNew = JSB_NEW_ANY(qz::RasterizerStateInfo);
-constexpr Row kRasterizerStateInfoMembers[] = {
-    /// Sets every field from a device rasterizer state record.
-    JSB_METHOD(fromGFXRasterizerState, &qz::RasterizerStateInfo::fromGFXRasterizerState),
-    /// Writes the set fields into a device rasterizer state record made from the argument; the argument is not changed.
-    JSB_METHOD(assignToGFXRasterizerState, &qz::RasterizerStateInfo::assignToGFXRasterizerState),
-};
-constexpr auto kRasterizerStateInfoRows =
-    joinRows(recordRows<qz::RasterizerStateInfo>, kRasterizerStateInfoMembers);
+/// fromGFXRasterizerState: Sets every field from a device rasterizer state record.
+/// assignToGFXRasterizerState: Writes the set fields into a device record copied from the argument (left unchanged).
+QZ_STATE_INFO_ROWS_(RasterizerStateInfo, RasterizerState);
 
 /// Makes a depth-stencil state record whose every field is unset, so that it overrides nothing.
 constexpr Row kDepthStencilStateInfoNew = JSB_NEW_ANY(qz::DepthStencilStateInfo);
-constexpr Row kDepthStencilStateInfoMembers[] = {
-    /// Sets every field from a device depth-stencil state record.
-    JSB_METHOD(fromGFXDepthStencilState, &qz::DepthStencilStateInfo::fromGFXDepthStencilState),
-    /// Writes the set fields into a device depth-stencil record made from the argument; the argument is not changed.
-    JSB_METHOD(assignToGFXDepthStencilState, &qz::DepthStencilStateInfo::assignToGFXDepthStencilState),
-};
-constexpr auto kDepthStencilStateInfoRows =
-    joinRows(recordRows<qz::DepthStencilStateInfo>, kDepthStencilStateInfoMembers);
+/// fromGFXDepthStencilState: Sets every field from a device depth-stencil state record.
+/// assignToGFXDepthStencilState: Writes the set fields into a device record copied from the argument (left unchanged).
+QZ_STATE_INFO_ROWS_(DepthStencilStateInfo, DepthStencilState);
 
 /// Makes a blend target record whose every field is unset, so that it overrides nothing.
 constexpr Row kBlendTargetInfoNew = JSB_NEW_ANY(qz::BlendTargetInfo);
-constexpr Row kBlendTargetInfoMembers[] = {
-    /// Sets every field from a device blend target record.
-    JSB_METHOD(fromGFXBlendTarget, &qz::BlendTargetInfo::fromGFXBlendTarget),
-    /// Writes the set fields into a device blend target record made from the argument; the argument is not changed.
-    JSB_METHOD(assignToGFXBlendTarget, &qz::BlendTargetInfo::assignToGFXBlendTarget),
-};
-constexpr auto kBlendTargetInfoRows = joinRows(recordRows<qz::BlendTargetInfo>, kBlendTargetInfoMembers);
+/// fromGFXBlendTarget: Sets every field from a device blend target record.
+/// assignToGFXBlendTarget: Writes the set fields into a device record copied from the argument (left unchanged).
+QZ_STATE_INFO_ROWS_(BlendTargetInfo, BlendTarget);
+#undef QZ_STATE_INFO_ROWS_
 
 /// Makes a blend state record whose targets and flags are unset, so that it overrides nothing.
 constexpr Row kBlendStateInfoNew = JSB_NEW_ANY(qz::BlendStateInfo);
@@ -68,24 +63,18 @@ constexpr auto kBlendStateInfoRows = joinRows(recordRows<qz::BlendStateInfo>, kB
 
 // A pass's states and a full pass, each made empty or from the other (every state but the render pass, set or
 // unset as there).
-constexpr Row kPassStatesForms[] = {
-    JSB_NEW(0, qz::IPassStates),
-    JSB_NEW(1, qz::IPassStates, const qz::IPassInfoFull &),
-};
+template <typename T, typename From>
+constexpr Row kEmptyOrFromForms[] = {JSB_NEW(0, T), JSB_NEW(1, T, const From &)};
 /// Makes a pass's state overrides: all unset, or those of a full pass info, each set or unset as there.
-constexpr Row kPassStatesNew = JSB_CONSTRUCTORS(kPassStatesForms);
+constexpr Row kPassStatesNew = JSB_CONSTRUCTORS((kEmptyOrFromForms<qz::IPassStates, qz::IPassInfoFull>));
 constexpr Row kPassStatesMembers[] = {
     /// Takes every state field the given pass info sets, except its render pass; the others stay.
     JSB_METHOD(overrides, &qz::IPassStates::overrides),
 };
 constexpr auto kPassStatesRows = joinRows(recordRows<qz::IPassStates>, kPassStatesMembers);
 
-constexpr Row kPassInfoFullForms[] = {
-    JSB_NEW(0, qz::IPassInfoFull),
-    JSB_NEW(1, qz::IPassInfoFull, const qz::IPassStates &),
-};
 /// Makes a pass info: a default one, or one with the state fields of a pass states record.
-constexpr Row kPassInfoFullNew = JSB_CONSTRUCTORS(kPassInfoFullForms);
+constexpr Row kPassInfoFullNew = JSB_CONSTRUCTORS((kEmptyOrFromForms<qz::IPassInfoFull, qz::IPassStates>));
 
 /// Makes an empty technique record, without passes.
 constexpr Row kTechniqueInfoNew = JSB_NEW_ANY(qz::ITechniqueInfo);

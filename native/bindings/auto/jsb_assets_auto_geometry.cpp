@@ -102,7 +102,7 @@ constexpr Row kSubMeshForms[] = {
 constexpr Row kRenderingSubMeshNew = JSB_CONSTRUCTORS(kSubMeshForms);
 constexpr Row kRenderingSubMeshRows[] = {
     /// The mesh the sub-mesh belongs to, or null; the sub-mesh's script object keeps the mesh's alive.
-    subMeshMeshRow(__LINE__),
+    JSB_WRITTEN_(subMeshMeshRow(__LINE__)),
     /// The index of the mesh's primitive this sub-mesh draws, or undefined.
     JSB_PROPERTY(subMeshIdx, &RenderingSubMesh::getSubMeshIdx, &RenderingSubMesh::setSubMeshIdx),
     /// The de-indexed copies of the vertex bundles, empty until genFlatBuffers builds them.

@@ -50,6 +50,17 @@ template <typename S, size_t N, const std::array<float, N> &Defaults>
 constexpr std::array<Row, N + 1> partialForms(int line) {
     return partialForms<S, N, Defaults>(line, std::make_index_sequence<N + 1>{});
 }
+// The constructor row over those forms, both of the row's line.
+template <typename S, size_t N, const std::array<float, N> &Defaults, int Line>
+constexpr auto kPartialForms = partialForms<S, N, Defaults>(Line);
+template <typename S, size_t N, const std::array<float, N> &Defaults, int Line>
+constexpr Row partialConstructors() {
+    return constructors(Line, kPartialForms<S, N, Defaults, Line>);
+}
+
+// A shape made with no arguments or with all of them.
+template <typename S, typename... A>
+constexpr Row kNoneOrAllForms[] = {JSB_NEW(0, S), JSB_NEW(1, S, A...)};
 
 constexpr std::array<float, 6> kLineDefaults{0, 0, 0, 0, 0, -1};
 constexpr std::array<float, 6> kRayDefaults{0, 0, 0, 0, 0, -1};
@@ -150,12 +161,8 @@ constexpr Row kShapeBaseRows[] = {
     JSB_ACCESSOR(_type, &ShapeBase::_type),
 };
 
-constexpr Row kAABBForms[] = {
-    JSB_NEW(0, AABB),
-    JSB_NEW(1, AABB, float, float, float, float, float, float),
-};
 /// Makes a box: at the origin with zero size, or from centre x, y, z and half extents x, y, z.
-constexpr Row kAABBNew = JSB_CONSTRUCTORS(kAABBForms);
+constexpr Row kAABBNew = JSB_CONSTRUCTORS((kNoneOrAllForms<AABB, float, float, float, float, float, float>));
 constexpr Row kAABBRows[] = {
     /// The centre point of the box.
     JSB_ACCESSOR_AS(center, V3, &AABB::center),
@@ -163,9 +170,8 @@ constexpr Row kAABBRows[] = {
     JSB_ACCESSOR_AS(halfExtents, V3, &AABB::halfExtents),
 };
 
-constexpr auto kLineForms = partialForms<Line, 6, kLineDefaults>(__LINE__);
 /// Makes a segment from up to six numbers, start x, y, z and end x, y, z; missing ones default to (0,0,0)-(0,0,-1).
-constexpr Row kLineNew = constructors(__LINE__, kLineForms);
+constexpr Row kLineNew = partialConstructors<Line, 6, kLineDefaults, __LINE__>();
 constexpr Row kLineRows[] = {
     /// The point the segment starts from, s.
     JSB_ACCESSOR_AS(s, V3, &Line::s),
@@ -173,12 +179,8 @@ constexpr Row kLineRows[] = {
     JSB_ACCESSOR_AS(e, V3, &Line::e),
 };
 
-constexpr Row kPlaneForms[] = {
-    JSB_NEW(0, Plane),
-    JSB_NEW(1, Plane, float, float, float, float),
-};
 /// Makes a plane: normal (0, 1, 0) at distance 0, or from normal x, y, z and distance d.
-constexpr Row kPlaneNew = JSB_CONSTRUCTORS(kPlaneForms);
+constexpr Row kPlaneNew = JSB_CONSTRUCTORS((kNoneOrAllForms<Plane, float, float, float, float>));
 constexpr Row kPlaneRows[] = {
     /// The plane's normal, kept as given; points p with n . p >= d lie on the inner side.
     JSB_ACCESSOR_AS(n, V3, &Plane::n),
@@ -186,12 +188,8 @@ constexpr Row kPlaneRows[] = {
     JSB_ACCESSOR(d, &Plane::d),
 };
 
-constexpr Row kFrustumForms[] = {
-    JSB_NEW(0, Frustum),
-    JSB_NEW(1, Frustum, Frustum),
-};
 /// Makes a frustum: eight zero vertices and six new planes, or a copy of another frustum with planes of its own.
-constexpr Row kFrustumNew = JSB_CONSTRUCTORS(kFrustumForms);
+constexpr Row kFrustumNew = JSB_CONSTRUCTORS((kNoneOrAllForms<Frustum, Frustum>));
 constexpr Row kOrthographicForms[] = {
     JSB_FORM(0, &orthographicInto),
     JSB_FORM(1, static_cast<void (Frustum::*)(float, float, float, float, const qz::Mat4 &)>(
@@ -247,9 +245,8 @@ constexpr Row withBody(Row row, Body body) {
     return row;
 }
 
-constexpr auto kSphereForms = partialForms<Sphere, 4, kSphereDefaults>(__LINE__);
 /// Makes a sphere from up to four numbers, centre x, y, z and radius; missing ones default to the origin and 1.
-constexpr Row kSphereNew = constructors(__LINE__, kSphereForms);
+constexpr Row kSphereNew = partialConstructors<Sphere, 4, kSphereDefaults, __LINE__>();
 constexpr Row kIntersectForms[] = {
     JSB_FORM(0, static_cast<bool (Sphere::*)(const Frustum &) const>(&Sphere::intersect)),
     JSB_FORM(1, static_cast<int32_t (Sphere::*)(const Plane &) const>(&Sphere::intersect)),
@@ -263,9 +260,8 @@ constexpr Row kSphereRows[] = {
     withBody(JSB_OVERLOADS(intersect, kIntersectForms), &sphereIntersect),
 };
 
-constexpr auto kTriangleForms = partialForms<Triangle, 9, kTriangleDefaults>(__LINE__);
 /// Makes a triangle from up to nine numbers, a, b and c by x, y, z; missing ones default to (0,0,0), (1,0,0), (0,1,0).
-constexpr Row kTriangleNew = constructors(__LINE__, kTriangleForms);
+constexpr Row kTriangleNew = partialConstructors<Triangle, 9, kTriangleDefaults, __LINE__>();
 constexpr Row kTriangleRows[] = {
     /// The triangle's first corner, a; (0, 0, 0) unless given.
     JSB_ACCESSOR_AS(a, V3, &Triangle::a),
@@ -275,9 +271,8 @@ constexpr Row kTriangleRows[] = {
     JSB_ACCESSOR_AS(c, V3, &Triangle::c),
 };
 
-constexpr auto kRayForms = partialForms<Ray, 6, kRayDefaults>(__LINE__);
 /// Makes a ray from up to six numbers, origin x, y, z and direction x, y, z; missing ones default to the -z axis.
-constexpr Row kRayNew = constructors(__LINE__, kRayForms);
+constexpr Row kRayNew = partialConstructors<Ray, 6, kRayDefaults, __LINE__>();
 constexpr Row kRayRows[] = {
     /// The point the ray starts from.
     JSB_ACCESSOR_AS(o, V3, &Ray::o),

@@ -65,27 +65,32 @@ gfx::GFXObject *gfxPartOf(const se::Object *object, bool *foreign) {
     return nullptr;
 }
 
+bool failArguments(const Row &r) {
+    reportArguments(r);
+    return false;
+}
+
+// A member of the base object: `answer(part, result)` on the receiver's GFXObject part. A foreign receiver fails
+// with the argument lines; a retired one writes its message.
+template <typename Answer>
+bool onGfxPart(se::CallState &s, const Row &r, Answer answer) {
+    bool foreign = false;
+    gfx::GFXObject *self = gfxPartOf(s.thisObject(), &foreign);
+    if (foreign) return failArguments(r);
+    if (!self) return !reportRetired(s, r);
+    return answer(*self, s.rval());
+}
 template <uint32_t (gfx::GFXObject::*Get)() const>
 bool gfxNumberGetter(se::CallState &s, const Row &r) {
-    bool foreign = false;
-    gfx::GFXObject *self = gfxPartOf(s.thisObject(), &foreign);
-    if (foreign) {
-        reportArguments(r);
-        return false;
-    }
-    if (!self) return !reportRetired(s, r);
-    s.rval().assignUint32((self->*Get)());
-    return true;
+    return onGfxPart(s, r, [](gfx::GFXObject &self, se::Value &out) {
+        out.assignUint32((self.*Get)());
+        return true;
+    });
 }
 bool gfxObjectTypeGetter(se::CallState &s, const Row &r) {
-    bool foreign = false;
-    gfx::GFXObject *self = gfxPartOf(s.thisObject(), &foreign);
-    if (foreign) {
-        reportArguments(r);
-        return false;
-    }
-    if (!self) return !reportRetired(s, r);
-    return Conv<gfx::ObjectType>::to(self->getObjectType(), s.rval());
+    return onGfxPart(s, r, [](gfx::GFXObject &self, se::Value &out) {
+        return Conv<gfx::ObjectType>::to(self.getObjectType(), out);
+    });
 }
 
 // ---- the device's end ------------------------------------------------------------------------------------------
@@ -120,10 +125,7 @@ bool gfxGetObjectID(se::CallState &s, const Row &r) {
     bool foreign = !arg.isNullOrUndefined() && !arg.isObject();
     gfx::GFXObject *object = nullptr;
     if (arg.isObject()) object = gfxPartOf(arg.asObject(), &foreign);
-    if (foreign) {
-        reportArguments(r);
-        return false;
-    }
+    if (foreign) return failArguments(r);
     s.rval().assignUint32(gfx::GFXObject::getObjectID(object));
     return true;
 }
@@ -141,21 +143,12 @@ bool listForm(se::CallState &s, const Row &r) {
     C *self = thisOf<C>(s, r, Half::Main, &ok);
     if (!self) return ok;
     std::vector<T *> list;
-    if (!Conv<std::vector<T *>>::from(s.args()[0], list)) {
-        reportArguments(r);
-        return false;
-    }
+    if (!Conv<std::vector<T *>>::from(s.args()[0], list)) return failArguments(r);
     auto count = static_cast<uint32_t>(list.size());
     if (s.argc() == 2) Conv<uint32_t>::from(s.args()[1], count);
-    if (count > list.size()) {
-        reportArguments(r);
-        return false;
-    }
+    if (count > list.size()) return failArguments(r);
     for (uint32_t i = 0; i < count; ++i) {
-        if (!list[i]) {
-            reportArguments(r);
-            return false;
-        }
+        if (!list[i]) return failArguments(r);
     }
     (self->*Call)(count ? list.data() : nullptr, count);
     return true;
@@ -168,10 +161,7 @@ bool drawAssembler(se::CallState &s, const Row &r) {
     CB *self = thisOf<CB>(s, r, Half::Main, &ok);
     if (!self) return ok;
     gfx::InputAssembler *ia = nullptr;
-    if (!Conv<gfx::InputAssembler *>::from(s.args()[0], ia) || !ia) {
-        reportArguments(r);
-        return false;
-    }
+    if (!Conv<gfx::InputAssembler *>::from(s.args()[0], ia) || !ia) return failArguments(r);
     self->draw(ia->getDrawInfo());
     return true;
 }
@@ -228,11 +218,6 @@ uint32_t barrierHash(B *b) {
 
 
 // ---- command-buffer members with several forms or checks of their own -----------------------------------------
-
-bool failArguments(const Row &r) {
-    reportArguments(r);
-    return false;
-}
 
 // beginRenderPass(renderPass, framebuffer, area, colours, depth, stencil[, secondaries[, secondaryCount]]): the
 // colours are an array of Color or one Color; the render pass reads one clear colour per colour attachment, so a
@@ -321,24 +306,31 @@ bool oneRegion(const se::Value &v, Region &region, const Region *&regions, uint3
     return count <= (regions ? 1U : 0U);
 }
 
+// The arguments a texture-to-texture command starts with: source, destination, one region for a list, its count.
+template <typename Region>
+struct TextureRegions {
+    gfx::Texture *src{nullptr};
+    gfx::Texture *dst{nullptr};
+    Region region;
+    const Region *regions{nullptr};
+    uint32_t count{0};
+};
+template <typename Region>
+bool textureRegionsOf(const se::ValueArray &a, TextureRegions<Region> &t) {
+    Conv<uint32_t>::from(a[3], t.count);
+    return Conv<gfx::Texture *>::from(a[0], t.src) && Conv<gfx::Texture *>::from(a[1], t.dst) &&
+           oneRegion(a[2], t.region, t.regions, t.count);
+}
+
 bool blitTextureOne(se::CallState &s, const Row &r) {
     bool ok = true;
     CB *self = thisOf<CB>(s, r, Half::Main, &ok);
     if (!self) return ok;
-    const se::ValueArray &a = s.args();
-    gfx::Texture *src = nullptr;
-    gfx::Texture *dst = nullptr;
-    gfx::TextureBlit region;
-    const gfx::TextureBlit *regions = nullptr;
-    uint32_t count = 0;
+    TextureRegions<gfx::TextureBlit> t;
     gfx::Filter filter{};
-    Conv<uint32_t>::from(a[3], count);
-    Conv<gfx::Filter>::from(a[4], filter);
-    if (!Conv<gfx::Texture *>::from(a[0], src) || !Conv<gfx::Texture *>::from(a[1], dst) ||
-        !oneRegion(a[2], region, regions, count)) {
-        return failArguments(r);
-    }
-    self->blitTexture(src, dst, regions, count, filter);
+    Conv<gfx::Filter>::from(s.args()[4], filter);
+    if (!textureRegionsOf(s.args(), t)) return failArguments(r);
+    self->blitTexture(t.src, t.dst, t.regions, t.count, filter);
     return true;
 }
 
@@ -347,18 +339,9 @@ bool copyTextureBody(se::CallState &s, const Row &r) {
     bool ok = true;
     CB *self = thisOf<CB>(s, r, Half::Main, &ok);
     if (!self) return ok;
-    const se::ValueArray &a = s.args();
-    gfx::Texture *src = nullptr;
-    gfx::Texture *dst = nullptr;
-    gfx::TextureCopy region;
-    const gfx::TextureCopy *regions = nullptr;
-    uint32_t count = 0;
-    Conv<uint32_t>::from(a[3], count);
-    if (!Conv<gfx::Texture *>::from(a[0], src) || !Conv<gfx::Texture *>::from(a[1], dst) ||
-        !oneRegion(a[2], region, regions, count)) {
-        return failArguments(r);
-    }
-    self->copyTexture(src, dst, regions, count);
+    TextureRegions<gfx::TextureCopy> t;
+    if (!textureRegionsOf(s.args(), t)) return failArguments(r);
+    self->copyTexture(t.src, t.dst, t.regions, t.count);
     return true;
 }
 

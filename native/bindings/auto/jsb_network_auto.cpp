@@ -1,5 +1,6 @@
 #include "bindings/kit/jsb_kit_tables.h"
 #include "bindings/auto/jsb_network_auto.h"
+#include "bindings/auto/jsb_network_records.h"
 
 #include <array>
 #include <vector>

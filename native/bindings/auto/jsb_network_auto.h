@@ -1,15 +1,6 @@
 #pragma once
 
-#include <map>
-#include <string>
-#include <tuple>
-
-#include "bindings/kit/jsb_kit.h"
-#include "network/Downloader.h"
-
-namespace se {
-class Object;
-}
+#include "bindings/kit/jsb_kit_fwd.h"
 
 // Registration callback 7: the downloader and its two records as "Downloader", "DownloadTask" and
 // "DownloaderHints" on `jsb`.
@@ -18,39 +9,3 @@ bool register_all_network(se::Object *global);
 namespace jsb {
 kit::Unit &networkUnit();
 } // namespace jsb
-
-namespace jsb::kit {
-
-// A task's header from script: an object whose own properties are merged in (strings as they are, numbers in
-// their text form, any other kind as the empty string); anything but an object fails. To script, a new plain
-// object with one string property per entry.
-struct HeaderMap {};
-template <>
-struct Conv<HeaderMap> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) {
-        f.text(f.isResult() ? "plain object of strings (a new copy)"
-                            : "object whose own properties are merged in (strings; numbers as their text)");
-    }
-    static bool from(const se::Value &v, std::map<std::string, std::string> &out);
-    static bool to(const std::map<std::string, std::string> &value, se::Value &out);
-};
-
-} // namespace jsb::kit
-
-// A task reaches script callbacks as a new plain object with its three texts (never its header).
-template <>
-struct jsb::kit::Record<qz::network::DownloadTask> : jsb::kit::RecordTraits<qz::network::DownloadTask> {
-    static constexpr bool plain = true;
-    static constexpr auto fields =
-        std::make_tuple(JSB_FIELD(identifier), JSB_FIELD(requestURL), JSB_FIELD(storagePath));
-};
-
-// Hints from a "DownloaderHints" (copied whole) or a plain object, whose missing, undefined or null properties
-// keep the defaults.
-template <>
-struct jsb::kit::Record<qz::network::DownloaderHints> : jsb::kit::RecordTraits<qz::network::DownloaderHints> {
-    static constexpr const char *name = "DownloaderHints";
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(countOfMaxProcessingTasks), JSB_FIELD(timeoutInSeconds),
-                                                   JSB_FIELD(tempFileNameSuffix));
-};

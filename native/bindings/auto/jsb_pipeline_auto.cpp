@@ -259,8 +259,4 @@ constinit Unit g_unit{kUnit, "nr", "qz_pipeline", kClasses};
 } // namespace
 } // namespace jsb::kit
 
-namespace jsb {
-kit::Unit &pipelineUnit() { return kit::g_unit; }
-} // namespace jsb
-
-bool registerPipelineBindings(se::Object *global) { return jsb::pipelineUnit().registerForThisBoot(global); }
+JSB_UNIT_ENTRY(pipelineUnit, registerPipelineBindings)

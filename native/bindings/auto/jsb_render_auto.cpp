@@ -139,7 +139,7 @@ namespace jsb {
 kit::Unit &renderUnit() { return kit::g_unit; }
 } // namespace jsb
 
-bool registerRenderBindings(se::Object *global) {
+bool register_all_render(se::Object *global) {
     // A pipeline about to be deleted takes its script objects with it: their members then do nothing.
     jsb::render_native::detachViewsOfReleasedPipelines();
     if (se::ScriptEngine *engine = se::ScriptEngine::instance()) engine->queueBeforeCleanupHook(&jsb::kit::releaseBuilderSlots);

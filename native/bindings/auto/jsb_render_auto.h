@@ -4,9 +4,7 @@
 
 // Module registration callback of the custom pipeline: its factory, rendering module, pipeline and the builders a
 // script describes each frame with, under the "render" object.
-bool registerRenderBindings(se::Object *global);
-// The name the module list calls it by.
-inline bool register_all_render(se::Object *global) { return registerRenderBindings(global); }
+bool register_all_render(se::Object *global);
 
 namespace jsb {
 // The render unit's class table and what its registration stored (for tests).

@@ -305,12 +305,9 @@ se::ScriptClass *passClass() { return g_unit.classNamed("Pass"); }
 } // namespace jsb::kit
 
 namespace jsb {
-kit::Unit &sceneUnit() { return kit::g_unit; }
 bool macroPatchesFromScript(const se::Value &value, std::vector<qz::scene::IMacroPatch> &out) {
     return kit::Conv<std::vector<qz::scene::IMacroPatch>>::from(value, out);
 }
 } // namespace jsb
 
-bool register_all_scene(se::Object *global) {
-    return jsb::sceneUnit().registerForThisBoot(global);
-}
+JSB_UNIT_ENTRY(sceneUnit, register_all_scene)

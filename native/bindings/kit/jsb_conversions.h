@@ -325,6 +325,18 @@ inline constexpr bool kWholeVector = false;
 template <>
 inline constexpr bool kWholeVector<qz::Value> = true;
 
+// The element-by-element part of reading and writing vectors, compiled once in the kit for every element type:
+// a vector is reached through the thunks its element type makes.
+struct VectorAccess {
+    void (*resize)(void *vector, uint32_t length);
+    bool (*readAt)(const se::Value &v, void *vector, uint32_t i);
+    const char *(*elementName)();
+    bool whole; // kWholeVector of the element type
+};
+bool readVector(const se::Value &v, void *vector, const VectorAccess &access);
+bool writeVector(const void *vector, size_t size, bool (*writeAt)(const void *vector, size_t i, se::Value &out),
+                 se::Value &out);
+
 // Arrays, read into the vector as it stands: undefined and null empty it; an array (a proxy is read through its
 // target) sets its length and converts each element over the one at its index, so that a record element keeps
 // what the script element leaves out; an element that fails is logged and the reading goes on (a whole vector,
@@ -337,56 +349,19 @@ struct Conv<std::vector<E>> {
         f.text("array of ");
         scriptFormOf<E>(f);
     }
-    static bool from(const se::Value &v, std::vector<E> &out) {
-        if (v.isNullOrUndefined()) {
-            out.clear();
-            return true;
-        }
-        if (!v.isObject()) {
-            qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[warn] failed to convert to qzstd::vector\n");
-            return false;
-        }
-        se::Object *array = v.asObject();
-        se::Object *target = nullptr;
-        if (array->isProxy()) {
-            target = se::Object::proxyTarget(array);
-            if (target) array = target;
-        }
-        bool ok = true;
-        uint32_t length = 0;
-        if (!readArrayLength(array, &length)) {
-            qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[warn] failed to convert to qzstd::vector\n");
-            ok = false;
-        } else {
-            out.resize(length);
-            se::Value element;
-            for (uint32_t i = 0; i < length; ++i) {
-                array->elementAt(i, &element);
-                if (!Conv<E>::from(element, out[i])) {
-                    qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "vector %s convert error at %d\n",
-                                         ElementName<E>::get(), static_cast<int>(i));
-                    if constexpr (kWholeVector<E>) ok = false;
-                }
-            }
-        }
-        if (target) se::dropReference(target);
-        return ok;
-    }
+    static bool from(const se::Value &v, std::vector<E> &out) { return readVector(v, &out, kAccess); }
     static bool to(const std::vector<E> &value, se::Value &out) {
-        se::Object *array = se::Object::newArray(static_cast<uint32_t>(value.size()));
-        if (!array) return false;
-        // Rooted while it is filled: converting an element allocates, and an allocation may collect.
-        se::Value keep(array, true);
-        se::dropReference(array);
-        se::Value element;
-        bool ok = true;
-        for (size_t i = 0; i < value.size(); ++i) {
-            ok = Conv<E>::to(value[i], element) && ok;
-            array->setElementAt(static_cast<uint32_t>(i), element);
-        }
-        out.assignObject(array);
-        return ok;
+        return writeVector(&value, value.size(), &writeAt, out);
     }
+    // What the loops reach a vector of E through.
+    static void resize(void *vector, uint32_t length) { static_cast<std::vector<E> *>(vector)->resize(length); }
+    static bool readAt(const se::Value &v, void *vector, uint32_t i) {
+        return Conv<E>::from(v, (*static_cast<std::vector<E> *>(vector))[i]);
+    }
+    static bool writeAt(const void *vector, size_t i, se::Value &out) {
+        return Conv<E>::to((*static_cast<const std::vector<E> *>(vector))[i], out);
+    }
+    static constexpr VectorAccess kAccess{&resize, &readAt, &ElementName<E>::get, kWholeVector<E>};
 };
 
 // Fixed-size arrays (a tetrahedron's four neighbours): to script a new array; from script an array with at least

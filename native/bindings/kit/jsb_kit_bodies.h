@@ -513,37 +513,62 @@ struct Conv<HeldBuffer> {
     }
 };
 
-template <typename T, typename Tag>
-bool fieldGet(se::CallState &s, const Row &r, const FieldInvoker<T> &m) {
-    bool ok = true;
-    void *self = nativeThisOf(s, r, Half::Main, m.self, &ok);
-    if (!self) return ok;
-    T &field = *m.at(r.target, self);
-    if constexpr (requires { ConvOf<Tag, T>::show(field, s.rval(), s.thisObject()); }) {
-        // A converter that decides itself what of the field it shows as views (an optional record, a map of
-        // records), given the field and its owner's script object, which its views keep alive.
-        if (!ConvOf<Tag, T>::show(field, s.rval(), s.thisObject())) {
-            reportArguments(r);
-            return false;
-        }
-        return true;
-    } else if constexpr (isView<Tag, T>()) {
-        return storeView<T>(s, r, &field);
+// The type-independent half of a field's accessors, compiled once in the kit: the native this through the field's
+// class, then `step` on it (the field's own half, which reaches the field through the invoker's thunk and converts
+// it), writing the member's argument lines for `half` when the step fails.
+using FieldStep = bool (*)(se::CallState &s, const Row &r, const void *invoker, void *self);
+bool fieldThrough(se::CallState &s, const Row &r, Half half, const NativeType &type, const void *invoker,
+                  FieldStep step);
+
+// A field's conversions: the converter's one copy in the unit (convertFrom, convertTo), which the records that have
+// a field of the type share, unless the converter keeps the owner's script object or is a number's.
+template <typename C, typename T>
+bool fieldTo(T &field, se::Value &out, se::Object *owner) {
+    if constexpr (requires { C::to(field, out, owner); }) {
+        return C::to(field, out, owner);
+    } else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
+        return C::to(field, out);
     } else {
-        return storeResult<Tag>(s, r, Half::Main, field);
+        return convertTo<C>(field, out);
+    }
+}
+template <typename C, typename T>
+bool fieldFrom(const se::Value &v, T &field, se::Object *owner) {
+    if constexpr (requires { C::from(v, field, owner); }) {
+        return C::from(v, field, owner);
+    } else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
+        return C::from(v, field);
+    } else {
+        return convertFrom<C>(v, field);
     }
 }
 
 template <typename T, typename Tag>
-bool fieldSet(se::CallState &s, const Row &r, const FieldInvoker<T> &m) {
-    bool ok = true;
-    void *self = nativeThisOf(s, r, Half::Setter, m.self, &ok);
-    if (!self) return ok;
-    if (!convertOne<ConvOf<Tag, T>>(s, s.args()[0], *m.at(r.setTarget, self))) {
-        reportArguments(r, Half::Setter);
-        return false;
+bool fieldGetStep(se::CallState &s, const Row &r, const void *invoker, void *self) {
+    T &field = *static_cast<const FieldInvoker<T> *>(invoker)->at(r.target, self);
+    if constexpr (requires { ConvOf<Tag, T>::show(field, s.rval(), s.thisObject()); }) {
+        // A converter that decides itself what of the field it shows as views (an optional record, a map of
+        // records), given the field and its owner's script object, which its views keep alive.
+        return ConvOf<Tag, T>::show(field, s.rval(), s.thisObject());
+    } else if constexpr (isView<Tag, T>()) {
+        return viewOf(&field, s.rval(), s.thisObject());
+    } else {
+        return fieldTo<ConvOf<Tag, T>>(field, s.rval(), s.thisObject());
     }
-    return true;
+}
+template <typename T, typename Tag>
+bool fieldSetStep(se::CallState &s, const Row &r, const void *invoker, void *self) {
+    T &field = *static_cast<const FieldInvoker<T> *>(invoker)->at(r.setTarget, self);
+    return fieldFrom<ConvOf<Tag, T>>(s.args()[0], field, s.thisObject());
+}
+
+template <typename T, typename Tag>
+bool fieldGet(se::CallState &s, const Row &r, const FieldInvoker<T> &m) {
+    return fieldThrough(s, r, Half::Main, m.self, &m, &fieldGetStep<T, Tag>);
+}
+template <typename T, typename Tag>
+bool fieldSet(se::CallState &s, const Row &r, const FieldInvoker<T> &m) {
+    return fieldThrough(s, r, Half::Setter, m.self, &m, &fieldSetStep<T, Tag>);
 }
 
 template <typename T, typename Tag>

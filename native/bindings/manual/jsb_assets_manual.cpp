@@ -11,6 +11,7 @@
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/auto/jsb_assets_conversions.h"
 #include "bindings/kit/jsb_kit.h"
+#include "bindings/manual/jsb_manual_common.h"
 #include "scene/Material.h"
 #include "renderer/gfx-device/Sampler.h"
 #include "renderer/gfx-device/Texture.h"
@@ -155,12 +156,7 @@ constexpr jsb::kit::HandMember kHandMembers[] = {
 } // namespace
 
 bool register_all_assets_manual(se::Object *global) {
-    se::Value jsbValue;
-    if (!global->readProperty("jsb", &jsbValue) || !jsbValue.isObject()) {
-        se::Object *jsbObject = se::Object::newPlainObject();
-        global->writeProperty("jsb", se::Value(jsbObject));
-        se::dropReference(jsbObject);
-    }
+    se::dropReference(jsb::namespaceObject(global, "jsb"));
     jsb::assetsUnit().attachWhenMade(kHandMembers);
     return true;
 }

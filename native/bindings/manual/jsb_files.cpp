@@ -14,6 +14,7 @@
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/kit/jsb_callback_holder.h"
 #include "bindings/manual/jsb_global.h"
+#include "bindings/manual/jsb_manual_common.h"
 #include "bindings/kit/jsb_kit.h"
 #include "bindings/manual/jsb_nerova_manual.h"
 #include "platform/FileUtils.h"
@@ -107,10 +108,7 @@ void readOnWorker(ReadKind kind, const std::string &fullPath, CallbackRef callba
 // was already answered.
 bool js_readFile_getParameters(se::CallState &s, std::string *fullPath, CallbackRef *callback) {
     const auto &args = s.args();
-    if (args.size() != 2) {
-        SE_REPORT_ARG_COUNT(kUnit, args.size(), 2);
-        return false;
-    }
+    if (!jsb::argumentsAre(s, kUnit, 2)) return false;
     std::string path;
     if (!se::sevalue_to_native(args[0], &path)) {
         SE_PRECONDITION_FAIL(kUnit, "js_readFile_getParameters", "Error processing arguments");
@@ -182,10 +180,7 @@ bool js_engine_FileUtils_listFilesRecursively(se::CallState &s) {
         return false;
     }
     const auto &args = s.args();
-    if (args.size() != 2) {
-        SE_REPORT_ARG_COUNT(kUnit, args.size(), 2);
-        return false;
-    }
+    if (!jsb::argumentsAre(s, kUnit, 2)) return false;
     std::string folder;
     if (!se::sevalue_to_native(args[0], &folder)) {
         SE_PRECONDITION_FAIL(kUnit, "js_engine_FileUtils_listFilesRecursively", "Error processing arguments");

@@ -7,6 +7,7 @@
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/kit/JSBNativeDataHolder.h"
 #include "bindings/kit/jsb_kit.h"
+#include "bindings/manual/jsb_manual_common.h"
 #include "renderer/gfx-device/Gfx.h"
 
 // The device members whose arguments no row reads: lists of script memory blocks for the copies between buffers
@@ -374,11 +375,6 @@ bool register_all_gfx_manual(se::Object *global) {
                     hand::OneOf<gfx::TextureInfo, gfx::TextureViewInfo>, bool),
     };
     jsb::gfxUnit().attachWhenMade(kMembers);
-    se::Value ns;
-    if (!global->readProperty("gfx", &ns) || !ns.isObject()) {
-        se::Object *object = se::Object::newPlainObject();
-        global->writeProperty("gfx", se::Value(object));
-        se::dropReference(object);
-    }
+    se::dropReference(jsb::namespaceObject(global, "gfx"));
     return true;
 }

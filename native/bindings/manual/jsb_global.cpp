@@ -7,6 +7,7 @@
 #include "bindings/kit/jsb_kit.h"
 #include "bindings/manual/jsb_global_image.h"
 #include "bindings/manual/jsb_global_platform.h"
+#include "bindings/manual/jsb_manual_common.h"
 #include "bindings/manual/jsb_module_loader.h"
 #include "bindings/manual/jsb_text_encoding.h"
 #include "platform/BasePlatform.h"
@@ -290,14 +291,7 @@ bool registerGlobals(se::Object *global) {
     g_scriptCorePool = qz::ThreadPool::newFixedPool(5);
     kit::attachAll(global, kModuleFunctions);
 
-    se::Value jsbValue;
-    if (global->readProperty("jsb", &jsbValue) && jsbValue.isObject()) {
-        g_jsbObject = jsbValue.asObject();
-        se::takeReference(g_jsbObject);
-    } else {
-        g_jsbObject = se::Object::newPlainObject();
-        global->writeProperty("jsb", se::Value(g_jsbObject));
-    }
+    g_jsbObject = namespaceObject(global, "jsb");
     g_jsbObject->addRoot();
     kit::attachAll(g_jsbObject, kJsbFunctions);
     prepareImageFunctions();

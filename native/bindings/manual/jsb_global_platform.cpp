@@ -10,6 +10,7 @@
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/kit/jsb_kit.h"
 #include "bindings/manual/jsb_global.h"
+#include "bindings/manual/jsb_manual_common.h"
 #include "platform/BasePlatform.h"
 #include "platform/UrlOpener.h"
 #include "platform/ZipUtils.h"
@@ -116,10 +117,7 @@ bool readOption(const se::Value &v, bool *out) {
 
 bool JSB_showInputBox(se::CallState &s) {
     const auto &args = s.args();
-    if (args.size() != 1) {
-        SE_REPORT_ARG_COUNT(kUnit, args.size(), 1);
-        return false;
-    }
+    if (!argumentsAre(s, kUnit, 1)) return false;
     if (!args[0].isObject()) {
         SE_PRECONDITION_FAIL(kUnit, "JSB_showInputBox", "options is invalid!");
         return false;
@@ -173,10 +171,7 @@ bool cursorFlag(const se::Value &v) {
 
 bool JSB_setCursorEnabled(se::CallState &s) {
     const auto &args = s.args();
-    if (args.size() != 1) {
-        SE_PRECONDITION_FAIL(kUnit, "JSB_setCursorEnabled", "Invalid number of arguments");
-        return false;
-    }
+    if (!argumentsAre(s, kUnit, 1, "JSB_setCursorEnabled")) return false;
     const bool enabled = cursorFlag(args[0]);
     auto *manager = qz::platformInterface<qz::ISystemWindowManager>();
     if (auto *window = manager ? manager->getWindow(1) : nullptr) {
@@ -187,10 +182,7 @@ bool JSB_setCursorEnabled(se::CallState &s) {
 
 bool JSB_saveByteCode(se::CallState &s) {
     const auto &args = s.args();
-    if (args.size() != 2) {
-        SE_PRECONDITION_FAIL(kUnit, "JSB_saveByteCode", "Invalid number of arguments");
-        return false;
-    }
+    if (!argumentsAre(s, kUnit, 2, "JSB_saveByteCode")) return false;
     std::string scriptPath;
     std::string cachePath;
     if (!se::sevalue_to_native(args[0], &scriptPath) || !se::sevalue_to_native(args[1], &cachePath)) {
@@ -203,10 +195,7 @@ bool JSB_saveByteCode(se::CallState &s) {
 
 bool jsb_createExternalArrayBuffer(se::CallState &s) {
     const auto &args = s.args();
-    if (args.size() != 1) {
-        SE_REPORT_ARG_COUNT(kUnit, args.size(), 1);
-        return false;
-    }
+    if (!argumentsAre(s, kUnit, 1)) return false;
     // A negative length must not become a 4 GiB buffer, nor a fraction or an infinity some other length.
     uint64_t byteLength = 0;
     if (!se::readSize(args[0], UINT32_MAX, &byteLength)) {
@@ -315,10 +304,7 @@ void returnInflated(se::CallState &s, unsigned char *out, int64_t length) {
 }
 
 bool zipPathTest(se::CallState &s, const char *function, bool (*test)(const std::string &)) {
-    if (s.argc() != 1) {
-        SE_REPORT_ARG_COUNT(kUnit, s.argc(), 1);
-        return false;
-    }
+    if (!argumentsAre(s, kUnit, 1)) return false;
     std::string path;
     if (!readPath(function, s.args()[0], &path)) return false;
     s.rval().assignBoolean(test(path));
@@ -326,10 +312,7 @@ bool zipPathTest(se::CallState &s, const char *function, bool (*test)(const std:
 }
 
 bool zipBufferTest(se::CallState &s, const char *function, bool (*test)(const unsigned char *, uint32_t)) {
-    if (s.argc() != 1) {
-        SE_REPORT_ARG_COUNT(kUnit, s.argc(), 1);
-        return false;
-    }
+    if (!argumentsAre(s, kUnit, 1)) return false;
     std::string holder;
     const uint8_t *data = nullptr;
     uint32_t length = 0;
@@ -339,10 +322,7 @@ bool zipBufferTest(se::CallState &s, const char *function, bool (*test)(const un
 }
 
 bool zipPathInflate(se::CallState &s, const char *function, int32_t (*inflate)(const std::string &, unsigned char **)) {
-    if (s.argc() != 1) {
-        SE_REPORT_ARG_COUNT(kUnit, s.argc(), 1);
-        return false;
-    }
+    if (!argumentsAre(s, kUnit, 1)) return false;
     std::string path;
     if (!readPath(function, s.args()[0], &path)) return false;
     unsigned char *out = nullptr;
@@ -353,10 +333,7 @@ bool zipPathInflate(se::CallState &s, const char *function, int32_t (*inflate)(c
 
 bool zipBufferInflate(se::CallState &s, const char *function,
                       int32_t (*inflate)(const unsigned char *, uint32_t, unsigned char **)) {
-    if (s.argc() != 1) {
-        SE_REPORT_ARG_COUNT(kUnit, s.argc(), 1);
-        return false;
-    }
+    if (!argumentsAre(s, kUnit, 1)) return false;
     std::string holder;
     const uint8_t *data = nullptr;
     uint32_t length = 0;
@@ -416,10 +393,7 @@ SE_BIND_FUNC(JSB_zipUtils_inflateMemory);
 
 bool JSB_zipUtils_setPvrEncryptionKeyPart(se::CallState &s) {
     const auto &args = s.args();
-    if (args.size() != 2) {
-        SE_REPORT_ARG_COUNT(kUnit, args.size(), 2);
-        return false;
-    }
+    if (!argumentsAre(s, kUnit, 2)) return false;
     if (!args[0].isNumber() || !args[1].isNumber()) {
         SE_PRECONDITION_FAIL(kUnit, "JSB_zipUtils_setPvrEncryptionKeyPart", "args is not as expected");
         return false;
@@ -431,10 +405,7 @@ SE_BIND_FUNC(JSB_zipUtils_setPvrEncryptionKeyPart);
 
 bool JSB_zipUtils_setPvrEncryptionKey(se::CallState &s) {
     const auto &args = s.args();
-    if (args.size() != 4) {
-        SE_REPORT_ARG_COUNT(kUnit, args.size(), 4);
-        return false;
-    }
+    if (!argumentsAre(s, kUnit, 4)) return false;
     uint32_t parts[4];
     for (size_t i = 0; i < 4; ++i) {
         if (!args[i].isNumber()) {

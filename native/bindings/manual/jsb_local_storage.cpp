@@ -7,6 +7,7 @@
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/kit/jsb_kit.h"
 #include "bindings/manual/jsb_nerova_manual.h"
+#include "bindings/manual/jsb_manual_common.h"
 #include "core/event/EngineEvents.h"
 #include "platform/FileUtils.h"
 #include "storage/local-storage/LocalStorage.h"
@@ -113,22 +114,14 @@ constexpr jsb::kit::HandFunction kStorageMembers[] = {
 namespace jsb {
 
 bool registerLocalStorage(se::Object *global) {
-    se::Value sysValue;
-    se::Object *sys = nullptr;
-    if (global->readProperty("sys", &sysValue) && sysValue.isObject()) {
-        sys = sysValue.asObject();
-    } else {
-        sys = se::Object::newPlainObject();
-        global->writeProperty("sys", se::Value(sys));
-        sysValue.assignObject(sys);
-        se::dropReference(sys);
-    }
+    se::Object *sys = namespaceObject(global, "sys");
 
     se::Object *storage = se::Object::newPlainObject();
     jsb::kit::attachAll(storage, kStorageMembers);
     /// The game's key-value store of strings, kept in the writable folder across runs.
     sys->writeProperty("localStorage", se::Value(storage));
     se::dropReference(storage);
+    se::dropReference(sys);
 
     // Without a writable folder the store stays in memory rather than landing at the file-system root.
     auto *files = qz::FileUtils::getInstance();

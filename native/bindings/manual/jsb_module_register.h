@@ -21,7 +21,7 @@ class Object;
     X(jsb::registerDopForms)                                         \
     X(register_all_assets)                                           \
     X(register_all_assets_manual)                                    \
-    X(register_all_pipeline)                                         \
+    X(registerPipelineBindings)                                      \
     X(register_all_pipeline_manual)                                  \
     X(register_all_geometry)                                         \
     X(register_all_geometry_manual)                                  \

@@ -3,6 +3,7 @@
 
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/kit/jsb_kit.h"
+#include "bindings/manual/jsb_manual_common.h"
 #include "platform/FileUtils.h"
 #include "platform/SAXParser.h"
 
@@ -66,20 +67,12 @@ se::ScriptClass *plistParserClass(se::Object *jsbObject) {
 } // namespace jsb
 
 bool register_all_nerova_manual(se::Object *global) {
-    se::Value jsbValue;
-    se::Object *jsbObject = nullptr;
-    if (global->readProperty("jsb", &jsbValue) && jsbValue.isObject()) {
-        jsbObject = jsbValue.asObject();
-    } else {
-        jsbObject = se::Object::newPlainObject();
-        global->writeProperty("jsb", se::Value(jsbObject));
-        jsbValue.assignObject(jsbObject);
-        se::dropReference(jsbObject);
-    }
+    se::Object *jsbObject = jsb::namespaceObject(global, "jsb");
     jsb::registerValueBindings(jsbObject);
     jsb::registerPlistParser(jsbObject);
     jsb::registerLocalStorage(global);
     jsb::registerFileFunctions(jsbObject);
     jsb::registerCanvasBindings();
+    se::dropReference(jsbObject);
     return true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bindings/auto/jsb_network_auto.h"
+#include "bindings/auto/jsb_network_records.h"
 #include "bindings/kit/jsb_kit.h"
 #include "bindings/kit/jsb_kit_tables.h"
 

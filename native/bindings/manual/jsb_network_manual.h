@@ -1,11 +1,6 @@
 #pragma once
 
-namespace se {
-class Object;
-}
-namespace jsb::kit {
-class Unit;
-}
+#include "bindings/kit/jsb_kit_fwd.h"
 
 // Registration callback 8: task creation and the file-success and error callbacks on the prototype of the
 // "Downloader" class that register_all_network made.

@@ -2,6 +2,7 @@
 
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/kit/jsb_kit.h"
+#include "bindings/manual/jsb_manual_common.h"
 #include "renderer/gfx-device/Gfx.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "scene/Pass.h"
@@ -58,19 +59,12 @@ constexpr kit::HandFunction kManagerFunctions[] = {
 } // namespace jsb
 
 bool register_all_pipeline_manual(se::Object *global) {
-    se::Value nr;
-    se::Object *ns = nullptr;
-    if (global->readProperty("nr", &nr) && nr.isObject()) {
-        ns = nr.asObject();
-    } else {
-        ns = se::Object::newPlainObject();
-        global->writeProperty("nr", se::Value(ns));
-        se::dropReference(ns);
-    }
+    se::Object *ns = jsb::namespaceObject(global, "nr");
     se::Object *manager = se::Object::newPlainObject();
     jsb::kit::attachAll(manager, jsb::kManagerFunctions);
     /// The classic pipeline's cache of pipeline states, for scripts that draw by hand.
     ns->writeProperty("PipelineStateManager", se::Value(manager));
     se::dropReference(manager);
+    se::dropReference(ns);
     return true;
 }

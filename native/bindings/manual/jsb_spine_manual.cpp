@@ -16,6 +16,7 @@
 #include "editor-support/spine/spine.h"
 #include "math/Vec2.h"
 #include "bindings/kit/jsb_math_conversions.h"
+#include "bindings/manual/jsb_manual_common.h"
 #include "platform/FileUtils.h"
 
 namespace {
@@ -114,10 +115,7 @@ std::string readerError(const spine::String &error) {
 
 bool js_register_spine_initSkeletonData(se::CallState &s) {
     constexpr const char *kName = "js_register_spine_initSkeletonData";
-    if (s.argc() != 5) {
-        SE_REPORT_ARG_COUNT(kUnit, s.argc(), 5);
-        return false;
-    }
+    if (!jsb::argumentsAre(s, kUnit, 5)) return false;
     const se::ValueArray &args = s.args();
     std::string uuid;
     if (!textOf(args[0], kName, "Invalid uuid content!", uuid)) return false;
@@ -178,10 +176,7 @@ bool js_register_spine_initSkeletonData(se::CallState &s) {
 SE_BIND_FUNC(js_register_spine_initSkeletonData);
 
 bool js_register_spine_retainSkeletonData(se::CallState &s) {
-    if (s.argc() != 1) {
-        SE_REPORT_ARG_COUNT(kUnit, s.argc(), 1);
-        return false;
-    }
+    if (!jsb::argumentsAre(s, kUnit, 1)) return false;
     std::string uuid;
     if (!textOf(s.args()[0], "js_register_spine_retainSkeletonData", "Invalid uuid content!", uuid)) return false;
     SkeletonDataMgr *registry = SkeletonDataMgr::getInstance();
@@ -191,10 +186,7 @@ bool js_register_spine_retainSkeletonData(se::CallState &s) {
 SE_BIND_FUNC(js_register_spine_retainSkeletonData);
 
 bool js_register_spine_disposeSkeletonData(se::CallState &s) {
-    if (s.argc() != 1) {
-        SE_REPORT_ARG_COUNT(kUnit, s.argc(), 1);
-        return false;
-    }
+    if (!jsb::argumentsAre(s, kUnit, 1)) return false;
     std::string uuid;
     if (!textOf(s.args()[0], "js_register_spine_disposeSkeletonData", "Invalid uuid content!", uuid)) return false;
     SkeletonDataMgr *registry = SkeletonDataMgr::getInstance();
@@ -205,10 +197,7 @@ SE_BIND_FUNC(js_register_spine_disposeSkeletonData);
 
 bool js_register_spine_initSkeletonRenderer(se::CallState &s) {
     constexpr const char *kName = "js_register_spine_initSkeletonRenderer";
-    if (s.argc() != 2) {
-        SE_REPORT_ARG_COUNT(kUnit, s.argc(), 2);
-        return false;
-    }
+    if (!jsb::argumentsAre(s, kUnit, 2)) return false;
     const se::Value &target = s.args()[0];
     qz::SkeletonRenderer *renderer = nullptr;
     if (target.isObject()) {
@@ -337,6 +326,22 @@ bool pairsFit(int64_t offset, int64_t stride, int64_t pairs, size_t length) {
     return last >= 0 && static_cast<uint64_t>(last) < length;
 }
 
+// Offset and stride arguments: whole numbers, neither negative, the stride at most 2^31.
+bool placementOf(const se::Value &o, const se::Value &st, int64_t &offset, int64_t &stride) {
+    return integerOf(o, offset) && integerOf(st, stride) && offset >= 0 && stride >= 0 && stride <= (int64_t{1} << 31);
+}
+
+// Coordinate pairs (x, y after each other in `xy`) into a script array at offset, offset + stride, ..., as far as
+// an array index reaches.
+void writePairs(se::Object *array, const float *xy, int64_t pairs, int64_t offset, int64_t stride) {
+    for (int64_t k = 0; k < pairs; ++k) {
+        const int64_t at = offset + k * stride;
+        if (at + 1 > UINT32_MAX - 1) break;
+        array->setElementAt(static_cast<uint32_t>(at), se::Value(static_cast<double>(xy[2 * k])));
+        array->setElementAt(static_cast<uint32_t>(at + 1), se::Value(static_cast<double>(xy[2 * k + 1])));
+    }
+}
+
 // (bone, vertices, offset, stride): the region's four corners at offset, offset + stride, ...
 bool js_RegionAttachment_computeWorldVertices(se::CallState &s) {
     constexpr const char *kName = "js_RegionAttachment_computeWorldVertices";
@@ -348,19 +353,13 @@ bool js_RegionAttachment_computeWorldVertices(se::CallState &s) {
     VertexTarget target;
     int64_t offset = 0;
     int64_t stride = 0;
-    if (!bone || args.size() < 4 || !targetOf(args[1], target) || !integerOf(args[2], offset) ||
-        !integerOf(args[3], stride) || offset < 0 || stride < 0 || stride > (int64_t{1} << 31)) {
+    if (!bone || args.size() < 4 || !targetOf(args[1], target) || !placementOf(args[2], args[3], offset, stride)) {
         return failArguments(kName);
     }
     if (target.array) {
         float corners[8];
         region->computeWorldVertices(*bone, corners, 0, 2);
-        for (int64_t i = 0; i < 4; ++i) {
-            const int64_t at = offset + i * stride;
-            if (at + 1 > UINT32_MAX - 1) break;
-            target.array->setElementAt(static_cast<uint32_t>(at), se::Value(static_cast<double>(corners[2 * i])));
-            target.array->setElementAt(static_cast<uint32_t>(at + 1), se::Value(static_cast<double>(corners[2 * i + 1])));
-        }
+        writePairs(target.array, corners, 4, offset, stride);
         return true;
     }
     // A typed array too short for the four corners gets nothing written.
@@ -385,8 +384,7 @@ bool js_VertexAttachment_computeWorldVertices(se::CallState &s) {
     int64_t offset = 0;
     int64_t stride = 0;
     if (!slot || args.size() < 6 || !integerOf(args[1], start) || !targetOf(args[2], target) ||
-        !integerOf(args[3], count) || !integerOf(args[4], offset) || !integerOf(args[5], stride) || offset < 0 ||
-        stride < 0 || stride > (int64_t{1} << 31)) {
+        !integerOf(args[3], count) || !placementOf(args[4], args[5], offset, stride)) {
         return failArguments(kName);
     }
     // Only the attachment's own vertices are read: pairs from an even start, within its length.
@@ -408,13 +406,7 @@ bool js_VertexAttachment_computeWorldVertices(se::CallState &s) {
         if (count > 0) computed.setSize(static_cast<size_t>(count), 0.0F);
         if (count > 0) attachment->computeWorldVertices(*slot, static_cast<size_t>(start), static_cast<size_t>(count),
                                                         computed.buffer(), 0, 2);
-        for (int64_t k = 0; k < pairs; ++k) {
-            const int64_t at = offset + k * stride;
-            if (at + 1 > UINT32_MAX - 1) break;
-            target.array->setElementAt(static_cast<uint32_t>(at), se::Value(static_cast<double>(computed[2 * k])));
-            target.array->setElementAt(static_cast<uint32_t>(at + 1),
-                                       se::Value(static_cast<double>(computed[2 * k + 1])));
-        }
+        writePairs(target.array, computed.buffer(), pairs, offset, stride);
         return true;
     }
     // A typed array too short for what the count asks gets nothing written.
@@ -452,10 +444,7 @@ bool js_Skeleton_getBounds(se::CallState &s) {
 SE_BIND_FUNC(js_Skeleton_getBounds);
 
 bool js_spine_Skeleton_setSkin(se::CallState &s) {
-    if (s.argc() != 1) {
-        SE_REPORT_ARG_COUNT(kUnit, s.argc(), 1);
-        return false;
-    }
+    if (!jsb::argumentsAre(s, kUnit, 1)) return false;
     bool ok = true;
     auto *skeleton = selfOf<spine::Skeleton>(s, "js_spine_Skeleton_setSkin", &ok);
     if (!skeleton) return ok;
@@ -508,10 +497,7 @@ bool js_Skin_findAttachmentsForSlot(se::CallState &s) {
 SE_BIND_FUNC(js_Skin_findAttachmentsForSlot);
 
 bool js_spine_Skin_getAttachments(se::CallState &s) {
-    if (s.argc() != 0) {
-        SE_REPORT_ARG_COUNT(kUnit, s.argc(), 0);
-        return false;
-    }
+    if (!jsb::argumentsAre(s, kUnit, 0)) return false;
     bool ok = true;
     auto *skin = selfOf<spine::Skin>(s, "js_spine_Skin_getAttachments", &ok);
     if (!skin) return ok;
@@ -694,15 +680,7 @@ void destroySkeletonDataMgr() {
 } // namespace
 
 bool register_all_spine_manual(se::Object *global) {
-    se::Value nsValue;
-    se::Object *ns = nullptr;
-    if (global->readProperty("spine", &nsValue, true) && nsValue.isObject()) {
-        ns = nsValue.asObject();
-        se::takeReference(ns);
-    } else {
-        ns = se::Object::newPlainObject();
-        global->writeProperty("spine", se::Value(ns));
-    }
+    se::Object *ns = jsb::namespaceObject(global, "spine");
     jsb::kit::attachAll(ns, kNamespaceFunctions);
     se::dropReference(ns);
     attachMethods();

@@ -99,26 +99,32 @@ bool stringArgs(const se::CallState &s, const Row &r, std::string *out, size_t c
     return true;
 }
 
-bool open(se::CallState &s, const Row &r) {
+// open and setRequestHeader: `call(request, first, second)` with the two texts, once the request and the texts
+// are there.
+template <typename Call>
+bool withTwoTexts(se::CallState &s, const Row &r, bool stringsOnly, const char *what, Call call) {
     if (s.argc() < 2) return countRefused(s, r, ">=2");
     bool ok = true;
     Xhr *xhr = thisOf<Xhr>(s, r, Half::Main, &ok);
     if (!xhr) return ok;
     std::string text[2];
-    if (!stringArgs(s, r, text, 2, true, "isn't a string.")) return false;
-    s.rval().assignBoolean(xhr->open(text[0], text[1]));
+    if (!stringArgs(s, r, text, 2, stringsOnly, what)) return false;
+    call(*xhr, text[0], text[1]);
     return true;
 }
 
+bool open(se::CallState &s, const Row &r) {
+    return withTwoTexts(s, r, true, "isn't a string.",
+                        [&s](Xhr &xhr, const std::string &method, const std::string &url) {
+                            s.rval().assignBoolean(xhr.open(method, url));
+                        });
+}
+
 bool setRequestHeader(se::CallState &s, const Row &r) {
-    if (s.argc() < 2) return countRefused(s, r, ">=2");
-    bool ok = true;
-    Xhr *xhr = thisOf<Xhr>(s, r, Half::Main, &ok);
-    if (!xhr) return ok;
-    std::string text[2];
-    if (!stringArgs(s, r, text, 2, false, "couldn't be converted to string.")) return false;
-    xhr->setRequestHeader(text[0], text[1]);
-    return true;
+    return withTwoTexts(s, r, false, "couldn't be converted to string.",
+                        [](Xhr &xhr, const std::string &name, const std::string &value) {
+                            xhr.setRequestHeader(name, value);
+                        });
 }
 
 bool getResponseHeader(se::CallState &s, const Row &r) {

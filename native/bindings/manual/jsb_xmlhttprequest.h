@@ -1,11 +1,6 @@
 #pragma once
 
-namespace se {
-class Object;
-}
-namespace jsb::kit {
-class Unit;
-}
+#include "bindings/kit/jsb_kit_fwd.h"
 
 // Registration callback 9: the class "XMLHttpRequest" on `jsb` (made when the scripts have none), over the native
 // XMLHttpRequest.

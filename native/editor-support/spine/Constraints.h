@@ -107,12 +107,18 @@ private:
     Vector<float> &computeCurvePositions(const PathWalk &walk);
     Vector<float> &computeConstantSpeedPositions(const PathWalk &walk);
     float startOnPath(const PathWalk &walk, float pathLength);
+    // One cubic curve of a path: its start, its two control points and its end.
+    struct Cubic {
+        float x1, y1, cx1, cy1, cx2, cy2, x2, y2;
+    };
+    static Cubic cubicAt(const Vector<float> &world, int i);
+    template <int Steps>
+    static float addChordLengths(const Cubic &c, float d1, float d2, float d3, float length, float *running);
     float measureCurves(int curveCount);
-    float measureSegments(float x1, float y1, float cx1, float cy1, float cx2, float cy2, float x2, float y2);
+    float measureSegments(const Cubic &curve);
     static void addBeforePosition(float p, Vector<float> &temp, int i, Vector<float> &output, int o);
     static void addAfterPosition(float p, Vector<float> &temp, int i, Vector<float> &output, int o);
-    static void addCurvePosition(float p, float x1, float y1, float cx1, float cy1, float cx2, float cy2, float x2,
-                                 float y2, Vector<float> &output, int o, bool tangents);
+    static void addCurvePosition(float p, const Cubic &curve, Vector<float> &output, int o, bool tangents);
 };
 
 } // namespace spine

@@ -958,8 +958,7 @@ Vector<float> &PathConstraint::computeCurvePositions(const PathWalk &walk) {
                 walk.path.computeWorldVertices(*_target, curve * 6 + 2, 8, world, 0);
             }
         }
-        addCurvePosition(p, world[0], world[1], world[2], world[3], world[4], world[5], world[6], world[7], out, o,
-                         walk.tangents || (i > 0 && space == 0));
+        addCurvePosition(p, cubicAt(world, 0), out, o, walk.tangents || (i > 0 && space == 0));
     }
     return out;
 }
@@ -994,7 +993,7 @@ Vector<float> &PathConstraint::computeConstantSpeedPositions(const PathWalk &wal
     float position = startOnPath(walk, pathLength);
 
     Vector<float> &segments = _segments;
-    float x1 = 0, y1 = 0, cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0, x2 = 0, y2 = 0;
+    Cubic cubic{};
     float curveLength = 0;
     int prevCurve = PathNone;
     for (int i = 0, o = 0, curve = 0, segment = 0; i < walk.spacesCount; i++, o += 3) {
@@ -1014,101 +1013,70 @@ Vector<float> &PathConstraint::computeConstantSpeedPositions(const PathWalk &wal
         p = partOfPiece(_curves, curveCount - 1, curve, p);
         if (curve != prevCurve) {
             prevCurve = curve;
-            int ii = curve * 6;
-            x1 = world[ii];
-            y1 = world[ii + 1];
-            cx1 = world[ii + 2];
-            cy1 = world[ii + 3];
-            cx2 = world[ii + 4];
-            cy2 = world[ii + 5];
-            x2 = world[ii + 6];
-            y2 = world[ii + 7];
-            curveLength = measureSegments(x1, y1, cx1, cy1, cx2, cy2, x2, y2);
+            cubic = cubicAt(world, curve * 6);
+            curveLength = measureSegments(cubic);
             segment = 0;
         }
         // Weighted by segment length.
         p *= curveLength;
         const float part = partOfPiece(segments, 9, segment, p);
         p = segment == 0 ? part : static_cast<float>(segment) + part;
-        addCurvePosition(p * 0.1f, x1, y1, cx1, cy1, cx2, cy2, x2, y2, out, o,
-                         walk.tangents || (i > 0 && space == 0));
+        addCurvePosition(p * 0.1f, cubic, out, o, walk.tangents || (i > 0 && space == 0));
     }
     return out;
 }
 
-// The running lengths of the world path's curves into _curves, by four steps of forward differences each; answers
-// the whole length.
-float PathConstraint::measureCurves(int curveCount) {
-    Vector<float> &world = _world;
-    _curves.setSize(curveCount, 0);
-    float pathLength = 0;
-    float x1 = world[0], y1 = world[1], cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0, x2 = 0, y2 = 0;
-    float tmpx, tmpy, dddfx, dddfy, ddfx, ddfy, dfx, dfy;
-    for (int i = 0, w = 2; i < curveCount; i++, w += 6) {
-        cx1 = world[w];
-        cy1 = world[w + 1];
-        cx2 = world[w + 2];
-        cy2 = world[w + 3];
-        x2 = world[w + 4];
-        y2 = world[w + 5];
-        tmpx = (x1 - cx1 * 2 + cx2) * 0.1875f;
-        tmpy = (y1 - cy1 * 2 + cy2) * 0.1875f;
-        dddfx = ((cx1 - cx2) * 3 - x1 + x2) * 0.09375f;
-        dddfy = ((cy1 - cy2) * 3 - y1 + y2) * 0.09375f;
-        ddfx = tmpx * 2 + dddfx;
-        ddfy = tmpy * 2 + dddfy;
-        dfx = (cx1 - x1) * 0.75f + tmpx + dddfx * 0.16666667f;
-        dfy = (cy1 - y1) * 0.75f + tmpy + dddfy * 0.16666667f;
-        pathLength += MathUtil::sqrt(dfx * dfx + dfy * dfy);
+PathConstraint::Cubic PathConstraint::cubicAt(const Vector<float> &world, int i) {
+    return {world[i], world[i + 1], world[i + 2], world[i + 3], world[i + 4], world[i + 5], world[i + 6], world[i + 7]};
+}
+
+// Adds to `length` the lengths of `Steps` chords of one curve at even steps h of its parameter, by forward
+// differences: `d1`, `d2` and `d3` are 3h, 3h² and 6h³. Each running total goes into `running` when one is given.
+template <int Steps>
+float PathConstraint::addChordLengths(const Cubic &c, float d1, float d2, float d3, float length, float *running) {
+    float tmpx = (c.x1 - c.cx1 * 2 + c.cx2) * d2;
+    float tmpy = (c.y1 - c.cy1 * 2 + c.cy2) * d2;
+    float dddfx = ((c.cx1 - c.cx2) * 3 - c.x1 + c.x2) * d3;
+    float dddfy = ((c.cy1 - c.cy2) * 3 - c.y1 + c.y2) * d3;
+    float ddfx = tmpx * 2 + dddfx;
+    float ddfy = tmpy * 2 + dddfy;
+    float dfx = (c.cx1 - c.x1) * d1 + tmpx + dddfx * 0.16666667f;
+    float dfy = (c.cy1 - c.y1) * d1 + tmpy + dddfy * 0.16666667f;
+    length += MathUtil::sqrt(dfx * dfx + dfy * dfy);
+    if (running) running[0] = length;
+    for (int step = 1; step < Steps - 2; step++) {
         dfx += ddfx;
         dfy += ddfy;
         ddfx += dddfx;
         ddfy += dddfy;
-        pathLength += MathUtil::sqrt(dfx * dfx + dfy * dfy);
-        dfx += ddfx;
-        dfy += ddfy;
-        pathLength += MathUtil::sqrt(dfx * dfx + dfy * dfy);
-        dfx += ddfx + dddfx;
-        dfy += ddfy + dddfy;
-        pathLength += MathUtil::sqrt(dfx * dfx + dfy * dfy);
+        length += MathUtil::sqrt(dfx * dfx + dfy * dfy);
+        if (running) running[step] = length;
+    }
+    dfx += ddfx;
+    dfy += ddfy;
+    length += MathUtil::sqrt(dfx * dfx + dfy * dfy);
+    if (running) running[Steps - 2] = length;
+    dfx += ddfx + dddfx;
+    dfy += ddfy + dddfy;
+    length += MathUtil::sqrt(dfx * dfx + dfy * dfy);
+    if (running) running[Steps - 1] = length;
+    return length;
+}
+
+// The running lengths of the world path's curves into _curves, by four chords each; answers the whole length.
+float PathConstraint::measureCurves(int curveCount) {
+    _curves.setSize(curveCount, 0);
+    float pathLength = 0;
+    for (int i = 0; i < curveCount; i++) {
+        pathLength = addChordLengths<4>(cubicAt(_world, i * 6), 0.75f, 0.1875f, 0.09375f, pathLength, nullptr);
         _curves[i] = pathLength;
-        x1 = x2;
-        y1 = y2;
     }
     return pathLength;
 }
 
-// The running lengths of ten segments of one curve into _segments; answers the curve's length.
-float PathConstraint::measureSegments(float x1, float y1, float cx1, float cy1, float cx2, float cy2, float x2,
-                                      float y2) {
-    Vector<float> &segments = _segments;
-    float tmpx = (x1 - cx1 * 2 + cx2) * 0.03f;
-    float tmpy = (y1 - cy1 * 2 + cy2) * 0.03f;
-    float dddfx = ((cx1 - cx2) * 3 - x1 + x2) * 0.006f;
-    float dddfy = ((cy1 - cy2) * 3 - y1 + y2) * 0.006f;
-    float ddfx = tmpx * 2 + dddfx;
-    float ddfy = tmpy * 2 + dddfy;
-    float dfx = (cx1 - x1) * 0.3f + tmpx + dddfx * 0.16666667f;
-    float dfy = (cy1 - y1) * 0.3f + tmpy + dddfy * 0.16666667f;
-    float curveLength = MathUtil::sqrt(dfx * dfx + dfy * dfy);
-    segments[0] = curveLength;
-    for (int ii = 1; ii < 8; ii++) {
-        dfx += ddfx;
-        dfy += ddfy;
-        ddfx += dddfx;
-        ddfy += dddfy;
-        curveLength += MathUtil::sqrt(dfx * dfx + dfy * dfy);
-        segments[ii] = curveLength;
-    }
-    dfx += ddfx;
-    dfy += ddfy;
-    curveLength += MathUtil::sqrt(dfx * dfx + dfy * dfy);
-    segments[8] = curveLength;
-    dfx += ddfx + dddfx;
-    dfy += ddfy + dddfy;
-    curveLength += MathUtil::sqrt(dfx * dfx + dfy * dfy);
-    segments[9] = curveLength;
-    return curveLength;
+// The running lengths of ten chords of one curve into _segments; answers the curve's length.
+float PathConstraint::measureSegments(const Cubic &curve) {
+    return addChordLengths<10>(curve, 0.3f, 0.03f, 0.006f, 0, &_segments[0]);
 }
 
 void PathConstraint::addBeforePosition(float p, Vector<float> &temp, int i, Vector<float> &output, int o) {
@@ -1125,8 +1093,9 @@ void PathConstraint::addAfterPosition(float p, Vector<float> &temp, int i, Vecto
     output[o + 2] = r;
 }
 
-void PathConstraint::addCurvePosition(float p, float x1, float y1, float cx1, float cy1, float cx2, float cy2,
-                                      float x2, float y2, Vector<float> &output, int o, bool tangents) {
+void PathConstraint::addCurvePosition(float p, const Cubic &curve, Vector<float> &output, int o, bool tangents) {
+    const float x1 = curve.x1, y1 = curve.y1, cx1 = curve.cx1, cy1 = curve.cy1, cx2 = curve.cx2, cy2 = curve.cy2;
+    const float x2 = curve.x2, y2 = curve.y2;
     if (p == 0 || std::isnan(p)) {
         output[o] = x1;
         output[o + 1] = y1;

@@ -93,10 +93,10 @@ struct LightRecord {
     float luminanceHDR{0.0F};  // illuminance for the directional kinds
     float luminanceLDR{0.0F};
     Vec3 scale;                // a ranged directional light's scale
-    geometry::AABB bounds;     // a ranged directional light's box in world space
+    geometry::AABB bounds;     // a punctual light's reach in world space (a ranged directional light's box)
     bool shadowEnabled{false}; // a directional or spot light that casts shadow maps
     bool shadowFixedArea{false}; // a directional light whose shadow covers a fixed area, not the camera's cascades
-    uint32_t visibility{0};    // a spot light's layers
+    uint32_t visibility{0};    // the layers the light lights
     // A spot light's own frustum, read in place as the camera's is; null for the other kinds.
     const geometry::Frustum *frustum{nullptr};
 
@@ -250,3 +250,11 @@ private:
 };
 
 } // namespace qz::render
+
+namespace qz::scene {
+
+// One light's record as the scene side packs it into the view, also for a light of none of the view's scenes. A
+// light of no known type gets its key, colour, layers and node matrix, its kind left as it is.
+void packLight(const Light &light, render::LightRecord &record);
+
+} // namespace qz::scene

@@ -43,8 +43,9 @@ struct InstanceBlockDraw {
     const gfx::DrawInfo *drawInfo{nullptr};
 };
 InstanceBlockDraw instanceBlockDrawOf(const pipeline::InstancedBuffer &buffer, uint32_t block);
-// The pass's instanced buffer when its draws are instanced, else null.
-pipeline::InstancedBuffer *instancedBufferOf(scene::Pass *pass);
+// The pass's instanced buffer of `key` (the additive queue's light index, 0 for the other queues) when its draws
+// are instanced, else null.
+pipeline::InstancedBuffer *instancedBufferOf(scene::Pass *pass, uint32_t key = 0);
 // Appends the sub-model's instance bytes, drawn with its pass at `passIndex` (or with the shader given), to the
 // buffer.
 void mergeInstances(pipeline::InstancedBuffer &buffer, scene::SubModel *subModel, uint32_t passIndex,

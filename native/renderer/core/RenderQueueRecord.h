@@ -14,6 +14,14 @@ class SubModel;
 namespace qz::pipeline {
 
 struct RenderPass {
+    // Taking and letting go of the sub-model's reference, done by the scene side, where the sub-model's class is
+    // known (scene/QueuePasses.cpp).
+    RenderPass();
+    ~RenderPass();
+    RenderPass(const RenderPass &);
+    RenderPass &operator=(const RenderPass &);
+    void setSubModel(scene::SubModel *held);
+
     uint32_t priority{0};
     // (pass priority << 16) | (sub-model priority << 8) | pass index, the priorities unmasked.
     uint32_t hash{0};

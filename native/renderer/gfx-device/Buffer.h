@@ -54,7 +54,10 @@ protected:
     // The ranged update, given a non-empty range that lies inside the buffer.
     virtual void doUpdate(const void *data, uint32_t offset, uint32_t size) = 0;
 
+    // Laid out to leave no hole: the first field in the room the object bases leave after theirs, the flag last,
+    // so that a backend's small fields can follow it.
     BufferUsageBit _usage{BufferUsageBit::NONE};
+    std::unique_ptr<uint8_t[]> _data; // staging copy, only with BufferFlagBit::ENABLE_STAGING_WRITE
     MemoryUsageBit _memUsage{MemoryUsageBit::NONE};
     uint32_t _stride{0};
     uint32_t _count{0};
@@ -62,7 +65,6 @@ protected:
     uint32_t _offset{0};
     BufferFlagBit _flags{BufferFlagBit::NONE};
     bool _isBufferView{false};
-    std::unique_ptr<uint8_t[]> _data; // staging copy, only with BufferFlagBit::ENABLE_STAGING_WRITE
 };
 
 } // namespace qz::gfx

@@ -44,20 +44,33 @@ DescriptorSet::~DescriptorSet() = default;
 
 void DescriptorSet::initialize(const DescriptorSetInfo &info) {
     _layout = info.layout;
-    _descriptorCount = _layout ? _layout->getDescriptorCount() : 0;
     _buffers.clear();
-    _textures.clear();
-    _samplers.clear();
+    _images.reset();
     doInit(info);
 }
 
 void DescriptorSet::destroy() {
     doDestroy();
     _layout = nullptr;
-    _descriptorCount = 0;
     _buffers.clear();
-    _textures.clear();
-    _samplers.clear();
+    _images.reset();
+}
+
+uint32_t DescriptorSet::descriptorCount() const { return _layout ? _layout->getDescriptorCount() : 0; }
+
+const std::vector<DescriptorSet::Slot<Texture>> &DescriptorSet::textureSlots() const {
+    static const std::vector<Slot<Texture>> none;
+    return _images ? _images->textures : none;
+}
+
+const std::vector<DescriptorSet::Slot<Sampler>> &DescriptorSet::samplerSlots() const {
+    static const std::vector<Slot<Sampler>> none;
+    return _images ? _images->samplers : none;
+}
+
+DescriptorSet::ImageSlots &DescriptorSet::imageSlots() {
+    if (!_images) _images = std::make_unique<ImageSlots>();
+    return *_images;
 }
 
 bool DescriptorSet::resolveSlot(const char *operation, uint32_t binding, uint32_t index, uint32_t &slot) const {
@@ -67,7 +80,7 @@ bool DescriptorSet::resolveSlot(const char *operation, uint32_t binding, uint32_
         if (binding < descriptors.size() && descriptors[binding] != INVALID_BINDING) {
             const DescriptorSetLayoutBinding &entry = _layout->getBindings()[positions[binding]];
             const uint64_t candidate = uint64_t{descriptors[binding]} + index;
-            if (index < entry.count && candidate < _descriptorCount) {
+            if (index < entry.count && candidate < descriptorCount()) {
                 slot = static_cast<uint32_t>(candidate);
                 return true;
             }
@@ -86,13 +99,16 @@ void DescriptorSet::bindBuffer(uint32_t binding, Buffer *buffer, uint32_t index,
 void DescriptorSet::bindSampler(uint32_t binding, Sampler *sampler, uint32_t index) {
     uint32_t slot = 0;
     if (!resolveSlot("bindSampler", binding, index, slot)) return;
-    if (storeSlot(_samplers, slot, sampler, AccessFlagBit::NONE)) markDirty();
+    // None into a kind never bound changes nothing and makes no slots.
+    if (sampler == nullptr && !_images) return;
+    if (storeSlot(imageSlots().samplers, slot, sampler, AccessFlagBit::NONE)) markDirty();
 }
 
 void DescriptorSet::bindTexture(uint32_t binding, Texture *texture, uint32_t index, AccessFlagBit flags) {
     uint32_t slot = 0;
     if (!resolveSlot("bindTexture", binding, index, slot)) return;
-    if (storeSlot(_textures, slot, texture, flags)) markDirty();
+    if (texture == nullptr && !_images) return;
+    if (storeSlot(imageSlots().textures, slot, texture, flags)) markDirty();
 }
 
 bool DescriptorSet::bindBufferJSB(uint32_t binding, Buffer *buffer, uint32_t index) {
@@ -115,11 +131,11 @@ Buffer *DescriptorSet::getBuffer(uint32_t binding, uint32_t index) const {
 }
 
 Texture *DescriptorSet::getTexture(uint32_t binding, uint32_t index) const {
-    return slotObject(_layout, _textures, binding, index);
+    return slotObject(_layout, textureSlots(), binding, index);
 }
 
 Sampler *DescriptorSet::getSampler(uint32_t binding, uint32_t index) const {
-    return slotObject(_layout, _samplers, binding, index);
+    return slotObject(_layout, samplerSlots(), binding, index);
 }
 
 } // namespace qz::gfx

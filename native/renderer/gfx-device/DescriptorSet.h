@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/RefCounted.h"
@@ -80,9 +81,9 @@ public:
         const std::vector<Slot<T>> *_slots;
         uint32_t _count;
     };
-    SlotView<Buffer> getBufferSlots() const { return {_buffers, _descriptorCount}; }
-    SlotView<Texture> getTextureSlots() const { return {_textures, _descriptorCount}; }
-    SlotView<Sampler> getSamplerSlots() const { return {_samplers, _descriptorCount}; }
+    SlotView<Buffer> getBufferSlots() const { return {_buffers, descriptorCount()}; }
+    SlotView<Texture> getTextureSlots() const { return {textureSlots(), descriptorCount()}; }
+    SlotView<Sampler> getSamplerSlots() const { return {samplerSlots(), descriptorCount()}; }
 
 protected:
     virtual void doInit(const DescriptorSetInfo &info) = 0;
@@ -90,17 +91,29 @@ protected:
 
     // The slot of (binding, index), or false with an ERROR line naming the operation.
     bool resolveSlot(const char *operation, uint32_t binding, uint32_t index, uint32_t &slot) const;
+    // The layout's descriptors; 0 without a layout.
+    uint32_t descriptorCount() const;
+    // The slots of each kind, indexed by descriptor and grown to the last slot bound; read past the end as empty.
+    const std::vector<Slot<Buffer>> &bufferSlots() const { return _buffers; }
+    const std::vector<Slot<Texture>> &textureSlots() const;
+    const std::vector<Slot<Sampler>> &samplerSlots() const;
 
-    DescriptorSetLayout *_layout{nullptr};
-    // Indexed by descriptor and grown to the last slot bound: most sets bind a few buffers and no sampler, so the
-    // kinds a set never binds take no memory. Read past the end as empty.
-    std::vector<Slot<Buffer>> _buffers;
-    std::vector<Slot<Texture>> _textures;
-    std::vector<Slot<Sampler>> _samplers;
-    uint32_t _descriptorCount{0};
+    // First, in the room the object bases leave after their fields.
     bool _isDirty{false};
+    DescriptorSetLayout *_layout{nullptr};
 
 private:
+    // Texture and sampler slots, made at the first bind of either: most sets bind a few buffers and nothing else,
+    // so the kinds a set never binds take no memory.
+    struct ImageSlots {
+        std::vector<Slot<Texture>> textures;
+        std::vector<Slot<Sampler>> samplers;
+    };
+    ImageSlots &imageSlots();
+
+    std::vector<Slot<Buffer>> _buffers;
+    std::unique_ptr<ImageSlots> _images;
+
     void markDirty() {
         _isDirty = true;
         bindRevision.fetch_add(1, std::memory_order_relaxed);

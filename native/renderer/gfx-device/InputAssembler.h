@@ -88,9 +88,10 @@ protected:
     virtual void doInit(const InputAssemblerInfo &info) = 0;
     virtual void doDestroy() = 0;
 
+    // First, in the room the object bases leave after their fields.
+    DrawInfo _drawInfo;
     // Null before initialize and after destroy.
     std::shared_ptr<const Sources> _sources;
-    DrawInfo _drawInfo;
 
 private:
     inline static std::atomic<uint64_t> drawInfoRevision{1};

@@ -320,15 +320,15 @@ void GLES3DescriptorSetLayout::doInit(const DescriptorSetLayoutInfo & /*info*/) 
 void GLES3DescriptorSetLayout::doDestroy() { _gpuLayout.reset(); }
 
 void GLES3DescriptorSet::doInit(const DescriptorSetInfo & /*info*/) {
-    _gpuDescriptorSet = std::make_unique<GLES3GPUDescriptorSet>();
+    _gpuDescriptorSet = GLES3GPUDescriptorSet{};
     auto *layout = static_cast<GLES3DescriptorSetLayout *>(_layout)->gpuDescriptorSetLayout();
-    _gpuDescriptorSet->descriptorIndices = &layout->descriptorIndices;
+    _gpuDescriptorSet.descriptorIndices = &layout->descriptorIndices;
 }
 
 // Grows the records to `count` descriptors, each new one of its binding's type: a set holds records up to the
 // last descriptor bound, as the slots it is given are kept (most sets of a large layout bind one buffer).
 void GLES3DescriptorSet::growDescriptors(size_t count) {
-    auto &descriptors = _gpuDescriptorSet->gpuDescriptors;
+    auto &descriptors = _gpuDescriptorSet.gpuDescriptors;
     if (count <= descriptors.size()) return;
     const size_t from = descriptors.size();
     descriptors.resize(count);
@@ -343,20 +343,23 @@ void GLES3DescriptorSet::growDescriptors(size_t count) {
 }
 
 void GLES3DescriptorSet::update() {
-    if (!_isDirty || !_gpuDescriptorSet) return;
-    growDescriptors(std::min<size_t>(std::max({_buffers.size(), _textures.size(), _samplers.size()}), _descriptorCount));
-    auto &descriptors = _gpuDescriptorSet->gpuDescriptors;
+    if (!_isDirty || gpuDescriptorSet() == nullptr) return;
+    const auto &buffers = bufferSlots();
+    const auto &textures = textureSlots();
+    const auto &samplers = samplerSlots();
+    growDescriptors(std::min<size_t>(std::max({buffers.size(), textures.size(), samplers.size()}), descriptorCount()));
+    auto &descriptors = _gpuDescriptorSet.gpuDescriptors;
     for (size_t i = 0; i < descriptors.size(); ++i) {
         GLES3GPUDescriptor &d = descriptors[i];
         const auto type = static_cast<uint32_t>(d.type);
         if (type & 0x0FU) {
-            if (i < _buffers.size() && _buffers[i].object) d.gpuBuffer = static_cast<GLES3Buffer *>(_buffers[i].object)->gpuBuffer();
+            if (i < buffers.size() && buffers[i].object) d.gpuBuffer = static_cast<GLES3Buffer *>(buffers[i].object)->gpuBuffer();
         } else if (type & 0x1F0U) {
-            if (i < _samplers.size() && _samplers[i].object) {
-                d.gpuSampler = static_cast<GLES3Sampler *>(_samplers[i].object)->gpuSampler();
+            if (i < samplers.size() && samplers[i].object) {
+                d.gpuSampler = static_cast<GLES3Sampler *>(samplers[i].object)->gpuSampler();
             }
-            if (i < _textures.size() && _textures[i].object) {
-                Texture *texture = _textures[i].object;
+            if (i < textures.size() && textures[i].object) {
+                Texture *texture = textures[i].object;
                 d.gpuTextureView = viewOf(texture);
                 const FormatInfo &format = getFormatInfo(texture->getFormat());
                 if (format.hasDepth || format.hasStencil) {
@@ -377,7 +380,7 @@ void GLES3DescriptorSet::forceUpdate() {
     update();
 }
 
-void GLES3DescriptorSet::doDestroy() { _gpuDescriptorSet.reset(); }
+void GLES3DescriptorSet::doDestroy() { _gpuDescriptorSet = GLES3GPUDescriptorSet{}; }
 
 void GLES3PipelineLayout::doInit(const PipelineLayoutInfo & /*info*/) {
     _gpuLayout = std::make_unique<GLES3GPUPipelineLayout>();

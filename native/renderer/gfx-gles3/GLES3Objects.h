@@ -28,8 +28,8 @@ protected:
     void doUpdate(const void *data, uint32_t offset, uint32_t size) override;
 
 private:
+    bool _ownsRecord{true}; // first: it takes the room after the base's last field
     std::unique_ptr<GLES3GPUBuffer> _gpuBuffer;
-    bool _ownsRecord{true};
 };
 
 class GLES3Texture final : public Texture {
@@ -152,7 +152,13 @@ public:
     ~GLES3DescriptorSet() override { destroy(); }
     void update() override;
     void forceUpdate() override;
-    GLES3GPUDescriptorSet *gpuDescriptorSet() const { return _gpuDescriptorSet.get(); }
+    // Null before initialisation and after destruction.
+    GLES3GPUDescriptorSet *gpuDescriptorSet() {
+        return _gpuDescriptorSet.descriptorIndices != nullptr ? &_gpuDescriptorSet : nullptr;
+    }
+    const GLES3GPUDescriptorSet *gpuDescriptorSet() const {
+        return _gpuDescriptorSet.descriptorIndices != nullptr ? &_gpuDescriptorSet : nullptr;
+    }
 
 protected:
     void doInit(const DescriptorSetInfo &info) override;
@@ -161,7 +167,7 @@ protected:
 private:
     void growDescriptors(size_t count);
 
-    std::unique_ptr<GLES3GPUDescriptorSet> _gpuDescriptorSet;
+    GLES3GPUDescriptorSet _gpuDescriptorSet; // held in the object: every set has one
 };
 
 class GLES3PipelineLayout final : public PipelineLayout {

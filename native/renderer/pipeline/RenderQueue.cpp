@@ -6,15 +6,14 @@
 
 #include "base/KeptRoom.h"
 #include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/InstancedDraws.h"
+#include "renderer/core/ModelWalk.h"
 #include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/gfx-device/DrawRun.h"
 #include "renderer/gfx-device/InputAssembler.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/RenderInstancedQueue.h"
 #include "renderer/pipeline/RenderPipeline.h"
-#include "scene/Model.h"
-#include "scene/Pass.h"
-#include "scene/SubModel.h"
 
 namespace qz::pipeline {
 
@@ -26,11 +25,6 @@ bool nearerFirst(float a, float b) { return !std::isnan(a) && (std::isnan(b) || 
 bool fartherFirst(float a, float b) { return !std::isnan(a) && (std::isnan(b) || a > b); }
 
 using BuiltinOrder = bool (*)(const RenderPass &, const RenderPass &);
-
-bool blendsOnFirstTarget(const scene::Pass *pass) {
-    const auto &targets = pass->getBlendState().targets;
-    return !targets.empty() && targets[0].blend != 0;
-}
 
 } // namespace
 
@@ -87,7 +81,7 @@ const std::vector<RenderPass> &RenderQueue::getQueue() const {
         r.depth = d.depth;
         r.shaderID = d.shaderID;
         r.passIndex = d.passIndex;
-        r.subModel = d.subModel;
+        r.setSubModel(d.subModel);
     }
     return _view;
 }
@@ -119,12 +113,14 @@ void RenderQueue::holdSubModels() const {
     if (_heldCurrent) return;
     _heldCurrent = true;
     bool same = _held.size() == _queue.size();
-    for (size_t i = 0; same && i < _queue.size(); ++i) same = _held[i].get() == _queue[i].subModel;
+    for (size_t i = 0; same && i < _queue.size(); ++i) {
+        same = _held[i].get() == render::refCountedOf(_queue[i].subModel);
+    }
     if (same) return;
     // The sub-models held so far are let go only after the new ones are taken: some are the same.
-    std::vector<IntrusivePtr<scene::SubModel>> held;
+    std::vector<IntrusivePtr<const RefCounted>> held;
     held.reserve(_queue.size());
-    for (const QueuedDraw &d : _queue) held.emplace_back(d.subModel);
+    for (const QueuedDraw &d : _queue) held.emplace_back(render::refCountedOf(d.subModel));
     _held.swap(held);
 }
 
@@ -156,35 +152,25 @@ void RenderQueue::reorder(std::vector<uint32_t> &order) {
 }
 
 bool RenderQueue::insertRenderPass(const RenderObject &renderObj, uint32_t subModelIdx, uint32_t passIdx) {
-    if (renderObj.model == nullptr) return false;
-    const auto &subModels = renderObj.model->getSubModels();
-    if (subModelIdx >= subModels.size() || !subModels[subModelIdx]) return false;
-    scene::SubModel *subModel = subModels[subModelIdx].get();
-    const scene::Pass *pass = subModel->getPass(passIdx);
-    if (pass == nullptr) return false;
-    if (blendsOnFirstTarget(pass) != _passDesc.isTransparent || (pass->getPhase() & _passDesc.phases) == 0) {
-        return false;
-    }
-    pushRecord(renderObj, subModel, pass, passIdx);
+    render::QueuePass pass;
+    if (renderObj.model == nullptr || !render::queuePassOf(*renderObj.model, subModelIdx, passIdx, pass)) return false;
+    if (pass.blends != _passDesc.isTransparent || (pass.phase & _passDesc.phases) == 0) return false;
+    pushRecord(renderObj, render::priorityOf(*renderObj.model), pass);
     return true;
 }
 
-void RenderQueue::pushRecord(const RenderObject &renderObj, scene::SubModel *subModel, const scene::Pass *pass,
-                             uint32_t passIdx) {
+void RenderQueue::pushRecord(const RenderObject &renderObj, uint32_t modelPriority, const render::QueuePass &pass) {
     QueuedDraw &record = _queue.emplace_back();
-    // What SubModel::getShader answers, read in line: this runs for every draw of every frame.
-    const auto &shaders = subModel->getShaders();
-    gfx::Shader *shader = passIdx < shaders.size() ? shaders[passIdx].get() : nullptr;
-    record.priority = renderObj.model->getPriority();
-    record.hash = renderPassHash(pass->getPriority(), subModel->getPriority(), passIdx);
+    record.priority = modelPriority;
+    record.hash = pass.hash;
     record.depth = renderObj.depth;
-    record.shaderID = shaderIdentity(shader);
-    record.passIndex = passIdx;
-    record.subModel = subModel;
-    record.pass = pass;
-    record.shader = shader;
-    record.inputAssembler = subModel->getInputAssembler();
-    record.localSet = subModel->getDescriptorSet();
+    record.shaderID = shaderIdentity(pass.draw.shader);
+    record.passIndex = pass.passIndex;
+    record.subModel = pass.subModel;
+    record.pass = pass.draw.pass;
+    record.shader = pass.draw.shader;
+    record.inputAssembler = pass.draw.inputAssembler;
+    record.localSet = pass.draw.localSet;
     changed();
 }
 
@@ -267,9 +253,8 @@ uint32_t depthBits(float depth) {
 } // namespace
 
 RenderQueueFill::PassEntry RenderQueueFill::entryOf(const scene::Pass *pass) {
-    if (pass == nullptr) return {nullptr, 0, 0, 0, 0, false};
-    return {pass, pass->getPhase(), pass->getPassID(), pass->getBatchingScheme(), pass->getPriority(),
-            blendsOnFirstTarget(pass)};
+    if (pass == nullptr) return {nullptr, {}};
+    return {pass, render::queueFieldsOf(*pass)};
 }
 
 void RenderQueueFill::reset() {
@@ -288,12 +273,12 @@ void RenderQueueFill::begin() {
     ++_walkCount;
 }
 
-void RenderQueueFill::addPassList(const std::shared_ptr<scene::SubModel::PassList> &list) {
+void RenderQueueFill::addPassList(const PassList *list) {
     // Sub-models of one material share its list and mostly follow one another.
-    if (list.get() == _lastList) return;
-    _lastList = list.get();
-    if (!_seenLists.insert(list.get()).second) return;
-    _lists.push_back(list.get());
+    if (list == _lastList) return;
+    _lastList = list;
+    if (!_seenLists.insert(list).second) return;
+    _lists.push_back(list);
     _listSizes.push_back(list->size());
     for (const auto &pass : *list) _passes.push_back(entryOf(pass.get()));
 }
@@ -357,30 +342,27 @@ void refillRenderQueues(const std::vector<RenderObject> &renderObjects, uint32_t
     if (kept != nullptr) kept->begin();
     instancedQueue->clear();
     for (const auto &queue : queues) queue->clear();
+    // One model's passes and pass lists at a time, in their order; kept between fills for their room.
+    static std::vector<render::QueuePass> passes;
+    static std::vector<const render::PassList *> lists;
     for (const RenderObject &object : renderObjects) {
         if (!object.model) continue;
-        const auto &subModels = object.model->getSubModels();
-        for (uint32_t i = 0; i < subModels.size(); ++i) {
-            scene::SubModel *subModel = subModels[i].get();
-            if (subModel == nullptr || !subModel->getPasses()) continue;
-            if (kept != nullptr) kept->addPassList(subModel->getPasses());
-            const auto &passes = *subModel->getPasses();
-            const auto passCount = static_cast<uint32_t>(passes.size());
-            for (uint32_t j = 0; j < passCount; ++j) {
-                scene::Pass *pass = passes[j].get();
-                if (pass->getPhase() != phaseID || pass->getPassID() != kUnresolvedLayoutId) continue;
-                if (pass->getBatchingScheme() == 1) {
-                    InstancedBuffer *buffer = pass->getInstancedBuffer();
-                    buffer->merge(subModel, j);
-                    instancedQueue->add(buffer);
-                } else {
-                    // Only the queues of the pass's blending and phase take it; the others are not asked.
-                    const bool blends = blendsOnFirstTarget(pass);
-                    for (const auto &queue : queues) {
-                        if (queue->isTransparent() == blends && (pass->getPhase() & queue->getPhases()) != 0) {
-                            queue->pushRecord(object, subModel, pass, j);
-                        }
-                    }
+        passes.clear();
+        lists.clear();
+        render::appendQueuePasses(*object.model, phaseID, passes, kept != nullptr ? &lists : nullptr);
+        for (const render::PassList *list : lists) kept->addPassList(list);
+        if (passes.empty()) continue;
+        const uint32_t modelPriority = render::priorityOf(*object.model);
+        for (const render::QueuePass &pass : passes) {
+            if (pass.instancedBuffer != nullptr) {
+                render::mergeInstances(*pass.instancedBuffer, pass.subModel, pass.passIndex);
+                instancedQueue->add(pass.instancedBuffer);
+                continue;
+            }
+            // Only the queues of the pass's blending and phase take it; the others are not asked.
+            for (const auto &queue : queues) {
+                if (queue->isTransparent() == pass.blends && (pass.phase & queue->getPhases()) != 0) {
+                    queue->pushRecord(object, modelPriority, pass);
                 }
             }
         }

@@ -14,6 +14,7 @@
 
 #include "base/RefCounted.h"
 #include "base/RenderPhase.h"
+#include "renderer/core/QueuePasses.h"
 #include "renderer/core/RenderQueueRecord.h"
 #include "renderer/pipeline/KeptDrawRun.h"
 #include "renderer/pipeline/QueueDeclarations.h"
@@ -109,9 +110,8 @@ private:
                                    const std::vector<std::unique_ptr<RenderQueue>> &, RenderQueueFill *);
     friend class RenderQueueFill;
 
-    // Appends the record of the sub-model's pass at `passIdx`, already found to be one the queue takes.
-    void pushRecord(const RenderObject &renderObj, scene::SubModel *subModel, const scene::Pass *pass,
-                    uint32_t passIdx);
+    // Appends the record of the pass, already found to be one the queue takes, of the object's model.
+    void pushRecord(const RenderObject &renderObj, uint32_t modelPriority, const render::QueuePass &pass);
 
     // A record's keys in a built-in order, as integers: sorting the records by them, then by position, is the
     // stable sort by the order.
@@ -142,7 +142,7 @@ private:
     std::vector<Keys> _lastKeys;
     std::vector<uint32_t> _lastOrder;
     // The sub-models of the records, so that a queue drawn again without a refill never reaches a freed one.
-    mutable std::vector<IntrusivePtr<scene::SubModel>> _held;
+    mutable std::vector<IntrusivePtr<const RefCounted>> _held;
     mutable bool _heldCurrent{true};
     // The records' pass, shader and input assembler were read since the queue was last drawn, in the frame counted
     // (RenderPipeline::getRenderedFrames) as `_filledFrame`.
@@ -176,8 +176,7 @@ private:
     friend void refillRenderQueues(const std::vector<RenderObject> &, uint32_t, RenderInstancedQueue *,
                                    const std::vector<std::unique_ptr<RenderQueue>> &, RenderQueueFill *);
 
-    // A sub-model's list of passes (scene::SubModel::PassList).
-    using PassList = std::vector<IntrusivePtr<scene::Pass>>;
+    using PassList = render::PassList;
     struct Object {
         const scene::Model *model;
         uint32_t depthBits;
@@ -186,11 +185,7 @@ private:
     // One pass of a list by the fields a fill reads.
     struct PassEntry {
         const scene::Pass *pass;
-        uint32_t phase;
-        uint32_t passID;
-        uint32_t batchingScheme;
-        uint32_t priority;
-        bool blends;
+        render::PassQueueFields fields;
         bool operator==(const PassEntry &) const = default;
     };
     struct QueueEntry {
@@ -205,7 +200,7 @@ private:
                      const std::vector<std::unique_ptr<RenderQueue>> &queues) const;
     void begin();
     // Adds a sub-model's pass list the first time the fill meets it.
-    void addPassList(const std::shared_ptr<PassList> &list);
+    void addPassList(const PassList *list);
     void finish(const std::vector<RenderObject> &renderObjects, uint32_t phaseID,
                 const RenderInstancedQueue *instancedQueue, const std::vector<std::unique_ptr<RenderQueue>> &queues);
     static PassEntry entryOf(const scene::Pass *pass);

@@ -9,8 +9,10 @@
 
 #include "bindings/auto/jsb_network_auto.h"
 #include "bindings/jswrapper/EngineFixture.h"
+#include "bindings/kit/jsb_kit_units.h"
 #include "bindings/manual/jsb_network_manual.h"
 #include "bindings/manual/jsb_xmlhttprequest.h"
+#include "network/Downloader.h"
 #include "network/LoopbackServer.h"
 #include "network/NetworkTestSupport.h"
 #include "platform/FileUtilsTestSupport.h"

@@ -49,20 +49,17 @@ setters.forEach(function (name) {
     checkEq('reading ' + name + ' gives undefined', ctx[name], undefined);
 });
 
-ctx.width = 400;
-checkEq('width 400 is stored', ctx._width, 400);
-ctx.width = 400.0000001;
-checkEq('width 400.0000001 changes nothing', ctx._width, 400);
-ctx.width = 400.0001;
-checkEq('a width within the relative tolerance changes nothing', ctx._width, 400);
-ctx.width = 401;
-checkEq('width 401 is stored', ctx._width, 401);
-ctx.height = 75.5;
-checkEq('height is stored', ctx._height, 75.5);
-ctx.lineWidth = 3;
-checkEq('lineWidth reaches the state', ctx._lineWidth, 3);
-ctx.font = 'bold 20px serif';
-checkEq('font reaches the state', ctx._font, 'bold 20px serif');
+// Each [check, setter, value, field, what the field reads after], one after another on the same context.
+[['width 400 is stored', 'width', 400, '_width', 400],
+ ['width 400.0000001 changes nothing', 'width', 400.0000001, '_width', 400],
+ ['a width within the relative tolerance changes nothing', 'width', 400.0001, '_width', 400],
+ ['width 401 is stored', 'width', 401, '_width', 401],
+ ['height is stored', 'height', 75.5, '_height', 75.5],
+ ['lineWidth reaches the state', 'lineWidth', 3, '_lineWidth', 3],
+ ['font reaches the state', 'font', 'bold 20px serif', '_font', 'bold 20px serif']].forEach(function (c) {
+    ctx[c[1]] = c[2];
+    checkEq(c[0], ctx[c[3]], c[4]);
+});
 
 // Every field kind written and read back directly.
 [['_width', 12.5], ['_height', -3], ['_lineWidth', 0.25], ['_font', '12px Title'], ['_textAlign', 'center'],

@@ -4,7 +4,9 @@
 // member as the pipeline lays them out), and unit(v), v scaled to length 1, the form the games write their
 // directions and rotations in; loadedEffect(name, shaders, techniques) and materialOf(effect), an effect asset and a
 // material on it; castFixedAreaShadows(scene, light, size), a shadowed main light; readBack(texture), the SIZE x SIZE
-// RGBA8 texture's bytes.
+// RGBA8 texture's bytes; and what scene-parts.js gives (stubNodeListeners, activate and clearingCamera).
+require('scene-parts.js');
+
 var device = gfx.DeviceManager.create();
 var fu = jsb.FileUtils.getInstance();
 console.log('DEVICE ' + device.renderer);

@@ -2,17 +2,21 @@
 // camera clearing to (0.25, 0.5, 0.75), the material the skeletal draws use (the page's texel times the vertex
 // colour, blended, both sides drawn, as 2D materials are), the atlas page as a texture of the middleware and the
 // node that maps one skeletal unit to PIXELS_PER_UNIT window pixels about the window's centre. swingWindow(name,
-// hash, kind) gives null when the game has no window.
+// hash, kind) gives null when the game has no window, after the line "NO WINDOW" and finish(). It brings
+// scene-parts.js (stubNodeListeners, activate and clearingCamera).
+require('scene-parts.js');
+
 var PIXELS_PER_UNIT = 3;
 
 function swingWindow(name, hash, kind) {
     var RGBA8 = 35, RG32F = 21, RGB32F = 32;
     var w = { fu: jsb.FileUtils.getInstance(), device: gfx.DeviceManager.create() };
     console.log('DEVICE ' + w.device.renderer);
-    if (!jsb.window.windowHandle) return null;
+    var shown = gameWindowOrFinish();
+    if (!shown) return null;
 
-    var width = w.width = Math.round(jsb.window.innerWidth);
-    var height = w.height = Math.round(jsb.window.innerHeight);
+    var width = w.width = shown.width;
+    var height = w.height = shown.height;
     var root = w.root = new jsb.Root(w.device);
     root._initialize(null);
     var builtins = jsb.BuiltinResMgr.getInstance();
@@ -42,15 +46,7 @@ function swingWindow(name, hash, kind) {
     w.material.initialize({ effectAsset: effect });
 
     // ---- the scene and the camera on the game window ---------------------------------------------------------------
-    ['_onActiveNode', '_onChildAdded', '_onChildRemoved', '_onLocalPositionRotationScaleUpdated',
-     '_onLocalPositionUpdated', '_onLocalRotationUpdated', '_onLocalScaleUpdated', '_onReAttach',
-     '_onRemovePersistRootNode', '_onSceneUpdated', '_onSiblingIndexChanged'].forEach(function (member) {
-        jsb.Node.prototype[member] = function () {};
-    });
-    function activate(node) {
-        new Uint8Array(node._initAndReturnSharedBuffer())[16] |= 1; // active in the hierarchy
-        return node;
-    }
+    stubNodeListeners();
     var scene = w.scene = activate(new jsb.Scene(kind));
     scene._load();
     var renderScene = scene.getRenderScene();
@@ -59,13 +55,9 @@ function swingWindow(name, hash, kind) {
           onScreen.swapchain !== null, onScreen.width + 'x' + onScreen.height);
     var cameraNode = new jsb.Node('camera');
     cameraNode.setWorldPosition(0, 0, 10);
-    var camera = root.createCamera();
-    checkEq('a camera on the game window', camera.initialize({ name: 'screen', node: cameraNode, projection: 1,
-                                                                priority: 0, window: onScreen }), true);
-    camera.attachToScene(renderScene);
-    renderScene.addCamera(camera);
-    camera.clearFlag = 7;
-    camera.clearColor = { x: 0.25, y: 0.5, z: 0.75, w: 1 };
+    clearingCamera(root, 'a camera on the game window',
+                   { name: 'screen', node: cameraNode, projection: 1, priority: 0, window: onScreen }, renderScene,
+                   { x: 0.25, y: 0.5, z: 0.75, w: 1 });
 
     // The atlas page (atlas.rgba, from the native test) as a texture of the middleware.
     w.atlasPage = function (pageWidth, pageHeight) {

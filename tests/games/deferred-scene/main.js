@@ -157,9 +157,7 @@ if (!FORWARD) {
 }
 
 // ---- the scene ----------------------------------------------------------------------------------------------------
-['_onActiveNode', '_onChildAdded', '_onChildRemoved', '_onLocalPositionRotationScaleUpdated', '_onLocalPositionUpdated',
- '_onLocalRotationUpdated', '_onLocalScaleUpdated', '_onReAttach', '_onRemovePersistRootNode', '_onSceneUpdated',
- '_onSiblingIndexChanged'].forEach(function (name) { jsb.Node.prototype[name] = function () {}; });
+stubNodeListeners();
 var LIT_VS = 'precision highp float;\n' + CAMERA_BLOCK +
     'layout(std140) uniform QZLocal { highp mat4 qz_matWorld; highp mat4 qz_matWorldIT; };\n' +
     'in vec3 a_position;\nin vec3 a_normal;\nout vec3 v_normal;\n' +
@@ -249,19 +247,15 @@ function save(name, pixels) {
     checkEq('the ' + name + ' frame is saved', fu.writeDataToFile(pixels, path), true);
     console.log('SAVED ' + name + ' ' + path);
 }
+var CLEAR_COLOUR = { x: SCENE.clear[0], y: SCENE.clear[1], z: SCENE.clear[2], w: 1 };
 var cameraNode = new jsb.Node('camera');
 cameraNode.setWorldPosition(0, 10, 0);
 cameraNode.setWorldRotation(DOWN[0], DOWN[1], DOWN[2], DOWN[3]);
 // Two frames of the main light's scene on the off-screen window, from frame number `first`.
 function mainLitFrames(first) {
-    var mainCamera = root.createCamera();
-    checkEq('a camera on the main light\'s scene', mainCamera.initialize({ name: 'main-light', node: cameraNode,
-                                                                          projection: 0, priority: 0, window: off }), true);
-    mainCamera.orthoHeight = SCENE.orthoHeight;
-    mainCamera.attachToScene(mainLitScene);
-    mainLitScene.addCamera(mainCamera);
-    mainCamera.clearFlag = 7;
-    mainCamera.clearColor = { x: SCENE.clear[0], y: SCENE.clear[1], z: SCENE.clear[2], w: 1 };
+    var mainCamera = clearingCamera(root, 'a camera on the main light\'s scene',
+                                    { name: 'main-light', node: cameraNode, projection: 0, priority: 0, window: off },
+                                    mainLitScene, CLEAR_COLOUR, SCENE.orthoHeight);
     frame(first);
     save('main-light', frame(first + 1));
     mainLitScene.removeCamera(mainCamera);
@@ -271,14 +265,9 @@ if (FORWARD) {
     mainLitFrames(1);
     finish();
 } else {
-    var camera = root.createCamera();
-    checkEq('the camera initialises', camera.initialize({ name: 'deferred', node: cameraNode, projection: 0, priority: 0,
-                                                          window: off }), true);
-    camera.orthoHeight = SCENE.orthoHeight;
-    camera.attachToScene(scene);
-    scene.addCamera(camera);
-    camera.clearFlag = 7;
-    camera.clearColor = { x: SCENE.clear[0], y: SCENE.clear[1], z: SCENE.clear[2], w: 1 };
+    var camera = clearingCamera(root, 'the camera initialises',
+                                { name: 'deferred', node: cameraNode, projection: 0, priority: 0, window: off }, scene,
+                                CLEAR_COLOUR, SCENE.orthoHeight);
 
     frame(1);
     var plain = frame(2);
@@ -306,14 +295,9 @@ if (FORWARD) {
         // The window's camera alone from here: the pipeline's targets follow the largest window.
         scene.removeCamera(camera);
         pipeline.bloomEnabled = WINDOW_BLOOM;
-        var screenCamera = root.createCamera();
-        checkEq('a camera on the window', screenCamera.initialize({ name: 'screen', node: cameraNode, projection: 0,
-                                                                    priority: 1, window: onScreen }), true);
-        screenCamera.orthoHeight = SCENE.orthoHeight;
-        screenCamera.attachToScene(scene);
-        scene.addCamera(screenCamera);
-        screenCamera.clearFlag = 7;
-        screenCamera.clearColor = { x: SCENE.clear[0], y: SCENE.clear[1], z: SCENE.clear[2], w: 1 };
+        clearingCamera(root, 'a camera on the window',
+                       { name: 'screen', node: cameraNode, projection: 0, priority: 1, window: onScreen }, scene,
+                       CLEAR_COLOUR, SCENE.orthoHeight);
         console.log('WINDOW ' + width + 'x' + height + ' bloom ' + (WINDOW_BLOOM ? 'on' : 'off'));
         var frames = 6;
         window.gameTick = function () {

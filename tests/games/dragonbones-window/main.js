@@ -10,10 +10,7 @@ require('swing-window.js');
 var db = dragonBones;
 var STOP_TIME = 0.5; // seconds into "swing"
 var w = swingWindow('dragonbones-window', 27101, 'armature');
-if (!w) {
-    console.log('NO WINDOW');
-    finish();
-} else {
+if (w) {
     var atlasText = w.fu.getStringFromFile('atlas.json');
     var atlasInfo = JSON.parse(atlasText);
     var middlewarePage = w.atlasPage(atlasInfo.width, atlasInfo.height);

@@ -245,51 +245,36 @@ check('the registry answers one cache per key', shared1 instanceof db.ArmatureCa
       db.ArmatureCacheMgr.getInstance().buildArmatureCache('duo', 'duo', 'duo') === shared1 &&
       shared1.getArmatureDisplay() instanceof db.QZArmatureDisplay);
 
-// ---- bad input: one table per argument kind ---------------------------------------------------------------------
-mark('getBoneByDisplay with a number');
-attempt(function () { armature.getBoneByDisplay(5); });
-mark('getBoneByDisplay with a string');
-attempt(function () { armature.getBoneByDisplay('s2'); });
-mark('getBoneByDisplay with a boolean');
-attempt(function () { armature.getBoneByDisplay(true); });
-mark('getBoneByDisplay with a plain object');
-attempt(function () { armature.getBoneByDisplay({}); });
-mark('add with a number');
-attempt(function () { factory.add(5); });
-mark('add with a string');
-attempt(function () { factory.add('duo'); });
-mark('add with a boolean');
-attempt(function () { factory.add(false); });
-mark('dbInit with a rectangle');
-attempt(function () { display.dbInit(new db.Rectangle()); });
-mark('setDisplay with a string');
-attempt(function () { s2.setDisplay('x', 0); });
-mark('setDisplay with another slot');
-attempt(function () { s2.setDisplay(armature.getSlot('s1'), 0); });
-mark('setDBEventCallback with a number');
-attempt(function () { display.setDBEventCallback(5); });
-mark('play with a boolean');
-attempt(function () { anim.play(true); });
-mark('getTexture with an object');
-attempt(function () { atlas.getTexture({}); });
-mark('normalizeRadian without arguments');
-attempt(function () { db.Transform.normalizeRadian(); });
-mark('update without arguments');
-attempt(function () { factory.update(); });
-mark('fadeIn with seven arguments');
-attempt(function () { anim.fadeIn('swing', 1, 1, 0, '', 3, 7); });
-mark('getDisplay with one argument');
-attempt(function () { armature.getDisplay(1); });
-mark('parseTextureAtlasData with five arguments');
-attempt(function () { factory.parseTextureAtlasData(ATLAS, null, 'x', 1, 5); });
-mark('parseTextureAtlasData with a number as texture');
-attempt(function () { factory.parseTextureAtlasData(ATLAS, 5); });
-mark('cache addDBEventListener with two arguments');
-attempt(function () { cached.addDBEventListener('start', null); });
-mark('userData with null');
-attempt(function () { arm.userData = 5; arm.userData = null; });
-mark('getSlotByDisplay on a rectangle');
-attempt(function () { db.Armature.prototype.getSlotByDisplay.call(new db.Rectangle(), null); });
+// ---- bad input: each call after a mark of its name, what it throws printed -----------------------------------------
+[
+    ['getBoneByDisplay with a number', function () { armature.getBoneByDisplay(5); }],
+    ['getBoneByDisplay with a string', function () { armature.getBoneByDisplay('s2'); }],
+    ['getBoneByDisplay with a boolean', function () { armature.getBoneByDisplay(true); }],
+    ['getBoneByDisplay with a plain object', function () { armature.getBoneByDisplay({}); }],
+    ['add with a number', function () { factory.add(5); }],
+    ['add with a string', function () { factory.add('duo'); }],
+    ['add with a boolean', function () { factory.add(false); }],
+    ['dbInit with a rectangle', function () { display.dbInit(new db.Rectangle()); }],
+    ['setDisplay with a string', function () { s2.setDisplay('x', 0); }],
+    ['setDisplay with another slot', function () { s2.setDisplay(armature.getSlot('s1'), 0); }],
+    ['setDBEventCallback with a number', function () { display.setDBEventCallback(5); }],
+    ['play with a boolean', function () { anim.play(true); }],
+    ['getTexture with an object', function () { atlas.getTexture({}); }],
+    ['normalizeRadian without arguments', function () { db.Transform.normalizeRadian(); }],
+    ['update without arguments', function () { factory.update(); }],
+    ['fadeIn with seven arguments', function () { anim.fadeIn('swing', 1, 1, 0, '', 3, 7); }],
+    ['getDisplay with one argument', function () { armature.getDisplay(1); }],
+    ['parseTextureAtlasData with five arguments',
+     function () { factory.parseTextureAtlasData(ATLAS, null, 'x', 1, 5); }],
+    ['parseTextureAtlasData with a number as texture', function () { factory.parseTextureAtlasData(ATLAS, 5); }],
+    ['cache addDBEventListener with two arguments', function () { cached.addDBEventListener('start', null); }],
+    ['userData with null', function () { arm.userData = 5; arm.userData = null; }],
+    ['getSlotByDisplay on a rectangle',
+     function () { db.Armature.prototype.getSlotByDisplay.call(new db.Rectangle(), null); }],
+].forEach(function (entry) {
+    mark(entry[0]);
+    attempt(entry[1]);
+});
 mark('end of bad input');
 checkEq('userData kept its value', arm.userData, 5);
 checkEq('the display keeps its callback after a bad one', display.hasDBEventListener('start'), true);

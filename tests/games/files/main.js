@@ -56,29 +56,17 @@ expectLater('missing data', function (cb) { files.readDataFile('missing.bin', cb
     checkEq('missing data error', err, 'readFile failed!');
     checkEq('missing data result', buffer, null);
 });
-expectLater('json object', function (cb) { files.readJsonFile('obj.json', cb); }, function (err, value) {
-    checkEq('json object error', err, null);
-    checkEq('json object content', JSON.stringify(value), '{"name":"obj","list":[1,2]}');
-});
-expectLater('json array', function (cb) { files.readJsonFile('array.json', cb); }, function (err, value) {
-    checkEq('json array error', err, null);
-    checkEq('json array content', JSON.stringify(value), '[1,"two",null]');
-});
-expectLater('json number', function (cb) { files.readJsonFile('number.json', cb); }, function (err, value) {
-    checkEq('json number error', err, null);
-    checkEq('json number content', value, 42);
-});
-expectLater('json string', function (cb) { files.readJsonFile('string.json', cb); }, function (err, value) {
-    checkEq('json string error', err, null);
-    checkEq('json string content', value, 'just text');
-});
-expectLater('bad json', function (cb) { files.readJsonFile('bad.json', cb); }, function (err, value) {
-    checkEq('bad json error', err, 'Parse json failed!');
-    checkEq('bad json result', value, null);
-});
-expectLater('json not utf-8', function (cb) { files.readJsonFile('badutf8.json', cb); }, function (err, value) {
-    checkEq('json not utf-8 error', err, 'readFile failed!');
-    checkEq('json not utf-8 result', value, null);
+// Each [name, file, the error, what the value is called, the value as JSON].
+[['json object', 'obj.json', null, 'content', '{"name":"obj","list":[1,2]}'],
+ ['json array', 'array.json', null, 'content', '[1,"two",null]'],
+ ['json number', 'number.json', null, 'content', '42'],
+ ['json string', 'string.json', null, 'content', '"just text"'],
+ ['bad json', 'bad.json', 'Parse json failed!', 'result', 'null'],
+ ['json not utf-8', 'badutf8.json', 'readFile failed!', 'result', 'null']].forEach(function (c) {
+    expectLater(c[0], function (cb) { files.readJsonFile(c[1], cb); }, function (err, value) {
+        checkEq(c[0] + ' error', err, c[2]);
+        checkEq(c[0] + ' ' + c[3], JSON.stringify(value), c[4]);
+    });
 });
 // Whole contents: zero bytes stay in a text, and the decoder reads the ArrayBuffer that readDataFile gives.
 // nul.txt holds "a", 0, "b", 0; bom.json holds a byte-order mark, then {"bom": "\u00e9"}.

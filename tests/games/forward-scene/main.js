@@ -70,14 +70,7 @@ material.initialize({ effectAsset: effect });
 checkEq('the material has one pass', material.getPasses().length, 1);
 
 // ---- the scene ----------------------------------------------------------------------------------------------------
-// The node listeners call these; the engine's own node class would answer them.
-['_onActiveNode', '_onChildAdded', '_onChildRemoved', '_onLocalPositionRotationScaleUpdated', '_onLocalPositionUpdated',
- '_onLocalRotationUpdated', '_onLocalScaleUpdated', '_onReAttach', '_onRemovePersistRootNode', '_onSceneUpdated',
- '_onSiblingIndexChanged'].forEach(function (name) { jsb.Node.prototype[name] = function () {}; });
-function activate(node) {
-    new Uint8Array(node._initAndReturnSharedBuffer())[16] |= 1; // active in the hierarchy
-    return node;
-}
+stubNodeListeners();
 var scene = activate(new jsb.Scene('forward'));
 scene._load(); // as a scene the director runs: its nodes belong to it
 var renderScene = scene.getRenderScene();
@@ -89,13 +82,10 @@ check('a 64 x 64 render window with a framebuffer', off.width === SIZE && off.he
 
 var cameraNode = new jsb.Node('camera');
 cameraNode.setWorldPosition(0, 0, CAMERA_Z);
-var camera = root.createCamera();
-checkEq('the camera initialises on the window', camera.initialize({ name: 'forward', node: cameraNode, projection: 1,
-                                                                      priority: 0, window: off }), true);
-camera.attachToScene(renderScene);
-renderScene.addCamera(camera);
-camera.clearFlag = 7;
-camera.clearColor = { x: 0.25, y: 0.5, z: 0.75, w: 1 };
+var CLEAR_COLOUR = { x: 0.25, y: 0.5, z: 0.75, w: 1 };
+var camera = clearingCamera(root, 'the camera initialises on the window',
+                            { name: 'forward', node: cameraNode, projection: 1, priority: 0, window: off }, renderScene,
+                            CLEAR_COLOUR);
 
 var geometry = JSON.parse(fu.getStringFromFile('box.json'));
 var mesh = jsb.MeshUtils.createMesh(geometry);
@@ -246,13 +236,10 @@ if (gameWindow) {
     var onScreen = root.mainWindow;
     check('the main window is the game window\'s size', onScreen.width === width && onScreen.height === height &&
           onScreen.swapchain !== null, onScreen.width + 'x' + onScreen.height);
-    var screenCamera = root.createCamera();
-    checkEq('a camera on it', screenCamera.initialize({ name: 'screen', node: cameraNode, projection: 1, priority: 1,
-                                                        window: onScreen }), true);
-    screenCamera.attachToScene(renderScene);
-    renderScene.addCamera(screenCamera);
-    screenCamera.clearFlag = 7;
-    screenCamera.clearColor = { x: 0.25, y: 0.5, z: 0.75, w: 1 };
+    // The custom pipeline's script draws `camera` and `screenCamera`.
+    var screenCamera = clearingCamera(root, 'a camera on it', { name: 'screen', node: cameraNode, projection: 1,
+                                                                 priority: 1, window: onScreen }, renderScene,
+                                      CLEAR_COLOUR);
     console.log('WINDOW ' + width + 'x' + height);
     var frames = 2;
     // A resize of the game window resizes the main window (its swapchain and camera); a few frames later the

@@ -98,6 +98,21 @@ function manager(tag, folder, withVersionUrl) {
     keep[tag] = m;
     return r;
 }
+// The manager `tag` checks for an update; the next step waits for a milestone of its recorder `r`.
+function checkForUpdate(tag, r) {
+    keep[tag].checkUpdate();
+    waitFor(function () { return r.milestones() !== ''; });
+}
+// Two steps: `name` makes the manager `tag` (as manager() does) and checks for an update; `name` + " checked" calls
+// checked(recorder) once the recorder has a milestone.
+function checkUpdateSteps(name, tag, folder, withVersionUrl, checked) {
+    var r;
+    step(name, function () {
+        r = manager(tag, folder, withVersionUrl);
+        checkForUpdate(tag, r);
+    });
+    step(name + ' checked', function () { checked(r); });
+}
 
 if (cfg.mode === 'resume') {
     // ---- resume: the first start is killed with two assets finished, the next one goes on ------------------
@@ -337,13 +352,7 @@ if (cfg.mode === 'resume') {
     mark('network');
 
     // ---- already current by the version file -----------------------------------------------------------------
-    var cur;
-    step('already current', function () {
-        cur = manager('current', 'cur', true);
-        keep.current.checkUpdate();
-        waitFor(function () { return cur.milestones() !== ''; });
-    });
-    step('already current checked', function () {
+    checkUpdateSteps('already current', 'current', 'cur', true, function (cur) {
         checkEq('current: milestones', cur.milestones(), '4');
         checkEq('current: only the version file was fetched', cur.progressIds(), '@version');
         checkEq('current: the event reaches its manager', cur.events[cur.events.length - 1].onManager, true);
@@ -351,25 +360,15 @@ if (cfg.mode === 'resume') {
     });
 
     // ---- no version file: the manifest is fetched at once --------------------------------------------------
-    var nov;
-    step('no version url', function () {
-        nov = manager('noversion', 'cur', false);
-        keep.noversion.checkUpdate();
-        waitFor(function () { return nov.milestones() !== ''; });
-    });
-    step('no version url checked', function () {
+    checkUpdateSteps('no version url', 'noversion', 'cur', false, function (nov) {
         checkEq('no version url: milestones', nov.milestones(), '4');
         checkEq('no version url: only the manifest was fetched', nov.progressIds(), '@manifest');
     });
 
     // ---- a manifest that fails to download, then a check that starts over -------------------------------------
     var bad;
-    step('failed manifest', function () {
-        bad = manager('bad', 'bad', true);
-        keep.bad.checkUpdate();
-        waitFor(function () { return bad.milestones() !== ''; });
-    });
-    step('failed manifest checked', function () {
+    checkUpdateSteps('failed manifest', 'bad', 'bad', true, function (r) {
+        bad = r;
         checkEq('failed manifest: milestones', bad.milestones(), '1');
         var failed = bad.first(E.DOWNLOAD_FAILED);
         checkEq('failed manifest: code', failed && failed.code, 1);
@@ -380,8 +379,7 @@ if (cfg.mode === 'resume') {
         fu.writeStringToFile(JSON.stringify({ version: '2.0', packageUrl: cdn + 'bad/files/', assets: {
             'x.txt': { md5: 'x', size: 1 } }, searchPaths: [] }), cfg.cdnFolder + '/bad/project.manifest');
         bad.events = [];
-        keep.bad.checkUpdate();
-        waitFor(function () { return bad.milestones() !== ''; });
+        checkForUpdate('bad', bad);
     });
     step('failed manifest retried', function () {
         checkEq('retried check: milestones', bad.milestones(), '3');

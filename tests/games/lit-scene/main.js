@@ -224,16 +224,9 @@ function offscreen(name) {
                                                  depthStencilAttachment: { format: DEPTH_STENCIL } } });
 }
 function camera(name, window, priority, viewport) {
-    var made = root.createCamera();
-    checkEq(name + ' camera initialises', made.initialize({ name: name, node: cameraNode, projection: 0,
-                                                            priority: priority, window: window }), true);
-    made.orthoHeight = SCENES[name].orthoHeight;
-    if (viewport) made.viewport = viewport;
-    made.attachToScene(renderScenes[name]);
-    renderScenes[name].addCamera(made);
-    made.clearFlag = 7;
-    made.clearColor = { x: 0.1, y: 0.1, z: 0.1, w: 1 };
-    return made;
+    return clearingCamera(root, name + ' camera initialises',
+                          { name: name, node: cameraNode, projection: 0, priority: priority, window: window },
+                          renderScenes[name], { x: 0.1, y: 0.1, z: 0.1, w: 1 }, SCENES[name].orthoHeight, viewport);
 }
 ORDER.forEach(function (name, i) {
     renderScenes[name] = root.createScene({ name: name });

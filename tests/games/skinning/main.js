@@ -134,13 +134,7 @@ var morphMaterial = effectOf('morphed-box', 27103, morphVS, MORPH_FS,
      { name: 'QZ_MORPH_TARGET_COUNT', type: 'number', range: [0, 60] }]);
 
 // ---- the scene ----------------------------------------------------------------------------------------------------
-['_onActiveNode', '_onChildAdded', '_onChildRemoved', '_onLocalPositionRotationScaleUpdated', '_onLocalPositionUpdated',
- '_onLocalRotationUpdated', '_onLocalScaleUpdated', '_onReAttach', '_onRemovePersistRootNode', '_onSceneUpdated',
- '_onSiblingIndexChanged'].forEach(function (name) { jsb.Node.prototype[name] = function () {}; });
-function activate(node) {
-    new Uint8Array(node._initAndReturnSharedBuffer())[16] |= 1;
-    return node;
-}
+stubNodeListeners();
 var scene = activate(new jsb.Scene('skinning'));
 scene._load();
 var renderScene = scene.getRenderScene();

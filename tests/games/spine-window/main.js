@@ -9,10 +9,7 @@ require('swing-window.js');
 
 var STOP_TIME = 0.5; // seconds into "swing"
 var w = swingWindow('spine-window', 27102, 'skeleton');
-if (!w) {
-    console.log('NO WINDOW');
-    finish();
-} else {
+if (w) {
     var data = spine.initSkeletonData('pose', 'skeleton.json', w.fu.getStringFromFile('atlas.atlas'),
                                       { 'atlas.png': w.atlasPage(96, 32) }, 1);
     check('the data is read', data instanceof spine.SkeletonData && data.findBone('arm') !== null &&

@@ -2,6 +2,7 @@
 // a mesh buffer shares, run through the batcher's update and upload; the attribute blocks seen through their
 // views and through the accessors; and bad calls, marked for the native test, which reads their lines.
 require('check.js');
+require('scene-parts.js');
 
 function near(a, b) { return Math.abs(a - b) < 1e-5; }
 var FLOAT4 = 16, FRAGMENT = 0x10;
@@ -27,13 +28,9 @@ lib.register(effect);
 var material = new jsb.Material();
 material.initialize({ effectName: 'sprite-2d' });
 
-// The node's default listeners call these; the engine's own node class would answer them.
-['_onActiveNode', '_onChildAdded', '_onChildRemoved', '_onLocalPositionRotationScaleUpdated', '_onLocalPositionUpdated',
- '_onLocalRotationUpdated', '_onLocalScaleUpdated', '_onReAttach', '_onRemovePersistRootNode', '_onSceneUpdated',
- '_onSiblingIndexChanged'].forEach(function (name) { jsb.Node.prototype[name] = function () {}; });
+stubNodeListeners();
 function activeNode(name, parent) {
-    var node = new jsb.Node(name);
-    new Uint8Array(node._initAndReturnSharedBuffer())[16] |= 1; // active in the hierarchy
+    var node = activate(new jsb.Node(name));
     if (parent) node.setParent(parent);
     return node;
 }

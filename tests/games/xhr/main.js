@@ -4,6 +4,8 @@
 require('check.js');
 require('server.js');
 
+// The handlers a request that loads calls, in order.
+var LOAD = 'readystatechange,loadstart,readystatechange,load,loadend';
 var HANDLERS = ['onloadstart', 'onload', 'onloadend', 'onreadystatechange', 'onabort', 'onerror', 'ontimeout'];
 
 // A request object whose handlers record their order (and time); `ended` gets it at load-end.
@@ -77,7 +79,7 @@ step('methods', function (done) {
     methods.forEach(function (m) {
         var x = recorded(function () {
             checkEq(m + ' status', x.status, 200);
-            checkEq(m + ' handlers', x.events.join(','), 'readystatechange,loadstart,readystatechange,load,loadend');
+            checkEq(m + ' handlers', x.events.join(','), LOAD);
             if (m !== 'HEAD') {
                 var echo = echoOf(x);
                 checkEq(m + ' reaches the server as ' + m, echo.method, m);
@@ -148,48 +150,24 @@ step('response headers', function (done) {
     x.send();
 });
 
-step('status text of a bare 200', function (done) {
-    var x = recorded(function () {
-        checkEq('bare 200 status', x.status, 200);
-        checkEq('bare 200 statusText from the table', x.statusText, 'OK');
-        done();
+// Each [step, URL, what its checks are called, the handlers in order, status, statusText, body] of a GET that ends
+// with a status; a body of null is not checked.
+[['status text of a bare 200', serverBase + '/bare200', 'bare 200', LOAD, 200, 'OK', null],
+ ['status text of a bare 299', serverBase + '/bare299', 'bare 299', LOAD, 299, '', null],
+ ['a 404', serverBase + '/missing', '404', LOAD, 404, 'Not Found', 'missing'],
+ ['a closed port', 'http://127.0.0.1:' + closedPort + '/', 'closed port', 'readystatechange,loadstart,error,loadend',
+  0, '', null]].forEach(function (c) {
+    step(c[0], function (done) {
+        var x = recorded(function () {
+            checkEq(c[2] + ' handlers', x.events.join(','), c[3]);
+            checkEq(c[2] + ' status', x.status, c[4]);
+            checkEq(c[2] + ' statusText', x.statusText, c[5]);
+            if (c[6] !== null) checkEq(c[2] + ' body', x.responseText, c[6]);
+            done();
+        });
+        x.open('GET', c[1]);
+        x.send();
     });
-    x.open('GET', serverBase + '/bare200');
-    x.send();
-});
-
-step('status text of a bare 299', function (done) {
-    var x = recorded(function () {
-        checkEq('bare 299 status', x.status, 299);
-        checkEq('bare 299 statusText', x.statusText, '');
-        checkEq('bare 299 is a load', x.events.join(','), 'readystatechange,loadstart,readystatechange,load,loadend');
-        done();
-    });
-    x.open('GET', serverBase + '/bare299');
-    x.send();
-});
-
-step('a 404', function (done) {
-    var x = recorded(function () {
-        checkEq('404 handlers', x.events.join(','), 'readystatechange,loadstart,readystatechange,load,loadend');
-        checkEq('404 status', x.status, 404);
-        checkEq('404 statusText', x.statusText, 'Not Found');
-        checkEq('404 body', x.responseText, 'missing');
-        done();
-    });
-    x.open('GET', serverBase + '/missing');
-    x.send();
-});
-
-step('a closed port', function (done) {
-    var x = recorded(function () {
-        checkEq('closed port handlers', x.events.join(','), 'readystatechange,loadstart,error,loadend');
-        checkEq('closed port status', x.status, 0);
-        checkEq('closed port statusText', x.statusText, '');
-        done();
-    });
-    x.open('GET', 'http://127.0.0.1:' + closedPort + '/');
-    x.send();
 });
 
 // ---- time-outs ----------------------------------------------------------------------------------------------
@@ -250,8 +228,18 @@ step('response types', function (done) {
     done();
 });
 
+// A GET of serverBase + `path` with the response type `type` (the default one when null); `before`, when given, is
+// [check, value]: the response read before completion is checked against the value. `ended` gets it at load-end.
+function getAs(type, path, before, ended) {
+    var x = recorded(ended);
+    if (type !== null) x.responseType = type;
+    x.open('GET', serverBase + path);
+    if (before) checkEq(before[0], x.response, before[1]);
+    x.send();
+}
+
 step('array buffer response', function (done) {
-    var x = recorded(function () {
+    getAs('arraybuffer', '/bytes', ['null before completion', null], function (x) {
         var a = x.response, b = x.response;
         check('an ArrayBuffer', a instanceof ArrayBuffer);
         checkEq('its bytes', Array.prototype.join.call(new Uint8Array(a)), '0,1,2,255,128');
@@ -259,62 +247,41 @@ step('array buffer response', function (done) {
         checkEq('responseText stays empty', x.responseText, '');
         done();
     });
-    x.responseType = 'arraybuffer';
-    x.open('GET', serverBase + '/bytes');
-    checkEq('null before completion', x.response, null);
-    x.send();
 });
 
 step('json responses', function (done) {
-    var x = recorded(function () {
+    getAs('json', '/json', ['json null before completion', null], function (x) {
         var v = x.response;
         checkEq('json parsed', v && v.a, 1);
         checkEq('json nested', v && v.b.join(','), '2,3');
         checkEq('json keeps the text', x.responseText, '{"a":1,"b":[2,3]}');
         check('a new object on every read', x.response !== v);
-        var bad = recorded(function () {
+        getAs('json', '/badjson', null, function (bad) {
             checkEq('bad json gives null', bad.response, null);
             done();
         });
-        bad.responseType = 'json';
-        bad.open('GET', serverBase + '/badjson');
-        bad.send();
     });
-    x.responseType = 'json';
-    x.open('GET', serverBase + '/json');
-    checkEq('json null before completion', x.response, null);
-    x.send();
 });
 
 step('text response', function (done) {
-    var x = recorded(function () {
+    getAs(null, '/text', ['text response before completion', ''], function (x) {
         checkEq('text response is responseText', x.response, x.responseText);
         checkEq('text response body', x.response, 'OK-body');
         done();
     });
-    x.open('GET', serverBase + '/text');
-    checkEq('text response before completion', x.response, '');
-    x.send();
 });
 
 step('blob and document responses', function (done) {
-    var blob = recorded(function () {
+    getAs('blob', '/text', ['blob before completion is null', null], function (blob) {
         mark('blob response');
         checkEq('blob response fails', blob.response, undefined);
-        var doc = recorded(function () {
+        getAs('document', '/text', null, function (doc) {
             mark('document response');
             checkEq('document response fails', doc.response, undefined);
             mark('quiet after document');
             done();
         });
-        doc.responseType = 'document';
-        doc.open('GET', serverBase + '/text');
-        doc.send();
     });
-    blob.responseType = 'blob';
-    blob.open('GET', serverBase + '/text');
-    checkEq('blob before completion is null', blob.response, null);
-    blob.send();
 });
 
 step('bodies', function (done) {

@@ -1,5 +1,5 @@
 // The frame's view as the scene publishes it: each scene's lights and (on request) draw records packed once for all
-// its cameras, the draw records carrying their passes' handles, a ranged light's reach as a box in the world, the
+// its cameras, the draw records carrying their passes' handles, a light's reach as a box in the world, the
 // lights that reach a camera's frustum, the settings, the figures, and a camera read outside a frame as it is now.
 
 #include <gtest/gtest.h>
@@ -229,6 +229,48 @@ TEST_F(FrameViewTest, ALightsRecordCarriesWhatItsShadowIsDrawnWith) {
     view.close();
     EXPECT_EQ(view.findLight(sun.get()), nullptr) << "a closed view holds no current light";
     scene.removeDirectionalLight(sun.get());
+}
+
+// A punctual light's record carries its reach as a box in the world (its position, the range each way) and the
+// layers it lights, whatever its kind; a light of no scene packed alone gets the same record.
+TEST_F(FrameViewTest, APunctualLightsRecordCarriesItsReachAndLayers) {
+    struct Case {
+        const char *what;
+        scene::Light *light;
+        Vec3 center;
+        float range;
+        uint32_t layers;
+    };
+    auto *sphere = light<scene::SphereLight>(Vec3(1.0F, 2.0F, 3.0F), 2.0F);
+    auto *point = light<scene::PointLight>(Vec3(-4.0F, 0.0F, 0.5F), 0.5F);
+    auto *spot = light<scene::SpotLight>(Vec3(0.0F, -1.0F, -4.0F), 3.0F);
+    scene.addSphereLight(sphere);
+    scene.addPointLight(point);
+    scene.addSpotLight(spot);
+    const Case cases[] = {
+        {"sphere", sphere, Vec3(1.0F, 2.0F, 3.0F), 2.0F, 1U},
+        {"point", point, Vec3(-4.0F, 0.0F, 0.5F), 0.5F, 2U | 8U},
+        {"spot", spot, Vec3(0.0F, -1.0F, -4.0F), 3.0F, 16U},
+    };
+    for (const Case &c : cases) c.light->setVisibility(c.layers);
+
+    render::FrameView view;
+    scene::publishFrameView({cameraIn(&scene)}, nullptr, view);
+    for (const Case &c : cases) {
+        const render::LightRecord *inView = view.findLight(c.light);
+        ASSERT_NE(inView, nullptr) << c.what;
+        render::LightRecord alone;
+        scene::packLight(*c.light, alone);
+        for (const render::LightRecord *r : {inView, static_cast<const render::LightRecord *>(&alone)}) {
+            EXPECT_FLOAT_EQ(r->bounds.center.x, c.center.x) << c.what;
+            EXPECT_FLOAT_EQ(r->bounds.center.y, c.center.y) << c.what;
+            EXPECT_FLOAT_EQ(r->bounds.center.z, c.center.z) << c.what;
+            EXPECT_FLOAT_EQ(r->bounds.halfExtents.x, c.range) << c.what;
+            EXPECT_FLOAT_EQ(r->bounds.halfExtents.y, c.range) << c.what;
+            EXPECT_FLOAT_EQ(r->bounds.halfExtents.z, c.range) << c.what;
+            EXPECT_EQ(r->visibility, c.layers) << c.what;
+        }
+    }
 }
 
 // The shadow flow finds the main light of a camera's scene through the camera's record: the light has a record

@@ -455,6 +455,26 @@ TEST(DescriptorSet, SlotsNeverBoundReadEmptyAndANewLayoutStartsEmpty) {
     EXPECT_EQ(set.getBuffer(0, 0), &buffer);
 }
 
+// Unbinding a texture or a sampler that was never bound changes nothing (the set stays clean); a texture bound and
+// then unbound leaves its slot, and the sampler's beside it, reading empty.
+TEST(DescriptorSet, UnbindingTexturesAndSamplersNeverBoundLeavesTheSetClean) {
+    EmptyDescriptorSetLayout layout;
+    layout.initialize({{layoutBinding(0, DescriptorType::SAMPLER_TEXTURE, 2)}});
+    EmptyDescriptorSet set;
+    set.initialize({&layout});
+    EXPECT_FALSE(set.bindTextureJSB(0, nullptr, 1, AccessFlagBit::NONE));
+    EXPECT_FALSE(set.bindSamplerJSB(0, nullptr, 1));
+    EXPECT_FALSE(set.isDirty());
+
+    EmptyTexture texture;
+    EXPECT_TRUE(set.bindTextureJSB(0, &texture, 1, AccessFlagBit::NONE));
+    EXPECT_EQ(set.getTexture(0, 1), &texture);
+    set.bindTexture(0, nullptr, 1);
+    EXPECT_EQ(set.getTexture(0, 1), nullptr);
+    EXPECT_EQ(set.getSampler(0, 1), nullptr);
+    EXPECT_EQ(set.getTextureSlots()[1].id, 0U);
+}
+
 // A shader reads back the description it was given, list by list, also when initialised again from its own; after
 // destroy only its name and hash remain. Before any initialisation its hash reads 0, not the record's "unset".
 TEST(Shader, HoldsItsDescriptionAndKeepsNameAndHashPastDestroy) {

@@ -399,8 +399,14 @@ TEST_F(RenderQueueTest, EachDrawBindsThePipelineStateOfItsOwnPassStatesShaderAnd
     EXPECT_EQ(bound, (std::vector<std::string>{expected[0], expected[2], expected[3], expected[4]}));
 }
 
+// The plain model's fourth pass names a layout pass of its own: it is left to the custom pipeline, whatever its
+// phase and blending.
 TEST_F(RenderQueueTest, ARefillSendsInstancingPassesToTheirBuffersAndOffersTheOthersToEveryQueue) {
-    IntrusivePtr<scene::Model> plain = modelWith({passOf(false), passOf(true), passOf(false, "planar-shadow")});
+    IPassInfoFull ownLayout = passOf(false);
+    ownLayout.pass = std::string("queue-test-layout");
+    IntrusivePtr<scene::Model> plain =
+        modelWith({passOf(false), passOf(true), passOf(false, "planar-shadow"), ownLayout});
+    ASSERT_NE(plain->getSubModels()[0]->getPass(3)->getPassID(), kUnresolvedLayoutId);
     IntrusivePtr<scene::Model> instanced = instancedModel();
     scene::Pass *instancingPass = instanced->getSubModels()[0]->getPass(0);
     ASSERT_EQ(instancingPass->getBatchingScheme(), 1U);
@@ -426,6 +432,46 @@ TEST_F(RenderQueueTest, ARefillSendsInstancingPassesToTheirBuffersAndOffersTheOt
             << "a refill starts the blocks over";
         EXPECT_EQ(instancedQueue.getSortedQueue().size(), 1U);
     }
+}
+
+// A record holds one reference on its sub-model: each copy one more, an assignment moves it from the sub-model it
+// named to the one it names now, and a record destroyed lets its reference go.
+TEST_F(RenderQueueTest, ARecordHoldsOneReferenceOnItsSubModelThroughCopiesAndAssignments) {
+    IntrusivePtr<scene::Model> first = modelWith({passOf(false)});
+    IntrusivePtr<scene::Model> second = modelWith({passOf(false)});
+    scene::SubModel *a = first->getSubModels()[0].get();
+    scene::SubModel *b = second->getSubModels()[0].get();
+    const int32_t baseA = a->getReferenceCount();
+    const int32_t baseB = b->getReferenceCount();
+    {
+        RenderPass held;
+        held.setSubModel(a);
+        EXPECT_EQ(held.subModel.get(), a);
+        EXPECT_EQ(a->getReferenceCount(), baseA + 1);
+        std::vector<RenderPass> copies(3, held);
+        EXPECT_EQ(a->getReferenceCount(), baseA + 4);
+        RenderPass other;
+        other.setSubModel(b);
+        copies[0] = other;
+        EXPECT_EQ(copies[0].subModel.get(), b);
+        EXPECT_EQ(a->getReferenceCount(), baseA + 3);
+        EXPECT_EQ(b->getReferenceCount(), baseB + 2);
+        held.setSubModel(b);
+        EXPECT_EQ(a->getReferenceCount(), baseA + 2);
+        EXPECT_EQ(b->getReferenceCount(), baseB + 3);
+    }
+    EXPECT_EQ(a->getReferenceCount(), baseA);
+    EXPECT_EQ(b->getReferenceCount(), baseB);
+
+    // A queue's records as inspected hold their sub-models until the queue is gone.
+    {
+        RenderQueue queue(pipeline.get(), {false, getPhaseID("default"), opaqueCompareFn});
+        ASSERT_TRUE(queue.insertRenderPass(RenderObject{1.0F, first.get()}, 0, 0));
+        ASSERT_EQ(queue.getQueue().size(), 1U);
+        EXPECT_EQ(queue.getQueue()[0].subModel.get(), a);
+        EXPECT_GT(a->getReferenceCount(), baseA);
+    }
+    EXPECT_EQ(a->getReferenceCount(), baseA);
 }
 
 // A stage's kept fill lets a refill keep the queues' records only when it would make the same ones: never with an

@@ -41,6 +41,32 @@ struct PipelineCapabilities {
     uint32_t subpass{0};
 };
 
+// The value setters and the built-in constants of cameras and lights, which a render-graph vertex (Setter) and the
+// pipeline both declare. Each class declares them through this list as its own members, so that what the bindings
+// bind stays a member of the bound class.
+#define QZ_RENDER_VALUE_SETTERS                                                                                        \
+    virtual void setMat4(const std::string &name, const Mat4 &mat) = 0;                                                \
+    virtual void setQuaternion(const std::string &name, const Quaternion &quat) = 0;                                   \
+    virtual void setColor(const std::string &name, const gfx::Color &color) = 0;                                       \
+    virtual void setVec4(const std::string &name, const Vec4 &vec) = 0;                                                \
+    virtual void setVec2(const std::string &name, const Vec2 &vec) = 0;                                                \
+    virtual void setFloat(const std::string &name, float v) = 0;                                                       \
+    virtual void setArrayBuffer(const std::string &name, const ArrayBuffer *buffer) = 0;                               \
+    virtual void setBuffer(const std::string &name, gfx::Buffer *buffer) = 0;                                          \
+    virtual void setTexture(const std::string &name, gfx::Texture *texture) = 0;                                       \
+    virtual void setSampler(const std::string &name, gfx::Sampler *sampler) = 0;                                       \
+    virtual void setBuiltinCameraConstants(const scene::Camera *camera) = 0;                                           \
+    virtual void setBuiltinDirectionalLightConstants(const scene::DirectionalLight *light,                             \
+                                                     const scene::Camera *camera) = 0;                                 \
+    virtual void setBuiltinSphereLightConstants(const scene::SphereLight *light, const scene::Camera *camera) = 0;     \
+    virtual void setBuiltinSpotLightConstants(const scene::SpotLight *light, const scene::Camera *camera) = 0;         \
+    virtual void setBuiltinPointLightConstants(const scene::PointLight *light, const scene::Camera *camera) = 0;       \
+    virtual void setBuiltinRangedDirectionalLightConstants(const scene::RangedDirectionalLight *light,                 \
+                                                           const scene::Camera *camera) = 0;                           \
+    virtual void setBuiltinDirectionalLightFrustumConstants(const scene::Camera *camera,                               \
+                                                            const scene::DirectionalLight *light, uint32_t level) = 0; \
+    virtual void setBuiltinSpotLightFrustumConstants(const scene::SpotLight *light) = 0;
+
 class RenderNode {
 public:
     virtual ~RenderNode() = default;
@@ -52,27 +78,7 @@ public:
 // Values by name on a render-graph vertex, and the built-in constants of cameras and lights.
 class Setter : public RenderNode {
 public:
-    virtual void setMat4(const std::string &name, const Mat4 &mat) = 0;
-    virtual void setQuaternion(const std::string &name, const Quaternion &quat) = 0;
-    virtual void setColor(const std::string &name, const gfx::Color &color) = 0;
-    virtual void setVec4(const std::string &name, const Vec4 &vec) = 0;
-    virtual void setVec2(const std::string &name, const Vec2 &vec) = 0;
-    virtual void setFloat(const std::string &name, float v) = 0;
-    virtual void setArrayBuffer(const std::string &name, const ArrayBuffer *buffer) = 0;
-    virtual void setBuffer(const std::string &name, gfx::Buffer *buffer) = 0;
-    virtual void setTexture(const std::string &name, gfx::Texture *texture) = 0;
-    virtual void setSampler(const std::string &name, gfx::Sampler *sampler) = 0;
-    virtual void setBuiltinCameraConstants(const scene::Camera *camera) = 0;
-    virtual void setBuiltinDirectionalLightConstants(const scene::DirectionalLight *light,
-                                                     const scene::Camera *camera) = 0;
-    virtual void setBuiltinSphereLightConstants(const scene::SphereLight *light, const scene::Camera *camera) = 0;
-    virtual void setBuiltinSpotLightConstants(const scene::SpotLight *light, const scene::Camera *camera) = 0;
-    virtual void setBuiltinPointLightConstants(const scene::PointLight *light, const scene::Camera *camera) = 0;
-    virtual void setBuiltinRangedDirectionalLightConstants(const scene::RangedDirectionalLight *light,
-                                                           const scene::Camera *camera) = 0;
-    virtual void setBuiltinDirectionalLightFrustumConstants(const scene::Camera *camera,
-                                                            const scene::DirectionalLight *light, uint32_t level) = 0;
-    virtual void setBuiltinSpotLightFrustumConstants(const scene::SpotLight *light) = 0;
+    QZ_RENDER_VALUE_SETTERS
 };
 
 class SceneBuilder : public Setter {
@@ -244,27 +250,7 @@ public:
     virtual void addBuiltinReflectionProbePass(const scene::Camera *camera) = 0;
     virtual gfx::DescriptorSetLayout *getDescriptorSetLayout(const std::string &shaderName,
                                                              UpdateFrequency freq) = 0;
-    virtual void setMat4(const std::string &name, const Mat4 &mat) = 0;
-    virtual void setQuaternion(const std::string &name, const Quaternion &quat) = 0;
-    virtual void setColor(const std::string &name, const gfx::Color &color) = 0;
-    virtual void setVec4(const std::string &name, const Vec4 &vec) = 0;
-    virtual void setVec2(const std::string &name, const Vec2 &vec) = 0;
-    virtual void setFloat(const std::string &name, float v) = 0;
-    virtual void setArrayBuffer(const std::string &name, const ArrayBuffer *buffer) = 0;
-    virtual void setBuffer(const std::string &name, gfx::Buffer *buffer) = 0;
-    virtual void setTexture(const std::string &name, gfx::Texture *texture) = 0;
-    virtual void setSampler(const std::string &name, gfx::Sampler *sampler) = 0;
-    virtual void setBuiltinCameraConstants(const scene::Camera *camera) = 0;
-    virtual void setBuiltinDirectionalLightConstants(const scene::DirectionalLight *light,
-                                                     const scene::Camera *camera) = 0;
-    virtual void setBuiltinSphereLightConstants(const scene::SphereLight *light, const scene::Camera *camera) = 0;
-    virtual void setBuiltinSpotLightConstants(const scene::SpotLight *light, const scene::Camera *camera) = 0;
-    virtual void setBuiltinPointLightConstants(const scene::PointLight *light, const scene::Camera *camera) = 0;
-    virtual void setBuiltinRangedDirectionalLightConstants(const scene::RangedDirectionalLight *light,
-                                                           const scene::Camera *camera) = 0;
-    virtual void setBuiltinDirectionalLightFrustumConstants(const scene::Camera *camera,
-                                                            const scene::DirectionalLight *light, uint32_t level) = 0;
-    virtual void setBuiltinSpotLightFrustumConstants(const scene::SpotLight *light) = 0;
+    QZ_RENDER_VALUE_SETTERS
 };
 
 // The full pipeline: storage, shading-rate and custom resources, compute, upload and move passes, and the render

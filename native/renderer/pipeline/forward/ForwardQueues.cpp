@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstring>
 
 #include "base/RenderPhase.h"
 #include "geometry/AABB.h"
 #include "geometry/Frustum.h"
 #include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/ForwardDraws.h"
+#include "renderer/core/FrameView.h"
 #include "renderer/core/GlobalDescriptorSetManager.h"
+#include "renderer/core/InstancedDraws.h"
+#include "renderer/core/ModelWalk.h"
 #include "renderer/gfx-device/Buffer.h"
 #include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/gfx-device/DescriptorSet.h"
@@ -19,15 +22,6 @@
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/SceneCulling.h"
-#include "scene/Camera.h"
-#include "scene/Light.h"
-#include "scene/Material.h"
-#include "scene/Model.h"
-#include "scene/Node.h"
-#include "scene/Pass.h"
-#include "scene/RenderScene.h"
-#include "scene/Shadows.h"
-#include "scene/SubModel.h"
 
 namespace qz::pipeline {
 
@@ -45,49 +39,33 @@ PlanarShadowQueue::~PlanarShadowQueue() = default;
 
 bool PlanarShadowQueue::planarShadowsOn() const {
     PipelineSceneData *data = _pipeline ? _pipeline->getPipelineSceneData() : nullptr;
-    const scene::Shadows *shadows = data ? data->getShadows() : nullptr;
-    if (shadows == nullptr || !shadows->isEnabled() || shadows->getType() != scene::ShadowType::PLANAR) return false;
-    const Vec3 &n = shadows->getNormal();
-    return std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) >= 1e-6F;
+    return render::planarShadowsOn(data ? data->getShadows() : nullptr);
 }
 
 void PlanarShadowQueue::gatherShadowPasses(scene::Camera *camera, gfx::CommandBuffer *cmdBuffer) {
     clear();
     if (!planarShadowsOn() || camera == nullptr) return;
-    const scene::RenderScene *scene = camera->getScene();
-    if (scene == nullptr || scene->getMainLight() == nullptr ||
-        (camera->getVisibility() & kPlanarShadowVisibility) == 0) {
+    const render::CameraRecord &seen = _pipeline->cameraRecord(camera);
+    const render::SceneModels scene = render::sceneModelsOf(camera);
+    if (scene.scene == nullptr || seen.mainLight == nullptr || (seen.visibility & kPlanarShadowVisibility) == 0) {
         return;
     }
-    scene::Shadows *shadows = _pipeline->getPipelineSceneData()->getShadows();
+    scene::Shadows &shadows = *_pipeline->getPipelineSceneData()->getShadows();
     const SceneCullingHooks &hooks = getSceneCullingHooks();
-    for (const auto &held : scene->getModels()) {
-        scene::Model *model = held.get();
-        if (hooks.culledByLod != nullptr && hooks.culledByLod(scene, camera, model)) continue;
-        if (!model->isEnabled() || !model->isCastShadow() || model->getNode() == nullptr ||
-            model->getWorldBounds() == nullptr) {
-            continue;
-        }
-        _castModels.emplace_back(model);
-    }
-
-    // A caster draws when its bounds, projected onto the plane, reach into the camera's frustum.
-    const geometry::Frustum *frustum = camera->getFrustum();
-    geometry::AABB projected;
-    for (const auto &model : _castModels) {
-        model->getWorldBounds()->transform(shadows->getMatLight(), &projected);
-        if (frustum != nullptr && !projected.overlapsFrustum(*frustum)) continue;
-        for (const auto &held : model->getSubModels()) {
-            scene::SubModel *subModel = held.get();
+    for (const auto &held : *scene.models) {
+        const scene::Model *model = held.get();
+        if (hooks.culledByLod != nullptr && hooks.culledByLod(scene.scene, camera, model)) continue;
+        // A caster draws when its bounds, projected onto the plane, reach into the camera's frustum.
+        if (!render::castsPlanarShadowInto(*model, shadows, seen.frustum)) continue;
+        const uint32_t subModelCount = render::subModelCountOf(*model);
+        for (uint32_t i = 0; i < subModelCount; ++i) {
+            scene::SubModel *subModel = render::subModelOf(*model, i);
             if (subModel == nullptr) continue;
-            const auto &passes = subModel->getPasses();
-            const uint32_t passCount = passes ? static_cast<uint32_t>(passes->size()) : 0U;
             const uint32_t found = firstPassOfPhase(*subModel, _phaseID);
-            if (found == passCount) {
+            if (found == render::passCountOf(*subModel)) {
                 // Without a pass of its own the caster is flattened by the shadows' material.
-                gfx::Shader *shader = shadows->getPlanarShader(subModel->getPatches());
-                const auto &fallback = shadows->getMaterial()->getPasses();
-                _draws.addPlain(subModel, fallback && !fallback->empty() ? fallback->front().get() : nullptr, shader);
+                const render::PlanarShadowFallback fallback = render::planarShadowFallbackOf(shadows, *subModel);
+                _draws.addPlain(subModel, fallback.pass, fallback.shader);
                 continue;
             }
             _draws.add(subModel, found);
@@ -101,10 +79,7 @@ void PlanarShadowQueue::recordCommandBuffer(gfx::Device *device, gfx::RenderPass
     if (planarShadowsOn()) _draws.recordCommandBuffer(device, renderPass, cmdBuffer, subpassID);
 }
 
-void PlanarShadowQueue::clear() {
-    _draws.clear();
-    _castModels.clear();
-}
+void PlanarShadowQueue::clear() { _draws.clear(); }
 
 RenderAdditiveLightQueue::RenderAdditiveLightQueue(RenderPipeline *pipeline)
 : _phaseID(getPhaseID("forward-add")), _pipeline(pipeline) {
@@ -140,40 +115,36 @@ void RenderAdditiveLightQueue::gatherLightPasses(const scene::Camera *camera, gf
     if (data == nullptr || camera == nullptr || cmdBuffer == nullptr || !_lightBuffer) return;
     _validPunctualLights = data->getValidPunctualLights();
     if (_validPunctualLights.empty()) return;
+    const render::FrameView &view = _pipeline->frameViewOf(camera);
+    const render::CameraRecord &seen = *view.findCamera(camera);
+    // The lights are packed here, not looked up in the view: a valid light need not be one of its scene's.
+    _lightRecords.resize(_validPunctualLights.size());
+    for (size_t i = 0; i < _validPunctualLights.size(); ++i) {
+        _lightRecords[i] = render::LightRecord{};
+        scene::packLight(*_validPunctualLights[i], _lightRecords[i]);
+    }
 
-    updateLightBuffer(camera, cmdBuffer);
-    updateShadowBlocks(camera, cmdBuffer);
+    updateLightBuffer(seen, view.getEnvironment(), cmdBuffer);
+    updateShadowBlocks(seen, view.getEnvironment(), cmdBuffer);
 
     for (const RenderObject &object : data->getRenderObjects()) {
         const scene::Model *model = object.model.get();
         // The lights' visibility test needs the model's layer: a model without a node is lit by none of them.
-        if (model == nullptr || model->getNode() == nullptr) continue;
-        const auto &subModels = model->getSubModels();
-        std::vector<uint32_t> addPasses(subModels.size(), kNoPass);
-        bool any = false;
-        for (size_t s = 0; s < subModels.size(); ++s) {
-            const scene::SubModel *subModel = subModels[s].get();
-            const auto &passes = subModel ? subModel->getPasses() : nullptr;
-            if (!passes) continue;
-            const uint32_t found = firstPassOfPhase(*subModel, _phaseID);
-            if (found == passes->size()) continue;
-            addPasses[s] = found;
-            any = true;
-        }
-        if (!any) continue;
-        lightIndicesOf(model);
+        uint32_t layer = 0;
+        const geometry::AABB *bounds = nullptr;
+        if (model == nullptr || !render::layerAndBoundsOf(*model, layer, bounds)) continue;
+        _modelPasses.clear();
+        render::firstPassesOfPhase(*model, _phaseID, _modelPasses);
+        if (_modelPasses.empty()) continue;
+        lightIndicesOf(bounds);
         if (_lightIndices.empty()) continue;
-        for (size_t s = 0; s < subModels.size(); ++s) {
-            scene::SubModel *subModel = subModels[s].get();
-            if (addPasses[s] == kNoPass) continue;
-            const scene::Pass *first = subModel->getPass(0);
-            const gfx::BlendState &blend = first->getBlendState();
-            if (!blend.targets.empty() && blend.targets[0].blend) continue;
-            if (gfx::DescriptorSet *local = subModel->getDescriptorSet()) {
+        for (const render::PhasePassDraw &pass : _modelPasses) {
+            if (pass.firstPassBlends) continue;
+            if (gfx::DescriptorSet *local = pass.draw.localSet) {
                 local->bindBuffer(UBOForwardLight::BINDING, _firstLightBufferView.get(), 0);
                 local->update();
             }
-            addSubModel(subModel, model, addPasses[s]);
+            addSubModel(pass, layer);
         }
     }
 
@@ -184,60 +155,45 @@ void RenderAdditiveLightQueue::gatherLightPasses(const scene::Camera *camera, gf
     for (const auto &queue : _instancedQueues) queue->uploadBuffers(cmdBuffer);
 }
 
-void RenderAdditiveLightQueue::lightIndicesOf(const scene::Model *model) {
+void RenderAdditiveLightQueue::lightIndicesOf(const geometry::AABB *bounds) {
     _lightIndices.clear();
-    const geometry::AABB *bounds = model->getWorldBounds();
-    for (size_t i = 0; i < _validPunctualLights.size(); ++i) {
-        const scene::Light *light = _validPunctualLights[i];
+    for (size_t i = 0; i < _lightRecords.size(); ++i) {
+        const render::LightRecord *light = &_lightRecords[i];
         bool touches = true;
         if (bounds != nullptr) {
-            switch (light->getType()) {
-                case scene::LightType::SPHERE:
-                case scene::LightType::POINT:
-                    touches = bounds->overlapsAABB(static_cast<const scene::PointLight *>(light)->getAABB());
+            switch (light->kind) {
+                case render::LightKind::SPHERE:
+                case render::LightKind::POINT:
+                case render::LightKind::RANGED_DIRECTIONAL: touches = bounds->overlapsAABB(light->bounds); break;
+                case render::LightKind::SPOT:
+                    touches = light->frustum != nullptr && bounds->overlapsAABB(light->bounds) &&
+                              bounds->overlapsFrustum(*light->frustum);
                     break;
-                case scene::LightType::SPOT: {
-                    const auto *spot = static_cast<const scene::SpotLight *>(light);
-                    touches = spot->getAABB() != nullptr && spot->getFrustum() != nullptr &&
-                              bounds->overlapsAABB(*spot->getAABB()) && bounds->overlapsFrustum(*spot->getFrustum());
-                    break;
-                }
-                case scene::LightType::RANGED_DIRECTIONAL: {
-                    geometry::AABB box(0.0F, 0.0F, 0.0F, 0.5F, 0.5F, 0.5F);
-                    if (Node *node = light->getNode(); node != nullptr) {
-                        node->updateWorldTransform();
-                        box.transform(node->getWorldMatrix(), &box);
-                    }
-                    touches = bounds->overlapsAABB(box);
-                    break;
-                }
-                default:
-                    break;
+                default: break;
             }
         }
         if (touches) _lightIndices.push_back(static_cast<uint32_t>(i));
     }
 }
 
-void RenderAdditiveLightQueue::addSubModel(scene::SubModel *subModel, const scene::Model *model, uint32_t passIndex) {
-    scene::Pass *pass = subModel->getPass(passIndex);
-    const uint32_t layer = model->getNode()->getLayer();
-    const uint32_t scheme = pass->getBatchingScheme();
+void RenderAdditiveLightQueue::addSubModel(const render::PhasePassDraw &pass, uint32_t layer) {
+    const uint32_t scheme = pass.batchingScheme;
     AdditiveLightPass lightPass;
     if (scheme == 0) {
-        lightPass.subModel = subModel;
-        lightPass.pass = pass;
-        lightPass.shader = subModel->getShader(passIndex);
+        lightPass.subModel = render::refCountedOf(pass.subModel);
+        lightPass.pass = pass.draw.pass;
+        lightPass.shader = pass.draw.shader;
+        lightPass.inputAssembler = pass.draw.inputAssembler;
+        lightPass.localSet = pass.draw.localSet;
     }
     for (uint32_t index : _lightIndices) {
-        const scene::Light *light = _validPunctualLights[index];
-        if ((layer & light->getVisibility()) != layer) continue;
+        if ((layer & _lightRecords[index].visibility) != layer) continue;
         if (scheme == 0) {
             lightPass.dynamicOffsets.push_back(index * _lightBufferStride);
-            lightPass.lights.push_back(light);
+            lightPass.lights.push_back(_validPunctualLights[index]);
         } else if (scheme == 1) {
-            InstancedBuffer *buffer = pass->getInstancedBuffer(index);
-            buffer->merge(subModel, passIndex);
+            InstancedBuffer *buffer = render::instancedBufferOf(pass.pass, index);
+            render::mergeInstances(*buffer, pass.subModel, pass.passIndex);
             while (_instancedQueues.size() <= index) _instancedQueues.emplace_back(new RenderInstancedQueue());
             _instancedQueues[index]->add(buffer);
         }
@@ -245,7 +201,9 @@ void RenderAdditiveLightQueue::addSubModel(scene::SubModel *subModel, const scen
     if (scheme == 0) _lightPasses.push_back(std::move(lightPass));
 }
 
-void RenderAdditiveLightQueue::updateLightBuffer(const scene::Camera *camera, gfx::CommandBuffer *cmdBuffer) {
+void RenderAdditiveLightQueue::updateLightBuffer(const render::CameraRecord &camera,
+                                                 const render::EnvironmentRecord &environment,
+                                                 gfx::CommandBuffer *cmdBuffer) {
     const auto count = static_cast<uint32_t>(_validPunctualLights.size());
     if (_lightBufferCount < count) {
         _lightBufferCount = std::bit_ceil(count);
@@ -255,82 +213,62 @@ void RenderAdditiveLightQueue::updateLightBuffer(const scene::Camera *camera, gf
         _firstLightBufferView =
             _pipeline->getDevice()->createBuffer(gfx::BufferViewInfo{_lightBuffer.get(), 0, kLightSlotBytes});
     }
-    const PipelineSceneData *data = _pipeline->getPipelineSceneData();
-    const bool hdr = data->isHDR();
-    const float exposure = camera->getExposure();
-    const scene::Shadows *shadows = data->getShadows();
+    const bool hdr = _pipeline->getPipelineSceneData()->isHDR();
     for (uint32_t i = 0; i < count; ++i) {
-        writeLightSlot(_validPunctualLights[i], _lightBufferData.data() + static_cast<size_t>(i) * _lightBufferElementCount,
-                       hdr, exposure, shadows);
+        writeLightSlot(_lightRecords[i], _lightBufferData.data() + static_cast<size_t>(i) * _lightBufferElementCount,
+                       hdr, camera.exposure, environment);
     }
     cmdBuffer->updateBuffer(_lightBuffer.get(), _lightBufferData.data(), _lightBufferCount * _lightBufferStride);
 }
 
-void RenderAdditiveLightQueue::writeLightSlot(const scene::Light *light, float *slot, bool hdr, float exposure,
-                                              const scene::Shadows *shadows) const {
-    Vec3 color = light->getColor();
-    if (light->isUseColorTemperature()) {
-        const Vec3 &t = light->getColorTemperatureRGB();
-        color = Vec3(color.x * t.x, color.y * t.y, color.z * t.z);
-    }
+void RenderAdditiveLightQueue::writeLightSlot(const render::LightRecord &light, float *slot, bool hdr, float exposure,
+                                              const render::EnvironmentRecord &environment) const {
     const auto put3 = [slot](uint32_t at, const Vec3 &v) {
         slot[at] = v.x;
         slot[at + 1] = v.y;
         slot[at + 2] = v.z;
     };
-    put3(4, color);
+    put3(4, light.color);
     const float scale = hdr ? exposure * _lightMeterScale : 1.0F;
-    switch (light->getType()) {
-        case scene::LightType::SPHERE: {
-            const auto *sphere = static_cast<const scene::SphereLight *>(light);
-            put3(0, sphere->getPosition());
-            slot[3] = 1.0F;
-            slot[7] = hdr ? sphere->getLuminanceHDR() * scale : sphere->getLuminanceLDR();
-            slot[8] = sphere->getSize();
-            slot[9] = sphere->getRange();
+    const float luminance = hdr ? light.luminanceHDR * scale : light.luminanceLDR;
+    switch (light.kind) {
+        case render::LightKind::SPHERE:
+        case render::LightKind::POINT: {
+            const bool sphere = light.kind == render::LightKind::SPHERE;
+            put3(0, light.position);
+            slot[3] = sphere ? 1.0F : 3.0F;
+            slot[7] = luminance;
+            slot[8] = sphere ? light.size : 0.0F;
+            slot[9] = light.range;
             slot[10] = 0.0F;
             slot[11] = 0.0F;
             break;
         }
-        case scene::LightType::POINT: {
-            const auto *point = static_cast<const scene::PointLight *>(light);
-            put3(0, point->getPosition());
-            slot[3] = 3.0F;
-            slot[7] = hdr ? point->getLuminanceHDR() * scale : point->getLuminanceLDR();
-            slot[8] = 0.0F;
-            slot[9] = point->getRange();
-            slot[10] = 0.0F;
-            slot[11] = 0.0F;
-            break;
-        }
-        case scene::LightType::SPOT: {
-            const auto *spot = static_cast<const scene::SpotLight *>(light);
-            put3(0, spot->getPosition());
+        case render::LightKind::SPOT: {
+            put3(0, light.position);
             slot[3] = 2.0F;
-            slot[7] = hdr ? spot->getLuminanceHDR() * scale : spot->getLuminanceLDR();
-            slot[8] = spot->getSize();
-            slot[9] = spot->getRange();
-            slot[10] = spot->getSpotAngle();
-            slot[11] = shadows->isEnabled() && spot->isShadowEnabled() &&
-                               shadows->getType() == scene::ShadowType::SHADOW_MAP
+            slot[7] = luminance;
+            slot[8] = light.size;
+            slot[9] = light.range;
+            slot[10] = light.spotAngle;
+            slot[11] = environment.shadowsEnabled && light.shadowEnabled &&
+                               environment.shadowType == render::kShadowTypeShadowMap
                            ? 1.0F
                            : 0.0F;
-            put3(12, spot->getDirection());
+            put3(12, light.direction);
             put3(16, Vec3(0.0F, 0.0F, 0.0F));
-            slot[19] = spot->getAngleAttenuationStrength();
+            slot[19] = light.angleAttenuationStrength;
             break;
         }
-        case scene::LightType::RANGED_DIRECTIONAL: {
-            const auto *ranged = static_cast<const scene::RangedDirectionalLight *>(light);
-            put3(0, ranged->getPosition());
+        case render::LightKind::RANGED_DIRECTIONAL: {
+            put3(0, light.position);
             slot[3] = 4.0F;
-            slot[7] = hdr ? ranged->getIlluminanceHDR() * scale : ranged->getIlluminanceLDR();
-            put3(8, ranged->getRight());
+            slot[7] = luminance;
+            put3(8, light.right);
             slot[11] = 0.0F;
-            put3(12, ranged->getDirection());
+            put3(12, light.direction);
             slot[15] = 0.0F;
-            const Vec3 &s = ranged->getScale();
-            put3(16, Vec3(s.x * 0.5F, s.y * 0.5F, s.z * 0.5F));
+            put3(16, Vec3(light.scale.x * 0.5F, light.scale.y * 0.5F, light.scale.z * 0.5F));
             slot[19] = 0.0F;
             break;
         }
@@ -339,16 +277,17 @@ void RenderAdditiveLightQueue::writeLightSlot(const scene::Light *light, float *
     }
 }
 
-void RenderAdditiveLightQueue::updateShadowBlocks(const scene::Camera *camera, gfx::CommandBuffer *cmdBuffer) {
+void RenderAdditiveLightQueue::updateShadowBlocks(const render::CameraRecord &camera,
+                                                  const render::EnvironmentRecord &environment,
+                                                  gfx::CommandBuffer *cmdBuffer) {
     GlobalDSManager *manager = _pipeline->getGlobalDSManager();
     gfx::Device *device = _pipeline->getDevice();
     if (manager == nullptr || device == nullptr) return;
     PipelineSceneData *data = _pipeline->getPipelineSceneData();
     const scene::Shadows *shadows = data->getShadows();
     const float packing = supportsFloatRenderFormat(device) ? 0.0F : 1.0F;
-    const scene::RenderScene *scene = camera->getScene();
-    const bool mainLight = scene != nullptr && scene->getMainLight() != nullptr;
-    const Vec2 &mapSize = shadows->getSize();
+    const bool mainLight = camera.mainLight != nullptr;
+    const Vec2 &mapSize = environment.shadowMapSize;
     const auto put4 = [this](uint32_t at, float x, float y, float z, float w) {
         _shadowUBO[at] = x;
         _shadowUBO[at + 1] = y;
@@ -356,25 +295,26 @@ void RenderAdditiveLightQueue::updateShadowBlocks(const scene::Camera *camera, g
         _shadowUBO[at + 3] = w;
     };
 
-    for (const scene::Light *light : _validPunctualLights) {
+    for (size_t i = 0; i < _validPunctualLights.size(); ++i) {
+        const scene::Light *light = _validPunctualLights[i];
+        const render::LightRecord *record = &_lightRecords[i];
         gfx::DescriptorSet *set = manager->getOrCreateDescriptorSet(light);
         if (set == nullptr) continue;
         _shadowUBO.fill(0.0F);
-        switch (light->getType()) {
-            case scene::LightType::SPHERE:
-            case scene::LightType::POINT:
+        switch (record->kind) {
+            case render::LightKind::SPHERE:
+            case render::LightKind::POINT:
                 if (mainLight) PipelineUBO::fillPlanarShadowPlane(shadows, _shadowUBO.data());
                 put4(UBOShadow::SHADOW_WIDTH_HEIGHT_PCF_BIAS_INFO_OFFSET, mapSize.x, mapSize.y, 1.0F, 0.0F);
                 put4(UBOShadow::SHADOW_LIGHT_PACKING_NBIAS_NULL_INFO_OFFSET,
-                     light->getType() == scene::LightType::SPHERE ? 1.0F : 3.0F, packing, 0.0F, 0.0F);
+                     record->kind == render::LightKind::SPHERE ? 1.0F : 3.0F, packing, 0.0F, 0.0F);
                 break;
-            case scene::LightType::SPOT: {
-                const auto *spot = static_cast<const scene::SpotLight *>(light);
+            case render::LightKind::SPOT: {
                 if (mainLight) PipelineUBO::fillPlanarShadowPlane(shadows, _shadowUBO.data());
-                const Mat4 view = spot->getNode() ? spot->getNode()->getWorldMatrix().getInversed() : Mat4();
+                const Mat4 view = record->worldMatrix != nullptr ? record->worldMatrix->getInversed() : Mat4();
                 const gfx::DeviceCaps &caps = device->getCapabilities();
                 Mat4 proj;
-                Mat4::createPerspective(spot->getAngle(), 1.0F, 0.001F, spot->getRange(), true, caps.clipSpaceMinZ,
+                Mat4::createPerspective(record->angle, 1.0F, 0.001F, record->range, true, caps.clipSpaceMinZ,
                                         caps.clipSpaceSignY, 0, &proj);
                 Mat4 viewProj;
                 Mat4::multiply(proj, view, &viewProj);
@@ -384,11 +324,11 @@ void RenderAdditiveLightQueue::updateShadowBlocks(const scene::Camera *camera, g
                 put4(UBOShadow::SHADOW_INV_PROJ_DEPTH_INFO_OFFSET, inv.m[10], inv.m[14], inv.m[11], inv.m[15]);
                 put4(UBOShadow::SHADOW_PROJ_DEPTH_INFO_OFFSET, proj.m[10], proj.m[14], proj.m[11], proj.m[15]);
                 put4(UBOShadow::SHADOW_PROJ_INFO_OFFSET, proj.m[0], proj.m[5], 1.0F / proj.m[0], 1.0F / proj.m[5]);
-                put4(UBOShadow::SHADOW_NEAR_FAR_LINEAR_SATURATION_INFO_OFFSET, 0.1F, spot->getRange(), 0.0F, 0.0F);
-                put4(UBOShadow::SHADOW_WIDTH_HEIGHT_PCF_BIAS_INFO_OFFSET, mapSize.x, mapSize.y, spot->getShadowPcf(),
-                     spot->getShadowBias());
-                put4(UBOShadow::SHADOW_LIGHT_PACKING_NBIAS_NULL_INFO_OFFSET, 2.0F, packing,
-                     spot->getShadowNormalBias(), 0.0F);
+                put4(UBOShadow::SHADOW_NEAR_FAR_LINEAR_SATURATION_INFO_OFFSET, 0.1F, record->range, 0.0F, 0.0F);
+                put4(UBOShadow::SHADOW_WIDTH_HEIGHT_PCF_BIAS_INFO_OFFSET, mapSize.x, mapSize.y, record->shadowPcf,
+                     record->shadowBias);
+                put4(UBOShadow::SHADOW_LIGHT_PACKING_NBIAS_NULL_INFO_OFFSET, 2.0F, packing, record->shadowNormalBias,
+                     0.0F);
                 const auto &framebuffers = data->getShadowFramebufferMap();
                 auto it = framebuffers.find(light);
                 if (it != framebuffers.end() && it->second && !it->second->getColorTextures().empty() &&
@@ -400,7 +340,7 @@ void RenderAdditiveLightQueue::updateShadowBlocks(const scene::Camera *camera, g
             default:
                 break;
         }
-        const Vec4 &shadowColor = shadows->getShadowColor4f();
+        const Vec4 &shadowColor = render::shadowColorOf(*shadows);
         put4(UBOShadow::SHADOW_COLOR_OFFSET, shadowColor.x, shadowColor.y, shadowColor.z, shadowColor.w);
         set->update();
         if (gfx::Buffer *buffer = set->getBuffer(UBOShadow::BINDING, 0)) {
@@ -421,19 +361,18 @@ void RenderAdditiveLightQueue::recordCommandBuffer(gfx::Device *device, scene::C
                                                  &_dynamicOffsets);
     }
     for (const AdditiveLightPass &lightPass : _lightPasses) {
-        scene::SubModel *subModel = lightPass.subModel.get();
-        gfx::InputAssembler *ia = subModel ? subModel->getInputAssembler() : nullptr;
+        gfx::InputAssembler *ia = lightPass.subModel ? lightPass.inputAssembler : nullptr;
         if (ia == nullptr || lightPass.pass == nullptr || lightPass.shader == nullptr) continue;
         gfx::PipelineState *state =
             PipelineStateManager::getOrCreatePipelineState(lightPass.pass, lightPass.shader, ia, renderPass, 0);
         cmdBuffer->bindPipelineState(state);
-        cmdBuffer->bindDescriptorSet(materialSet, lightPass.pass->getDescriptorSet());
+        cmdBuffer->bindDescriptorSet(materialSet, render::bindingOf(lightPass.pass).descriptorSet);
         cmdBuffer->bindInputAssembler(ia);
         for (size_t j = 0; j < lightPass.dynamicOffsets.size(); ++j) {
             const uint32_t offsets[] = {cameraOffset};
             cmdBuffer->bindDescriptorSet(globalSet, manager->getOrCreateDescriptorSet(lightPass.lights[j]), 1, offsets);
             _dynamicOffsets[0] = lightPass.dynamicOffsets[j];
-            cmdBuffer->bindDescriptorSet(localSet, subModel->getDescriptorSet(), _dynamicOffsets);
+            cmdBuffer->bindDescriptorSet(localSet, lightPass.localSet, _dynamicOffsets);
             cmdBuffer->draw(ia);
         }
     }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "base/RefCounted.h"
+#include "renderer/core/ForwardDraws.h"
+#include "renderer/core/FrameView.h"
 #include "renderer/core/SceneDeclarations.h"
 #include "renderer/gfx-device/DeviceDeclarations.h"
 #include "renderer/pipeline/PassDrawList.h"
@@ -29,7 +31,6 @@ public:
                              uint32_t subpassID = 0) const;
     void clear();
 
-    const std::vector<IntrusivePtr<scene::Model>> &getCastModels() const { return _castModels; }
     const std::vector<scene::SubModel *> &getSubModels() const { return _draws.getSubModels(); }
     RenderInstancedQueue *getInstancedQueue() const { return _draws.getInstancedQueue(); }
 
@@ -39,13 +40,16 @@ private:
     RenderPipeline *_pipeline{nullptr};
     PassDrawList _draws;
     uint32_t _phaseID{0};
-    std::vector<IntrusivePtr<scene::Model>> _castModels;
 };
 
+// One sub-model's additive pass: the sub-model (held), its pass, shader, input assembler and local set, and the
+// lights it is drawn with, each with its slot's offset.
 struct AdditiveLightPass {
-    IntrusivePtr<scene::SubModel> subModel;
-    scene::Pass *pass{nullptr};
+    IntrusivePtr<const RefCounted> subModel;
+    const scene::Pass *pass{nullptr};
     gfx::Shader *shader{nullptr};
+    gfx::InputAssembler *inputAssembler{nullptr};
+    gfx::DescriptorSet *localSet{nullptr};
     std::vector<uint32_t> dynamicOffsets;
     std::vector<const scene::Light *> lights;
 };
@@ -86,15 +90,15 @@ public:
     const std::vector<IntrusivePtr<RenderInstancedQueue>> &getInstancedQueues() const { return _instancedQueues; }
 
 private:
-    static constexpr uint32_t kNoPass = 0xFFFFFFFFU;
-
-    // Fills _lightIndices with the valid lights whose volume touches the model.
-    void lightIndicesOf(const scene::Model *model);
-    void addSubModel(scene::SubModel *subModel, const scene::Model *model, uint32_t passIndex);
-    void updateLightBuffer(const scene::Camera *camera, gfx::CommandBuffer *cmdBuffer);
-    void writeLightSlot(const scene::Light *light, float *slot, bool hdr, float exposure,
-                        const scene::Shadows *shadows) const;
-    void updateShadowBlocks(const scene::Camera *camera, gfx::CommandBuffer *cmdBuffer);
+    // Fills _lightIndices with the valid lights whose volume touches the bounds (every one, without bounds).
+    void lightIndicesOf(const geometry::AABB *bounds);
+    void addSubModel(const render::PhasePassDraw &pass, uint32_t layer);
+    void updateLightBuffer(const render::CameraRecord &camera, const render::EnvironmentRecord &environment,
+                           gfx::CommandBuffer *cmdBuffer);
+    void writeLightSlot(const render::LightRecord &light, float *slot, bool hdr, float exposure,
+                        const render::EnvironmentRecord &environment) const;
+    void updateShadowBlocks(const render::CameraRecord &camera, const render::EnvironmentRecord &environment,
+                            gfx::CommandBuffer *cmdBuffer);
 
     uint32_t _lightBufferStride{0};
     uint32_t _lightBufferElementCount{0};
@@ -111,6 +115,10 @@ private:
     std::vector<float> _lightBufferData;
     std::array<float, 64> _shadowUBO{};
     std::vector<const scene::Light *> _validPunctualLights;
+    // The record of each valid light, in their order.
+    std::vector<render::LightRecord> _lightRecords;
+    // The first passes of the phase of the model being gathered.
+    std::vector<render::PhasePassDraw> _modelPasses;
     std::vector<IntrusivePtr<RenderInstancedQueue>> _instancedQueues;
     std::vector<AdditiveLightPass> _lightPasses;
 };
