@@ -159,11 +159,10 @@ template <typename Fn>
     internal::storeReturnValue(state.rval(), info.GetReturnValue());
 }
 
-// The same for the native of a method's thin callback (SE_BIND_FUNC), which is expanded there and, where the
-// compiler inlines it, reads its number arguments from V8's call: the arguments are converted into the call's
-// pooled vector only when the native first reads them as values. A native that does (one compiled out of line, as a
-// native also bound through a pointer is, reads them all so) marks its callback's `readsValues`, and its later
-// calls convert their arguments first, as a pooled call does.
+// The same for the native of a method's thin callback (SE_BIND_FUNC), which is expanded there and, as the
+// callback is flattened, reads its number arguments from V8's call: the arguments are converted into the call's
+// pooled vector only when the native first reads them as values. A native that does marks its callback's
+// `readsValues`, and its later calls convert their arguments first, as a pooled call does.
 template <typename Fn>
 [[gnu::always_inline]] inline void callNativeMethodWith(const v8::FunctionCallbackInfo<v8::Value> &info, Fn &&fn,
                                                         const char *name, void *data,

@@ -481,6 +481,11 @@ void collectHeapArgument(const CallbackInfo &info, int i, Value &slot) {
 
 } // namespace internal
 
+ValueArray &CallState::collectOutOfLine(const CallbackInfo &call, ArgumentVectorPool::Level &level,
+                                        std::atomic<bool> &readsValues) {
+    return collectInLine(call, level, readsValues);
+}
+
 double CallArgument::numberOf(const CallbackInfo &call, size_t index) {
     double d = 0;
     if (internal::numberArgument(call, static_cast<int>(index), &d)) return d;

@@ -235,23 +235,32 @@ private:
     friend class CallArgument;
     friend class CallArguments;
     // True where the compiler has proven the state made by the thin callback of a method: in a native inlined
-    // there. A native compiled out of line (bound through a pointer, or shared between forms) folds it to false
+    // there. A native compiled out of line (the copy that a pointer reaches) folds it to false
     // and keeps only the code of reading its vector: every use has a fallback that gives the same value.
     [[gnu::always_inline]] bool knownDirect() const {
         return __builtin_constant_p(_rval._direct) && _rval._direct;
     }
     // The arguments as values; those of a call from script are converted into the vector of its level on the
-    // first read (in line, so that the state never leaves the callback that made it).
-    const ValueArray &values() const {
+    // first read: in line where the state is known to be the thin callback's, out of line elsewhere (so that a
+    // native compiled on its own keeps the short path alone). Neither takes the state's address, so that the
+    // state never leaves the callback that made it.
+    [[gnu::always_inline]] const ValueArray &values() const {
         if (_args) [[likely]] return *_args;
         if (!_call) return EmptyValueArray;
-        _readsValues->store(true, std::memory_order_relaxed);
-        ValueArray &vector = _level->vector();
-        const int n = _call->Length();
-        if (n > 0) internal::collectGivenArguments(*_call, n, vector);
-        _args = &vector;
+        _args = knownDirect() ? &collectInLine(*_call, *_level, *_readsValues)
+                              : &collectOutOfLine(*_call, *_level, *_readsValues);
+        return *_args;
+    }
+    [[gnu::always_inline]] static ValueArray &collectInLine(const CallbackInfo &call, ArgumentVectorPool::Level &level,
+                                                            std::atomic<bool> &readsValues) {
+        readsValues.store(true, std::memory_order_relaxed);
+        ValueArray &vector = level.vector();
+        const int n = call.Length();
+        if (n > 0) internal::collectGivenArguments(call, n, vector);
         return vector;
     }
+    [[gnu::noinline]] static ValueArray &collectOutOfLine(const CallbackInfo &call, ArgumentVectorPool::Level &level,
+                                                          std::atomic<bool> &readsValues);
 
     Object *_thisObject;
     mutable ValueArray *_args;
@@ -264,8 +273,8 @@ private:
 };
 
 inline size_t CallArguments::size() const { return _state->argc(); }
-inline const ValueArray &CallArguments::values() const { return _state->values(); }
-inline const Value &CallArgument::value() const { return _state->values()[_index]; }
+[[gnu::always_inline]] inline const ValueArray &CallArguments::values() const { return _state->values(); }
+[[gnu::always_inline]] inline const Value &CallArgument::value() const { return _state->values()[_index]; }
 [[gnu::always_inline]] inline bool CallArgument::readNumber(double *out) const {
     return _state->knownDirect() && internal::numberArgument(*_state->_call, static_cast<int>(_index), out);
 }
