@@ -38,12 +38,23 @@ public:
     class Lease {
     public:
         explicit Lease(uint32_t n) : _depth(s_depth) {
-            _vector = vectorFor(_depth, n, &_owned);
+            if (_depth < kDepthLevels && n <= kMaxPooledArguments) {
+                _vector = &s_blocks[_depth][n];
+            } else {
+                _vector = new ValueArray(n);
+                _owned = true;
+            }
             s_depth = _depth + 1;
         }
         ~Lease() {
             s_depth = _depth;
-            giveBack(_vector, _owned);
+            if (_owned) {
+                delete _vector;
+                return;
+            }
+            for (Value &v : *_vector) {
+                if (v.isString() || v.isObject()) v.assignUndefined();
+            }
         }
         Lease(const Lease &) = delete;
         Lease &operator=(const Lease &) = delete;

@@ -175,7 +175,8 @@ template <typename Fn>
         collected = &level.vector();
         if (argc > 0) internal::collectGivenArguments(info, argc, *collected);
     }
-    CallState state(internal::linkedObjectOf(info.This()), info, &level, collected, &readsValues, data);
+    const ScriptCall call{&info, &level, &readsValues};
+    CallState state(internal::linkedObjectOf(info.This()), &call, collected, data);
     if (!fn(state)) reportInvokeFailure(name);
     state.rval().storeIn(info.GetReturnValue());
 }

@@ -481,9 +481,8 @@ void collectHeapArgument(const CallbackInfo &info, int i, Value &slot) {
 
 } // namespace internal
 
-ValueArray &CallState::collectOutOfLine(const CallbackInfo &call, ArgumentVectorPool::Level &level,
-                                        std::atomic<bool> &readsValues) {
-    return collectInLine(call, level, readsValues);
+const ValueArray *CallState::collectOutOfLine(const ScriptCall *call) {
+    return call ? &collectInLine(*call) : &EmptyValueArray;
 }
 
 double CallArgument::numberOf(const CallbackInfo &call, size_t index) {

@@ -131,7 +131,7 @@ private:
 // the state's fields where the native is inlined into its callback.
 class CallResult final : public Value {
 public:
-    explicit CallResult(bool direct) : _direct(direct) {}
+    CallResult() = default;
     ~CallResult() { releaseHeld(); }
     CallResult(const CallResult &) = delete;
     CallResult &operator=(const CallResult &) = delete;
@@ -188,11 +188,16 @@ private:
             moveHeldTo(released);
         }
     }
-
-    // Made by the thin callback of a method that inlines its native (in the value's padding).
-    bool _direct;
 };
-static_assert(sizeof(CallResult) == sizeof(Value), "a call's result keeps its flag in the value's padding");
+static_assert(sizeof(CallResult) == sizeof(Value), "a call's result is a value alone");
+
+// A call from script through a method's thin callback, kept on the callback's stack: its arguments are taken from
+// `level` when first read as values, which marks `readsValues`.
+struct ScriptCall {
+    const CallbackInfo *info;
+    ArgumentVectorPool::Level *level;
+    std::atomic<bool> *readsValues;
+};
 
 // What a native callback receives: the receiver, the arguments, the return value and the data pointer the
 // member was bound with. A state made by native code (a constructor, a setter, a finalizer, a test) or by a pooled
@@ -201,15 +206,13 @@ static_assert(sizeof(CallResult) == sizeof(Value), "a call's result keeps its fl
 class CallState final {
 public:
     CallState(Object *thisObject, ValueArray *args, void *data = nullptr)
-        : _thisObject(thisObject), _args(args), _data(data), _rval(false), _call(nullptr) {
+        : _thisObject(thisObject), _args(args), _data(data), _call(nullptr) {
         if (_thisObject) _thisObject->incRef();
     }
-    // A call from script through a method's thin callback: its arguments are `collected` already, or taken from
-    // `level` when first read as values, which marks `readsValues`.
-    CallState(Object *thisObject, const CallbackInfo &call, ArgumentVectorPool::Level *level, ValueArray *collected,
-              std::atomic<bool> *readsValues, void *data)
-        : _thisObject(thisObject), _args(collected), _data(data), _rval(true), _call(&call), _level(level),
-          _readsValues(readsValues) {
+    // A call from script through a method's thin callback: its arguments are `collected` already, or read from
+    // `call` when first asked for.
+    CallState(Object *thisObject, const ScriptCall *call, ValueArray *collected, void *data)
+        : _thisObject(thisObject), _args(collected), _data(data), _call(call) {
         if (_thisObject) _thisObject->incRef();
     }
     ~CallState() {
@@ -226,7 +229,7 @@ public:
     CallArguments args() const { return CallArguments(this); }
     size_t argc() const {
         if (_args) [[likely]] return _args->size();
-        return _call ? static_cast<size_t>(_call->Length()) : 0;
+        return _call ? static_cast<size_t>(_call->info->Length()) : 0;
     }
     CallResult &rval() { return _rval; }
     void *data() const { return _data; }
@@ -238,7 +241,7 @@ private:
     // there. A native compiled out of line (the copy that a pointer reaches) folds it to false
     // and keeps only the code of reading its vector: every use has a fallback that gives the same value.
     [[gnu::always_inline]] bool knownDirect() const {
-        return __builtin_constant_p(_rval._direct) && _rval._direct;
+        return __builtin_constant_p(_call != nullptr) && _call != nullptr;
     }
     // The arguments as values; those of a call from script are converted into the vector of its level on the
     // first read: in line where the state is known to be the thin callback's, out of line elsewhere (so that a
@@ -246,47 +249,42 @@ private:
     // state never leaves the callback that made it.
     [[gnu::always_inline]] const ValueArray &values() const {
         if (_args) [[likely]] return *_args;
-        if (!_call) return EmptyValueArray;
-        _args = knownDirect() ? &collectInLine(*_call, *_level, *_readsValues)
-                              : &collectOutOfLine(*_call, *_level, *_readsValues);
+        _args = knownDirect() ? &collectInLine(*_call) : collectOutOfLine(_call);
         return *_args;
     }
-    [[gnu::always_inline]] static ValueArray &collectInLine(const CallbackInfo &call, ArgumentVectorPool::Level &level,
-                                                            std::atomic<bool> &readsValues) {
-        readsValues.store(true, std::memory_order_relaxed);
-        ValueArray &vector = level.vector();
-        const int n = call.Length();
-        if (n > 0) internal::collectGivenArguments(call, n, vector);
+    [[gnu::always_inline]] static ValueArray &collectInLine(const ScriptCall &call) {
+        call.readsValues->store(true, std::memory_order_relaxed);
+        ValueArray &vector = call.level->vector();
+        const int n = call.info->Length();
+        if (n > 0) internal::collectGivenArguments(*call.info, n, vector);
         return vector;
     }
-    [[gnu::noinline]] static ValueArray &collectOutOfLine(const CallbackInfo &call, ArgumentVectorPool::Level &level,
-                                                          std::atomic<bool> &readsValues);
+    // The same for any state: the empty vector for one made without a call from script.
+    [[gnu::noinline]] static const ValueArray *collectOutOfLine(const ScriptCall *call);
 
     Object *_thisObject;
-    mutable ValueArray *_args;
+    mutable const ValueArray *_args;
     void *_data;
     CallResult _rval;
-    const CallbackInfo *_call;
-    // Set with `_call` only.
-    ArgumentVectorPool::Level *_level;
-    std::atomic<bool> *_readsValues;
+    // Null for a state made with its arguments in a vector.
+    const ScriptCall *_call;
 };
 
 inline size_t CallArguments::size() const { return _state->argc(); }
 [[gnu::always_inline]] inline const ValueArray &CallArguments::values() const { return _state->values(); }
 [[gnu::always_inline]] inline const Value &CallArgument::value() const { return _state->values()[_index]; }
 [[gnu::always_inline]] inline bool CallArgument::readNumber(double *out) const {
-    return _state->knownDirect() && internal::numberArgument(*_state->_call, static_cast<int>(_index), out);
+    return _state->knownDirect() && internal::numberArgument(*_state->_call->info, static_cast<int>(_index), out);
 }
 // A native compiled out of line reads the vector as it is.
 [[gnu::always_inline]] inline double CallArgument::asDouble() const {
     if (!_state->knownDirect()) return value().asDouble();
     double d = 0;
-    return readSmallInteger(&d) ? d : numberOf(*_state->_call, _index);
+    return readSmallInteger(&d) ? d : numberOf(*_state->_call->info, _index);
 }
 [[gnu::always_inline]] inline bool CallArgument::readSmallInteger(double *out) const {
     using I = v8::internal::Internals;
-    v8::Local<v8::Value> arg = (*_state->_call)[static_cast<int>(_index)];
+    v8::Local<v8::Value> arg = (*_state->_call->info)[static_cast<int>(_index)];
     const v8::internal::Address raw = *reinterpret_cast<const v8::internal::Address *>(*arg);
     if (I::HasHeapObjectTag(raw)) return false;
     *out = static_cast<double>(I::SmiValue(raw));
