@@ -137,12 +137,17 @@ SE_BIND_FUNC(argumentKinds);
     s.rval().assignString(se::Value(d).asText() + "|" + se::Value(f).asText() + "|" + (isNumber ? "yes" : "no"));
     return true;
 }
-// Bound by its thin callback and as a member (below): compiled out of line, it reads the pooled vector.
+// Bound by its thin callback, which compiles it in line, and as a member (below), whose pointer reaches a copy
+// compiled on its own: that copy reads the pooled vector.
 bool numberReads(se::CallState &s) { return readNumbersOf(s); }
 SE_BIND_FUNC(numberReads);
 // Bound by its thin callback alone, which inlines it: its number reads come from the call itself.
 static bool numberReadsAlone(se::CallState &s) { return readNumbersOf(s); }
 SE_BIND_FUNC(numberReadsAlone);
+// Kept out of line by its own declaration: its thin callback runs around a call of it, converts the arguments when
+// it first reads them as values, and from then on before every call.
+[[gnu::noinline]] static bool numberReadsApart(se::CallState &s) { return readNumbersOf(s); }
+SE_BIND_FUNC(numberReadsApart);
 
 // Writes the call's result in the order its arguments give: "n<number>" through the result's own number form,
 // "b<0|1>" its flag form, "u" its undefined form, "s<text>" its string form; "v" before one of these writes the same
@@ -173,6 +178,9 @@ SE_BIND_FUNC(writeResults);
 // Inlined into its thin callback: numbers, flags and undefined go to V8's return slot as they are set.
 static bool writeResultsAlone(se::CallState &s) { return writeResultsOf(s); }
 SE_BIND_FUNC(writeResultsAlone);
+// Kept out of line: its thin callback stores the result when it returns.
+[[gnu::noinline]] static bool writeResultsApart(se::CallState &s) { return writeResultsOf(s); }
+SE_BIND_FUNC(writeResultsApart);
 
 // Members described by a BoundMember: one generic callback, the description in the data slot.
 bool boundScale(se::CallState &s) {
@@ -218,6 +226,8 @@ bool registerCounter(se::Object *global) {
     g_counterClass->addStaticMethod(&g_writeResultsMember);
     g_counterClass->addStaticMethod("numberReadsAlone", _SE(numberReadsAlone));
     g_counterClass->addStaticMethod("writeResultsAlone", _SE(writeResultsAlone));
+    g_counterClass->addStaticMethod("numberReadsApart", _SE(numberReadsApart));
+    g_counterClass->addStaticMethod("writeResultsApart", _SE(writeResultsApart));
     g_counterClass->setFinalizer(_SE(Counter_finalize));
     EXPECT_TRUE(g_counterClass->install());
     se::ClassRegistry::set<Counter>(g_counterClass); // members reach their Counter through the class test
@@ -533,8 +543,8 @@ TEST_F(ClassTest, EveryCallReadsTheValuesOfItsOwnArguments) {
 // converted value gives: numbers as they are (small integers at both ends of their range, numbers past it, fractions,
 // minus zero), strings by their text, flags as 1 and 0, big integers by their value, anything else as 0; only
 // numbers answer that they are numbers. Each case twice, after other kinds at the same depth and count, and the same
-// through the native's bound member, which reads them from the pooled vector, and through a copy of the native that
-// its thin callback inlines, which reads numbers from the call itself.
+// through the native's bound member, which reads them from the pooled vector, through a copy of the native that
+// its thin callback inlines, which reads numbers from the call itself, and through one kept out of line.
 TEST_F(ClassTest, NumberReadsOfArgumentsGiveWhatTheirValuesGive) {
     se::ScopedHandleScope scope;
     const CallCase cases[] = {
@@ -552,7 +562,7 @@ TEST_F(ClassTest, NumberReadsOfArgumentsGiveWhatTheirValuesGive) {
         {"{}", "0|0|no"},
         {"Symbol()", "0|0|no"},
     };
-    const auto members = {"numberReads", "numberReadsBound", "numberReadsAlone"};
+    const auto members = {"numberReads", "numberReadsBound", "numberReadsAlone", "numberReadsApart"};
     expectThroughEach(members, cases, [&](const char *member, const char *args) {
         return eval(std::string("Counter.") + member + "(" + args + ")").asString();
     });
@@ -565,7 +575,8 @@ TEST_F(ClassTest, NumberReadsOfArgumentsGiveWhatTheirValuesGive) {
 // A call gives script the last value written to its result, whichever way it was written: through the result's own
 // forms (which store numbers, flags and undefined in V8's return slot at once) or through a plain se::Value
 // reference, as converters write; a value written is also read back from the result. The same through the native's
-// bound member, whose result is stored when it returns, and through a copy that its thin callback inlines.
+// bound member, whose result is stored when it returns, through a copy that its thin callback inlines and through
+// one kept out of line.
 TEST_F(ClassTest, ACallGivesTheLastValueWrittenToItsResult) {
     se::ScopedHandleScope scope;
     const CallCase cases[] = {
@@ -588,7 +599,7 @@ TEST_F(ClassTest, ACallGivesTheLastValueWrittenToItsResult) {
         {"'n5', 'twice'", "10"},
         {"'vn3', 'twice', 'twice'", "12"},
     };
-    const auto members = {"writeResults", "writeResultsBound", "writeResultsAlone"};
+    const auto members = {"writeResults", "writeResultsBound", "writeResultsAlone", "writeResultsApart"};
     expectThroughEach(members, cases, [&](const char *member, const char *args) {
         const std::string call = std::string("var r = Counter.") + member + "(" + args + ");";
         return eval(call + " Object.is(r, -0) ? '-0' : String(r)").asString();
@@ -612,6 +623,8 @@ TEST_F(ClassTest, RefusedCallsReportAndGiveTheSameWhateverTheForm) {
         {"Counter.numberReadsAlone(1, 2)", "undefined", "[ERROR] Failed to invoke numberReadsAlone\n"},
         {"Counter.numberReadsAlone([3])", "0|0|no", ""},
         {"Counter.numberReadsBound([3])", "0|0|no", ""},
+        {"Counter.numberReadsApart(1, 2)", "undefined", "[ERROR] Failed to invoke numberReadsApart\n"},
+        {"Counter.numberReadsApart([3])", "0|0|no", ""},
         {"new Counter(1).failWithValue(4)", "17", "[ERROR] Failed to invoke Counter_failWithValue\n"},
     };
     for (const Case &c : cases) {

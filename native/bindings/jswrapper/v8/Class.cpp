@@ -601,22 +601,28 @@ void callNativeFinalizer(Object *object, NativeFunction fn, const char *name, vo
     if (engine) engine->setInGarbageCollection(false);
 }
 
-const BoundMember *boundMemberOf(const v8::FunctionCallbackInfo<v8::Value> &info) {
+namespace {
+// The member a generic callback serves, read in line (a call of boundMemberOf, which other units may replace, is not
+// inlined).
+[[gnu::always_inline]] inline const BoundMember *servedMember(const CallbackInfo &info) {
     return static_cast<const BoundMember *>(internal::callbackDataOf(info));
 }
+} // namespace
+
+const BoundMember *boundMemberOf(const v8::FunctionCallbackInfo<v8::Value> &info) { return servedMember(info); }
 
 void boundFunctionCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
-    const BoundMember *m = boundMemberOf(info);
+    const BoundMember *m = servedMember(info);
     callNativeFunctionWith(info, m->native, m->name, const_cast<BoundMember *>(m));
 }
 
 void boundGetterCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
-    const BoundMember *m = boundMemberOf(info);
+    const BoundMember *m = servedMember(info);
     callNativeGetterWith(info, m->native, m->name, const_cast<BoundMember *>(m));
 }
 
 void boundSetterCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
-    const BoundMember *m = boundMemberOf(info);
+    const BoundMember *m = servedMember(info);
     callNativeSetterWith(info, m->native, m->name, const_cast<BoundMember *>(m));
 }
 
