@@ -206,13 +206,13 @@ struct ScriptCall {
 class CallState final {
 public:
     CallState(Object *thisObject, ValueArray *args, void *data = nullptr)
-        : _thisObject(thisObject), _args(args), _data(data), _call(nullptr) {
+        : _thisObject(thisObject), _args(args), _call(nullptr), _data(data) {
         if (_thisObject) _thisObject->incRef();
     }
     // A call from script through a method's thin callback: its arguments are `collected` already, or read from
     // `call` when first asked for.
     CallState(Object *thisObject, const ScriptCall *call, ValueArray *collected, void *data)
-        : _thisObject(thisObject), _args(collected), _data(data), _call(call) {
+        : _thisObject(thisObject), _args(collected), _call(call), _data(data) {
         if (_thisObject) _thisObject->incRef();
     }
     ~CallState() {
@@ -264,10 +264,10 @@ private:
 
     Object *_thisObject;
     mutable const ValueArray *_args;
-    void *_data;
-    CallResult _rval;
     // Null for a state made with its arguments in a vector.
     const ScriptCall *_call;
+    void *_data;
+    CallResult _rval;
 };
 
 inline size_t CallArguments::size() const { return _state->argc(); }
