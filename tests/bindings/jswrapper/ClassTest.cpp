@@ -137,17 +137,20 @@ SE_BIND_FUNC(argumentKinds);
     s.rval().assignString(se::Value(d).asText() + "|" + se::Value(f).asText() + "|" + (isNumber ? "yes" : "no"));
     return true;
 }
-// Bound by its thin callback, which compiles it in line, and as a member (below), whose pointer reaches a copy
-// compiled on its own: that copy reads the pooled vector.
-bool numberReads(se::CallState &s) { return readNumbersOf(s); }
-SE_BIND_FUNC(numberReads);
-// Bound by its thin callback alone, which inlines it: its number reads come from the call itself.
-static bool numberReadsAlone(se::CallState &s) { return readNumbersOf(s); }
-SE_BIND_FUNC(numberReadsAlone);
-// Kept out of line by its own declaration: its thin callback runs around a call of it, converts the arguments when
-// it first reads them as values, and from then on before every call.
-[[gnu::noinline]] static bool numberReadsApart(se::CallState &s) { return readNumbersOf(s); }
-SE_BIND_FUNC(numberReadsApart);
+// The natives of one body, each bound by its thin callback: `name`, also bound as a member (below), whose pointer
+// reaches a copy compiled on its own that reads the pooled vector and stores the result when it returns;
+// `nameAlone`, bound by its thin callback alone, which inlines it: number reads and plain results go straight
+// between it and V8's call; `nameApart`, kept out of line by its own declaration: its thin callback runs around a
+// call of it, converts the arguments when it first reads them as values and from then on before every call.
+#define BIND_IN_EVERY_FORM(name, body)                                              \
+    bool name(se::CallState &s) { return body(s); }                                 \
+    SE_BIND_FUNC(name);                                                             \
+    static bool name##Alone(se::CallState &s) { return body(s); }                   \
+    SE_BIND_FUNC(name##Alone);                                                      \
+    [[gnu::noinline]] static bool name##Apart(se::CallState &s) { return body(s); } \
+    SE_BIND_FUNC(name##Apart)
+
+BIND_IN_EVERY_FORM(numberReads, readNumbersOf);
 
 // Writes the call's result in the order its arguments give: "n<number>" through the result's own number form,
 // "b<0|1>" its flag form, "u" its undefined form, "s<text>" its string form; "v" before one of these writes the same
@@ -173,14 +176,7 @@ SE_BIND_FUNC(numberReadsApart);
     }
     return true;
 }
-bool writeResults(se::CallState &s) { return writeResultsOf(s); }
-SE_BIND_FUNC(writeResults);
-// Inlined into its thin callback: numbers, flags and undefined go to V8's return slot as they are set.
-static bool writeResultsAlone(se::CallState &s) { return writeResultsOf(s); }
-SE_BIND_FUNC(writeResultsAlone);
-// Kept out of line: its thin callback stores the result when it returns.
-[[gnu::noinline]] static bool writeResultsApart(se::CallState &s) { return writeResultsOf(s); }
-SE_BIND_FUNC(writeResultsApart);
+BIND_IN_EVERY_FORM(writeResults, writeResultsOf);
 
 // Members described by a BoundMember: one generic callback, the description in the data slot.
 bool boundScale(se::CallState &s) {

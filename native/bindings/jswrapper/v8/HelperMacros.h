@@ -7,7 +7,8 @@
 // around its native function, so that the native is called directly (and, when small, inlined) rather than through
 // a pointer from an out-of-line wrapper. A method's callback is flattened: its native, and what the native calls in
 // line, are compiled into it even where the native is bound through a pointer as well (a bound member), whose
-// pointer then reaches a copy of its own. `_SE(fn)` names the callback made for `fn`. Each use ends with a
+// pointer then reaches a copy of its own. A getter's callback starts on a cache line (its cost otherwise moved by
+// some percent with where the linker placed it). `_SE(fn)` names the callback made for `fn`. Each use ends with a
 // semicolon, like the declaration it is: `SE_BIND_FUNC(js_foo);`.
 #define _SE(funcName) funcName##Registry
 
@@ -21,7 +22,7 @@
     static_assert(true, "")
 
 #define SE_BIND_PROP_GET(funcName)                                                     \
-    void funcName##Registry(const ::se::CallbackInfo &_v8info) {                       \
+    [[gnu::aligned(64)]] void funcName##Registry(const ::se::CallbackInfo &_v8info) {                       \
         ::se::callNativeGetterWith(_v8info, funcName, #funcName, nullptr);             \
     }                                                                                  \
     static_assert(true, "")
