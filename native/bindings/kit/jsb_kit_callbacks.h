@@ -196,8 +196,10 @@ void fastThenBodyCallback(const se::CallbackInfo &info) {
     bodyMethodCallback(info);
 }
 
+// Starts on a cache line: on its fast path a method's callback is the whole of its call, whose cost otherwise moved
+// by some percent with where the linker happened to place it.
 template <typename F, typename ResultTag, typename Tags, auto Fixed = nullptr>
-void methodCallback(const se::CallbackInfo &info) {
+[[gnu::aligned(64)]] void methodCallback(const se::CallbackInfo &info) {
     const Row *row = rowOf(info);
     if constexpr (FastSig<F>::value && std::is_same_v<ResultTag, Default> && std::is_same_v<Tags, Args<>>) {
         if (fastCall<F, Fixed>(info, row, typename Sig<F>::template Params<Pack>{})) return;

@@ -66,7 +66,7 @@ SE_BIND_PROP_GET(Counter_getValue);
 const se::ValueArray *g_setterVector = nullptr;
 bool Counter_setValue(se::CallState &s) {
     EXPECT_EQ(s.argc(), 1U);
-    g_setterVector = &s.args();
+    g_setterVector = &s.args().values();
     if (auto *c = s.nativeThis<Counter>()) c->value = s.args()[0].asDouble();
     return true;
 }
@@ -105,7 +105,7 @@ bool nest(se::CallState &s) {
         next = nullptr;
     }
     const size_t slot = g_nest.size();
-    g_nest.push_back({&s.args(), next, argumentsText(s.args()), {}});
+    g_nest.push_back({&s.args().values(), next, argumentsText(s.args()), {}});
     if (s.argc() > 1 && s.args()[1].isObject() && s.args()[1].asObject()->isCallable()) {
         se::Value out;
         s.args()[1].asObject()->invoke(nullptr, {}, &out);
@@ -125,6 +125,58 @@ bool argumentKinds(se::CallState &s) {
     return true;
 }
 SE_BIND_FUNC(argumentKinds);
+
+// The first argument as each read of it gives it: "<asDouble>|<asFloat>|<isNumber>", numbers as "%.17g" texts (the
+// number reads of a call from script come from the call itself, every other read from the converted values).
+[[gnu::always_inline]] inline bool readNumbersOf(se::CallState &s) {
+    if (s.argc() != 1) return false;
+    const se::CallArgument arg = s.args()[0];
+    const double d = arg.asDouble();
+    const double f = arg.asFloat();
+    const bool isNumber = arg.isNumber();
+    s.rval().assignString(se::Value(d).asText() + "|" + se::Value(f).asText() + "|" + (isNumber ? "yes" : "no"));
+    return true;
+}
+// The natives of one body, each bound by its thin callback: `name`, also bound as a member (below), whose pointer
+// reaches a copy compiled on its own that reads the pooled vector and stores the result when it returns;
+// `nameAlone`, bound by its thin callback alone, which inlines it: number reads and plain results go straight
+// between it and V8's call; `nameApart`, kept out of line by its own declaration: its thin callback runs around a
+// call of it, converts the arguments when it first reads them as values and from then on before every call.
+#define BIND_IN_EVERY_FORM(name, body)                                              \
+    bool name(se::CallState &s) { return body(s); }                                 \
+    SE_BIND_FUNC(name);                                                             \
+    static bool name##Alone(se::CallState &s) { return body(s); }                   \
+    SE_BIND_FUNC(name##Alone);                                                      \
+    [[gnu::noinline]] static bool name##Apart(se::CallState &s) { return body(s); } \
+    SE_BIND_FUNC(name##Apart)
+
+BIND_IN_EVERY_FORM(numberReads, readNumbersOf);
+
+// Writes the call's result in the order its arguments give: "n<number>" through the result's own number form,
+// "b<0|1>" its flag form, "u" its undefined form, "s<text>" its string form; "v" before one of these writes the same
+// through a plain se::Value reference, as converters write results; "twice" doubles the number the result holds.
+[[gnu::always_inline]] inline bool writeResultsOf(se::CallState &s) {
+    se::Value &plain = s.rval();
+    for (const se::Value &step : s.args()) {
+        std::string text = step.asString();
+        const bool throughPlain = text[0] == 'v';
+        if (throughPlain) text.erase(0, 1);
+        const std::string rest = text.substr(1);
+        if (text == "twice") {
+            plain.assignDouble(s.rval().asDouble() * 2);
+        } else if (text[0] == 'n') {
+            throughPlain ? plain.assignDouble(std::stod(rest)) : s.rval().assignDouble(std::stod(rest));
+        } else if (text[0] == 'b') {
+            throughPlain ? plain.assignBoolean(rest == "1") : s.rval().assignBoolean(rest == "1");
+        } else if (text[0] == 'u') {
+            throughPlain ? plain.assignUndefined() : s.rval().assignUndefined();
+        } else if (text[0] == 's') {
+            plain.assignString(rest);
+        }
+    }
+    return true;
+}
+BIND_IN_EVERY_FORM(writeResults, writeResultsOf);
 
 // Members described by a BoundMember: one generic callback, the description in the data slot.
 bool boundScale(se::CallState &s) {
@@ -147,6 +199,11 @@ bool boundHalf(se::CallState &s) {
     return true;
 }
 se::BoundMember g_halfMember{"half", "bindings/auto/test_unit", 130, boundHalf, nullptr, nullptr};
+// The two natives above as bound members too: called through a pointer, with their arguments in the pooled vector
+// and their result stored when they return.
+se::BoundMember g_numberReadsMember{"numberReadsBound", "bindings/auto/test_unit", 140, numberReads, nullptr, nullptr};
+se::BoundMember g_writeResultsMember{"writeResultsBound", "bindings/auto/test_unit", 141, writeResults, nullptr,
+                                     nullptr};
 
 bool registerCounter(se::Object *global) {
     g_counterClass = se::ScriptClass::create("Counter", global, nullptr, _SE(Counter_constructor));
@@ -159,6 +216,14 @@ bool registerCounter(se::Object *global) {
     g_counterClass->addStaticMethod("probeDepth", _SE(probeDepth));
     g_counterClass->addStaticMethod("nest", _SE(nest));
     g_counterClass->addStaticMethod("kinds", _SE(argumentKinds));
+    g_counterClass->addStaticMethod("numberReads", _SE(numberReads));
+    g_counterClass->addStaticMethod("writeResults", _SE(writeResults));
+    g_counterClass->addStaticMethod(&g_numberReadsMember);
+    g_counterClass->addStaticMethod(&g_writeResultsMember);
+    g_counterClass->addStaticMethod("numberReadsAlone", _SE(numberReadsAlone));
+    g_counterClass->addStaticMethod("writeResultsAlone", _SE(writeResultsAlone));
+    g_counterClass->addStaticMethod("numberReadsApart", _SE(numberReadsApart));
+    g_counterClass->addStaticMethod("writeResultsApart", _SE(writeResultsApart));
     g_counterClass->setFinalizer(_SE(Counter_finalize));
     EXPECT_TRUE(g_counterClass->install());
     se::ClassRegistry::set<Counter>(g_counterClass); // members reach their Counter through the class test
@@ -413,6 +478,14 @@ void expectInRounds(const CallCase (&cases)[N], TextOf textOf) {
         for (const CallCase &c : cases) EXPECT_EQ(textOf(c.args), c.expected) << c.args;
     }
 }
+// The same through each of the static members named: textOf(member, args) makes the call and gives its text.
+template <size_t N, typename TextOf>
+void expectThroughEach(std::initializer_list<const char *> members, const CallCase (&cases)[N], TextOf textOf) {
+    for (const char *member : members) {
+        SCOPED_TRACE(member);
+        expectInRounds(cases, [&](const char *args) { return textOf(member, args); });
+    }
+}
 
 // Calls one after another with the same count, nested ones among them: each sees the kinds of its own arguments,
 // whatever the call before it at that depth was given (a symbol has no native form and reads as undefined).
@@ -460,6 +533,106 @@ TEST_F(ClassTest, EveryCallReadsTheValuesOfItsOwnArguments) {
         eval(std::string("Counter.nest(") + args + ")");
         return g_nest.back().before;
     });
+}
+
+// A native reads its arguments as numbers without their conversion into values, and each read gives what the
+// converted value gives: numbers as they are (small integers at both ends of their range, numbers past it, fractions,
+// minus zero), strings by their text, flags as 1 and 0, big integers by their value, anything else as 0; only
+// numbers answer that they are numbers. Each case twice, after other kinds at the same depth and count, and the same
+// through the native's bound member, which reads them from the pooled vector, through a copy of the native that
+// its thin callback inlines, which reads numbers from the call itself, and through one kept out of line.
+TEST_F(ClassTest, NumberReadsOfArgumentsGiveWhatTheirValuesGive) {
+    se::ScopedHandleScope scope;
+    const CallCase cases[] = {
+        {"7", "7|7|yes"},
+        {"-2147483648", "-2147483648|-2147483648|yes"},
+        {"2147483647", "2147483647|2147483648|yes"},
+        {"2147483648", "2147483648|2147483648|yes"},
+        {"0.1", "0.10000000000000001|0.10000000149011612|yes"},
+        {"-0", "-0|-0|yes"},
+        {"'12.5'", "12.5|12.5|no"},
+        {"true", "1|1|no"},
+        {"null", "0|0|no"},
+        {"undefined", "0|0|no"},
+        {"10n", "10|10|no"},
+        {"{}", "0|0|no"},
+        {"Symbol()", "0|0|no"},
+    };
+    const auto members = {"numberReads", "numberReadsBound", "numberReadsAlone", "numberReadsApart"};
+    expectThroughEach(members, cases, [&](const char *member, const char *args) {
+        return eval(std::string("Counter.") + member + "(" + args + ")").asString();
+    });
+    // The same read in a call nested in another, after the outer call's own arguments were read.
+    eval("Counter.nest(1, () => { globalThis.inner = Counter.numberReads(2.5); })");
+    EXPECT_EQ(eval("inner").asString(), "2.5|2.5|yes");
+    EXPECT_EQ(g_nest.back().after, "1,fn,");
+}
+
+// A call gives script the last value written to its result, whichever way it was written: through the result's own
+// forms (which store numbers, flags and undefined in V8's return slot at once) or through a plain se::Value
+// reference, as converters write; a value written is also read back from the result. The same through the native's
+// bound member, whose result is stored when it returns, through a copy that its thin callback inlines and through
+// one kept out of line.
+TEST_F(ClassTest, ACallGivesTheLastValueWrittenToItsResult) {
+    se::ScopedHandleScope scope;
+    const CallCase cases[] = {
+        {"", "undefined"},
+        {"'n5'", "5"},
+        {"'n0.5'", "0.5"},
+        {"'n-0'", "-0"},
+        {"'n4294967296'", "4294967296"},
+        {"'b1'", "true"},
+        {"'n5', 'b0'", "false"},
+        {"'n5', 'u'", "undefined"},
+        {"'n5', 'vu'", "undefined"},
+        {"'n5', 'vn7'", "7"},
+        {"'n5', 'vn5'", "5"},
+        {"'vn7', 'n5'", "5"},
+        {"'n5', 'vb1'", "true"},
+        {"'b1', 'vn0'", "0"},
+        {"'n5', 'stext'", "text"},
+        {"'stext', 'n5'", "5"},
+        {"'n5', 'twice'", "10"},
+        {"'vn3', 'twice', 'twice'", "12"},
+    };
+    const auto members = {"writeResults", "writeResultsBound", "writeResultsAlone", "writeResultsApart"};
+    expectThroughEach(members, cases, [&](const char *member, const char *args) {
+        const std::string call = std::string("var r = Counter.") + member + "(" + args + ");";
+        return eval(call + " Object.is(r, -0) ? '-0' : String(r)").asString();
+    });
+}
+
+// A native that refuses its call (here: not one argument) is reported by the name it was bound with and gives
+// undefined, whichever way it is called; an argument of the wrong kind reaches it as that kind's number (0 for an
+// object); a result set before the refusal is still given (failWithValue, inlined into its callback).
+TEST_F(ClassTest, RefusedCallsReportAndGiveTheSameWhateverTheForm) {
+    se::ScopedHandleScope scope;
+    struct Case {
+        const char *call;
+        const char *result;
+        const char *logged; // a line of the log, or "" for none
+    };
+    const Case cases[] = {
+        {"Counter.numberReads()", "undefined", "[ERROR] Failed to invoke numberReads\n"},
+        {"Counter.numberReadsBound()", "undefined", "[ERROR] Failed to invoke numberReadsBound\n"},
+        {"Counter.numberReadsAlone()", "undefined", "[ERROR] Failed to invoke numberReadsAlone\n"},
+        {"Counter.numberReadsAlone(1, 2)", "undefined", "[ERROR] Failed to invoke numberReadsAlone\n"},
+        {"Counter.numberReadsAlone([3])", "0|0|no", ""},
+        {"Counter.numberReadsBound([3])", "0|0|no", ""},
+        {"Counter.numberReadsApart(1, 2)", "undefined", "[ERROR] Failed to invoke numberReadsApart\n"},
+        {"Counter.numberReadsApart([3])", "0|0|no", ""},
+        {"new Counter(1).failWithValue(4)", "17", "[ERROR] Failed to invoke Counter_failWithValue\n"},
+    };
+    for (const Case &c : cases) {
+        LogCapture capture;
+        EXPECT_EQ(eval(std::string("String(") + c.call + ")").asString(), c.result) << c.call;
+        const std::string log = capture.take();
+        if (*c.logged) {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << c.call << "\n" << log;
+        } else {
+            EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << c.call << "\n" << log;
+        }
+    }
 }
 
 TEST_F(ClassTest, BorrowedMembersOnForeignReceiversSeeNoNative) {

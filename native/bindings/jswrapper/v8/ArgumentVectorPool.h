@@ -18,14 +18,11 @@ public:
     // The vector for a call with n arguments at the current depth, every value undefined; owned is set when it was
     // made for this call (deep nesting or more than 20 arguments) and must be freed by the caller.
     static ValueArray *take(uint32_t n, bool *owned) {
-        if (s_depth < kDepthLevels && n <= kMaxPooledArguments) {
-            *owned = false;
-            ValueArray *pooled = &s_blocks[s_depth][n];
-            for (Value &v : *pooled) v.assignUndefined();
-            return pooled;
+        ValueArray *vector = vectorFor(s_depth, n, owned);
+        if (!*owned) {
+            for (Value &v : *vector) v.assignUndefined();
         }
-        *owned = true;
-        return new ValueArray(n);
+        return vector;
     }
     // The same, named after the flag it sets: `fresh` when the caller got a vector of its own.
     static ValueArray *acquire(uint32_t n, bool *fresh) { return take(n, fresh); }
@@ -70,7 +67,56 @@ public:
         bool _owned{false};
     };
 
+    // The same for a call that may never read its arguments as values: the depth is raised at once (a call nested
+    // in it takes the next level), the vector of its level and count only when first asked for, and the caller
+    // then fills every value of it.
+    class Level {
+    public:
+        // Only the vector's address is worked out here; its values are not touched until it is asked for.
+        explicit Level(uint32_t n) : _depth(s_depth) {
+            s_depth = _depth + 1;
+            if (_depth < kDepthLevels && n <= kMaxPooledArguments) [[likely]] {
+                _pooled = &s_blocks[_depth][n];
+            } else {
+                _n = n;
+            }
+        }
+        ~Level() {
+            s_depth = _depth;
+            if (_vector) giveBack(_vector, _vector != _pooled);
+        }
+        Level(const Level &) = delete;
+        Level &operator=(const Level &) = delete;
+        ValueArray &vector() {
+            if (!_vector) _vector = _pooled ? _pooled : new ValueArray(_n);
+            return *_vector;
+        }
+
+    private:
+        ValueArray *_vector{nullptr};
+        // The pool's vector of this level and count, or null past the pool's levels or sizes.
+        ValueArray *_pooled{nullptr};
+        uint32_t _depth;
+        // Set only without a pooled vector (kept apart from the depth, which is read back at the end).
+        uint32_t _n;
+    };
+
 private:
+    // The vector of `depth` for n values (one made for the caller, `owned`, past the pool's levels or sizes).
+    static ValueArray *vectorFor(uint32_t depth, uint32_t n, bool *owned) {
+        *owned = depth >= kDepthLevels || n > kMaxPooledArguments;
+        return *owned ? new ValueArray(n) : &s_blocks[depth][n];
+    }
+    static void giveBack(ValueArray *vector, bool owned) {
+        if (owned) {
+            delete vector;
+            return;
+        }
+        for (Value &v : *vector) {
+            if (v.isString() || v.isObject()) v.assignUndefined();
+        }
+    }
+
     static uint32_t s_depth;
     static ValueArray s_blocks[kDepthLevels][kMaxPooledArguments + 1];
 };

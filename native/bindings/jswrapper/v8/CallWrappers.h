@@ -4,6 +4,7 @@
 // hand-written natives (HelperMacros.h), the binding kit's callbacks and the wrapper's own generic callbacks expand
 // these; the out-of-line wrappers of Class.h serve callers that pass the native as a pointer.
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -114,27 +115,6 @@ inline void collectArguments(const v8::FunctionCallbackInfo<v8::Value> &info, Va
     }
 }
 
-// Argument i of a call that has it, when it is not a small integer: out of line, so that the loop below keeps no
-// value alive across a call.
-[[gnu::noinline]] void collectHeapArgument(const CallbackInfo &info, int i, Value &slot);
-
-// The `n` (> 0) arguments of a call into `out`, which holds n values. V8 lays a call's arguments out one after
-// another from the first: small integers are read from there in one pass, with the count tested once.
-[[gnu::always_inline]] inline void collectGivenArguments(const CallbackInfo &info, int n, ValueArray &out) {
-    using I = v8::internal::Internals;
-    const auto *given = reinterpret_cast<const v8::internal::Address *>(*info[0]);
-    Value *slot = out.data();
-    int i = 0;
-    do {
-        const v8::internal::Address raw = given[i];
-        if (I::HasHeapObjectTag(raw) || !slot[i].isNumber()) [[unlikely]] {
-            collectHeapArgument(info, i, slot[i]);
-        } else {
-            slot[i].assignDouble(static_cast<double>(I::SmiValue(raw)));
-        }
-    } while (++i < n);
-}
-
 // The data pointer a function or accessor half was bound with travels as a small integer, its index in this
 // table: a heap object there (a v8::External) is young when the calling script is first optimized, and the
 // concurrent compiler then leaves the call generic, through V8's slow entry into C++, for the life of that code.
@@ -157,19 +137,6 @@ v8::Local<v8::Value> callbackDataValue(v8::Isolate *isolate, const void *data);
 // and store their number results as the wrappers do; anything else takes the full wrapper.
 [[gnu::always_inline]] inline Object *receiverOf(const CallbackInfo &info) { return linkedObjectOf(info.This()); }
 [[gnu::always_inline]] inline int argumentCount(const CallbackInfo &info) { return info.Length(); }
-// Argument i when it is a number (small integers read from the handle itself); false for any other kind.
-[[gnu::always_inline]] inline bool numberArgument(const CallbackInfo &info, int i, double *out) {
-    using I = v8::internal::Internals;
-    v8::Local<v8::Value> arg = info[i];
-    const v8::internal::Address raw = *reinterpret_cast<const v8::internal::Address *>(*arg);
-    if (!I::HasHeapObjectTag(raw)) {
-        *out = static_cast<double>(I::SmiValue(raw));
-        return true;
-    }
-    if (!arg->IsNumber()) return false;
-    *out = arg.As<v8::Number>()->Value();
-    return true;
-}
 inline void storeResult(const CallbackInfo &info, const Value &value) { storeReturnValue(value, info.GetReturnValue()); }
 [[gnu::always_inline]] inline void storeNumberResult(const CallbackInfo &info, double d) { storeNumber(d, info.GetReturnValue()); }
 [[gnu::always_inline]] inline void storeBooleanResult(const CallbackInfo &info, bool b) { info.GetReturnValue().Set(b); }
@@ -177,7 +144,9 @@ inline void storeResult(const CallbackInfo &info, const Value &value) { storeRet
 } // namespace internal
 
 // The wrappers' bodies, for any callable taking the CallState: the out-of-line wrappers of Class.h and the
-// binding kit's callbacks expand these, so that the body inlines into the callback.
+// binding kit's callbacks expand these, so that the body inlines into the callback. A native called through a
+// pointer (bound members, the kit's row bodies, the out-of-line wrappers) gets its arguments converted into the
+// call's pooled vector first.
 template <typename Fn>
 [[gnu::always_inline]] inline void callNativeFunctionWith(const v8::FunctionCallbackInfo<v8::Value> &info, Fn &&fn,
                                                           const char *name, void *data) {
@@ -188,6 +157,28 @@ template <typename Fn>
     CallState state(internal::linkedObjectOf(info.This()), &lease.vector(), data);
     if (!fn(state)) reportInvokeFailure(name);
     internal::storeReturnValue(state.rval(), info.GetReturnValue());
+}
+
+// The same for the native of a method's thin callback (SE_BIND_FUNC), which is expanded there and, as the
+// callback is flattened, reads its number arguments from V8's call: the arguments are converted into the call's
+// pooled vector only when the native first reads them as values. A native that does marks its callback's
+// `readsValues`, and its later calls convert their arguments first, as a pooled call does.
+template <typename Fn>
+[[gnu::always_inline]] inline void callNativeMethodWith(const v8::FunctionCallbackInfo<v8::Value> &info, Fn &&fn,
+                                                        const char *name, void *data,
+                                                        std::atomic<bool> &readsValues) {
+    const int argc = info.Length();
+    // The call takes its level of the argument pool at once (a call nested in it takes the next one).
+    ArgumentVectorPool::Level level(static_cast<uint32_t>(argc));
+    ValueArray *collected = nullptr;
+    if (readsValues.load(std::memory_order_relaxed)) [[unlikely]] {
+        collected = &level.vector();
+        if (argc > 0) internal::collectGivenArguments(info, argc, *collected);
+    }
+    const ScriptCall call{&info, &level, &readsValues};
+    CallState state(internal::linkedObjectOf(info.This()), &call, collected, data);
+    if (!fn(state)) reportInvokeFailure(name);
+    state.rval().storeIn(info.GetReturnValue());
 }
 
 template <typename Fn>

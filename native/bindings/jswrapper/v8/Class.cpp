@@ -481,6 +481,18 @@ void collectHeapArgument(const CallbackInfo &info, int i, Value &slot) {
 
 } // namespace internal
 
+const ValueArray *CallState::collectOutOfLine(const ScriptCall *call) {
+    return call ? &collectInLine(*call) : &EmptyValueArray;
+}
+
+double CallArgument::numberOf(const CallbackInfo &call, size_t index) {
+    double d = 0;
+    if (internal::numberArgument(call, static_cast<int>(index), &d)) return d;
+    Value converted;
+    internal::collectArgument(call.GetIsolate(), call[static_cast<int>(index)], converted);
+    return converted.asDouble();
+}
+
 v8::Local<v8::Value> internal::callbackDataValue(v8::Isolate *isolate, const void *data) {
     static std::unordered_map<const void *, int32_t> indices;
     auto [it, added] = indices.emplace(data, 0);
@@ -589,22 +601,28 @@ void callNativeFinalizer(Object *object, NativeFunction fn, const char *name, vo
     if (engine) engine->setInGarbageCollection(false);
 }
 
-const BoundMember *boundMemberOf(const v8::FunctionCallbackInfo<v8::Value> &info) {
+namespace {
+// The member a generic callback serves, read in line (a call of boundMemberOf, which other units may replace, is not
+// inlined).
+[[gnu::always_inline]] inline const BoundMember *servedMember(const CallbackInfo &info) {
     return static_cast<const BoundMember *>(internal::callbackDataOf(info));
 }
+} // namespace
+
+const BoundMember *boundMemberOf(const v8::FunctionCallbackInfo<v8::Value> &info) { return servedMember(info); }
 
 void boundFunctionCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
-    const BoundMember *m = boundMemberOf(info);
+    const BoundMember *m = servedMember(info);
     callNativeFunctionWith(info, m->native, m->name, const_cast<BoundMember *>(m));
 }
 
 void boundGetterCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
-    const BoundMember *m = boundMemberOf(info);
+    const BoundMember *m = servedMember(info);
     callNativeGetterWith(info, m->native, m->name, const_cast<BoundMember *>(m));
 }
 
 void boundSetterCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
-    const BoundMember *m = boundMemberOf(info);
+    const BoundMember *m = servedMember(info);
     callNativeSetterWith(info, m->native, m->name, const_cast<BoundMember *>(m));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,12 +19,200 @@ namespace se {
 using CallbackInfo = v8::FunctionCallbackInfo<v8::Value>;
 using NativeCallback = v8::FunctionCallback;
 
+class CallState;
+
+namespace internal {
+// Argument i of a call when it is a number: small integers are read from the handle itself, other numbers with one
+// call; false for any other kind (and for an index past the call's arguments, which reads as undefined).
+[[gnu::always_inline]] inline bool numberArgument(const CallbackInfo &info, int i, double *out) {
+    using I = v8::internal::Internals;
+    v8::Local<v8::Value> arg = info[i];
+    const v8::internal::Address raw = *reinterpret_cast<const v8::internal::Address *>(*arg);
+    if (!I::HasHeapObjectTag(raw)) {
+        *out = static_cast<double>(I::SmiValue(raw));
+        return true;
+    }
+    if (!arg->IsNumber()) return false;
+    *out = arg.As<v8::Number>()->Value();
+    return true;
+}
+
+// Argument i of a call that has it, when it is not a small integer: out of line, so that the loop below keeps no
+// value alive across a call.
+[[gnu::noinline]] void collectHeapArgument(const CallbackInfo &info, int i, Value &slot);
+
+// The `n` (> 0) arguments of a call into `out`, which holds n values. V8 lays a call's arguments out one after
+// another from the first: small integers are read from there in one pass, with the count tested once.
+[[gnu::always_inline]] inline void collectGivenArguments(const CallbackInfo &info, int n, ValueArray &out) {
+    using I = v8::internal::Internals;
+    const auto *given = reinterpret_cast<const v8::internal::Address *>(*info[0]);
+    Value *slot = out.data();
+    int i = 0;
+    do {
+        const v8::internal::Address raw = given[i];
+        if (I::HasHeapObjectTag(raw) || !slot[i].isNumber()) [[unlikely]] {
+            collectHeapArgument(info, i, slot[i]);
+        } else {
+            slot[i].assignDouble(static_cast<double>(I::SmiValue(raw)));
+        }
+    } while (++i < n);
+}
+} // namespace internal
+
+// One argument of a call, as the native asks for it. In a native inlined into a method's thin callback a number
+// given by script is read from the call itself; any other read (and every read of a native compiled out of line)
+// reads the converted value in the call's vector (CallArguments), so that every read gives what that value gives.
+class CallArgument final {
+public:
+    CallArgument(const CallState *state, size_t index) : _state(state), _index(index) {}
+
+    // The converted value, for everything that takes a se::Value.
+    const Value &value() const;
+    operator const Value &() const { return value(); } // NOLINT(google-explicit-constructor)
+
+    Value::Type type() const { return value().type(); }
+    bool isUndefined() const { return value().isUndefined(); }
+    bool isNull() const { return value().isNull(); }
+    bool isNullOrUndefined() const { return value().isNullOrUndefined(); }
+    bool isNumber() const {
+        double d = 0;
+        return readNumber(&d) || value().isNumber();
+    }
+    bool isBoolean() const { return value().isBoolean(); }
+    bool isString() const { return value().isString(); }
+    bool isObject() const { return value().isObject(); }
+    bool isBigInt() const { return value().isBigInt(); }
+    bool isAutoRooted() const { return value().isAutoRooted(); }
+
+    bool asBoolean() const { return value().asBoolean(); }
+    Object *asObject() const { return value().asObject(); }
+    const std::string &asString() const { return value().asString(); }
+    double asDouble() const;
+    float asFloat() const { return static_cast<float>(asDouble()); }
+    int32_t asInt32() const { return value().asInt32(); }
+    int64_t asInt64() const { return value().asInt64(); }
+    int64_t asUnsigned() const { return value().asUnsigned(); }
+    std::string asText() const { return value().asText(); }
+
+private:
+    // The number itself when script gave one and the native is inlined into a method's thin callback; false
+    // otherwise.
+    bool readNumber(double *out) const;
+    // The same for a small integer, which is read from the handle itself: the common case, kept small enough to
+    // inline into every native.
+    bool readSmallInteger(double *out) const;
+    // Any other argument of a call from script read as a number, as its converted value reads (the call and index
+    // passed as they are, so that no argument object is made for the call and the state stays in its callback).
+    [[gnu::noinline]] static double numberOf(const CallbackInfo &call, size_t index);
+
+    const CallState *_state;
+    size_t _index;
+};
+
+// The arguments of a call. Indexing gives each argument as the native reads it (CallArgument); the vector itself
+// (a se::ValueArray reference, or iterating) holds them all converted, in the call's pooled vector.
+class CallArguments final {
+public:
+    explicit CallArguments(const CallState *state) : _state(state) {}
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    CallArgument operator[](size_t i) const { return {_state, i}; }
+    const ValueArray &values() const;
+    operator const ValueArray &() const { return values(); } // NOLINT(google-explicit-constructor)
+    ValueArray::const_iterator begin() const { return values().begin(); }
+    ValueArray::const_iterator end() const { return values().end(); }
+
+private:
+    const CallState *_state;
+};
+
+// The value a call gives back: a se::Value whose plain kinds are set here rather than through se::Value, so that no
+// call made for them sees the result (or the call state that holds it), which would keep the compiler from knowing
+// the state's fields where the native is inlined into its callback.
+class CallResult final : public Value {
+public:
+    CallResult() = default;
+    ~CallResult() { releaseHeld(); }
+    CallResult(const CallResult &) = delete;
+    CallResult &operator=(const CallResult &) = delete;
+    using Value::operator=;
+
+    void assignUndefined() {
+        releaseHeld();
+        _u._bigInt = 0;
+        _type = Type::Undefined;
+    }
+    void assignBoolean(bool v) {
+        releaseHeld();
+        _u._bigInt = 0;
+        _u._boolean = v;
+        _type = Type::Boolean;
+    }
+    void assignDouble(double v) {
+        releaseHeld();
+        _u._number = v;
+        _type = Type::Number;
+    }
+    SE_NARROW_NUMBER_FORMS
+
+    // Stores the value in V8's return slot: undefined and numbers in line, any other kind through a value of its
+    // own. Only the kind is read before the payload (a wider read of fields the native wrote one by one would wait
+    // for those writes to reach memory).
+    void storeIn(v8::ReturnValue<v8::Value> slot) {
+        if (_type == Type::Undefined) {
+            slot.SetUndefined();
+        } else if (_type == Type::Number) {
+            internal::storeNumber(_u._number, slot);
+        } else {
+            Value held;
+            moveHeldTo(held);
+            internal::storeReturnValueSlow(held, slot);
+        }
+    }
+
+private:
+    friend class CallState;
+    // Moves the value held into `to` (undefined), leaving this one undefined.
+    void moveHeldTo(Value &to) {
+        to._u = _u;
+        to._type = _type;
+        to._autoRootUnroot = _autoRootUnroot;
+        _u._bigInt = 0;
+        _type = Type::Undefined;
+        _autoRootUnroot = false;
+    }
+    // Releases a string or object held, through a value of its own.
+    void releaseHeld() {
+        if (holdsResource()) [[unlikely]] {
+            Value released;
+            moveHeldTo(released);
+        }
+    }
+};
+static_assert(sizeof(CallResult) == sizeof(Value), "a call's result is a value alone");
+
+// A call from script through a method's thin callback, kept on the callback's stack: its arguments are taken from
+// `level` when first read as values, which marks `readsValues`.
+struct ScriptCall {
+    const CallbackInfo *info;
+    ArgumentVectorPool::Level *level;
+    std::atomic<bool> *readsValues;
+};
+
 // What a native callback receives: the receiver, the arguments, the return value and the data pointer the
-// member was bound with.
+// member was bound with. A state made by native code (a constructor, a setter, a finalizer, a test) or by a pooled
+// call holds its arguments in a vector. The thin callback of a method (SE_BIND_FUNC) converts them into the vector
+// of its pool level only when they are first read as values; a native inlined there reads numbers from V8's call.
 class CallState final {
 public:
     CallState(Object *thisObject, ValueArray *args, void *data = nullptr)
-        : _thisObject(thisObject), _args(args), _data(data) {
+        : _thisObject(thisObject), _args(args), _call(nullptr), _data(data) {
+        if (_thisObject) _thisObject->incRef();
+    }
+    // A call from script through a method's thin callback: its arguments are `collected` already, or read from
+    // `call` when first asked for.
+    CallState(Object *thisObject, const ScriptCall *call, ValueArray *collected, void *data)
+        : _thisObject(thisObject), _args(collected), _call(call), _data(data) {
         if (_thisObject) _thisObject->incRef();
     }
     ~CallState() {
@@ -37,17 +226,70 @@ public:
     // this-object has no native object, or (with `foreign` set) when it is an object of another class.
     template <typename T>
     T *nativeThis(bool *foreign = nullptr) const;
-    const ValueArray &args() const { return _args ? *_args : EmptyValueArray; }
-    size_t argc() const { return _args ? _args->size() : 0; }
-    Value &rval() { return _rval; }
+    CallArguments args() const { return CallArguments(this); }
+    size_t argc() const {
+        if (_args) [[likely]] return _args->size();
+        return _call ? static_cast<size_t>(_call->info->Length()) : 0;
+    }
+    CallResult &rval() { return _rval; }
     void *data() const { return _data; }
 
 private:
+    friend class CallArgument;
+    friend class CallArguments;
+    // True where the compiler has proven the state made by the thin callback of a method: in a native inlined
+    // there. A native compiled out of line (the copy that a pointer reaches) folds it to false
+    // and keeps only the code of reading its vector: every use has a fallback that gives the same value.
+    [[gnu::always_inline]] bool knownDirect() const {
+        return __builtin_constant_p(_call != nullptr) && _call != nullptr;
+    }
+    // The arguments as values; those of a call from script are converted into the vector of its level on the
+    // first read: in line where the state is known to be the thin callback's, out of line elsewhere (so that a
+    // native compiled on its own keeps the short path alone). Neither takes the state's address, so that the
+    // state never leaves the callback that made it.
+    [[gnu::always_inline]] const ValueArray &values() const {
+        if (_args) [[likely]] return *_args;
+        _args = knownDirect() ? &collectInLine(*_call) : collectOutOfLine(_call);
+        return *_args;
+    }
+    [[gnu::always_inline]] static ValueArray &collectInLine(const ScriptCall &call) {
+        call.readsValues->store(true, std::memory_order_relaxed);
+        ValueArray &vector = call.level->vector();
+        const int n = call.info->Length();
+        if (n > 0) internal::collectGivenArguments(*call.info, n, vector);
+        return vector;
+    }
+    // The same for any state: the empty vector for one made without a call from script.
+    [[gnu::noinline]] static const ValueArray *collectOutOfLine(const ScriptCall *call);
+
     Object *_thisObject;
-    ValueArray *_args;
+    mutable const ValueArray *_args;
+    // Null for a state made with its arguments in a vector.
+    const ScriptCall *_call;
     void *_data;
-    Value _rval;
+    CallResult _rval;
 };
+
+inline size_t CallArguments::size() const { return _state->argc(); }
+[[gnu::always_inline]] inline const ValueArray &CallArguments::values() const { return _state->values(); }
+[[gnu::always_inline]] inline const Value &CallArgument::value() const { return _state->values()[_index]; }
+[[gnu::always_inline]] inline bool CallArgument::readNumber(double *out) const {
+    return _state->knownDirect() && internal::numberArgument(*_state->_call->info, static_cast<int>(_index), out);
+}
+// A native compiled out of line reads the vector as it is.
+[[gnu::always_inline]] inline double CallArgument::asDouble() const {
+    if (!_state->knownDirect()) return value().asDouble();
+    double d = 0;
+    return readSmallInteger(&d) ? d : numberOf(*_state->_call->info, _index);
+}
+[[gnu::always_inline]] inline bool CallArgument::readSmallInteger(double *out) const {
+    using I = v8::internal::Internals;
+    v8::Local<v8::Value> arg = (*_state->_call->info)[static_cast<int>(_index)];
+    const v8::internal::Address raw = *reinterpret_cast<const v8::internal::Address *>(*arg);
+    if (I::HasHeapObjectTag(raw)) return false;
+    *out = static_cast<double>(I::SmiValue(raw));
+    return true;
+}
 
 using NativeFunction = bool (*)(CallState &);
 

@@ -98,14 +98,18 @@ void deleteText(std::string *text) {
 
 void Value::releaseResource() { release(); }
 
-void Value::release() {
-    if (_type == Type::String) {
-        deleteText(_u._string);
-    } else if (_type == Type::Object) {
-        Object *object = _u._object;
-        if (_autoRootUnroot) object->removeRoot();
+void Value::dropResource(Type type, void *payload, bool autoRootUnroot) {
+    if (type == Type::String) {
+        deleteText(static_cast<std::string *>(payload));
+    } else if (type == Type::Object) {
+        auto *object = static_cast<Object *>(payload);
+        if (autoRootUnroot) object->removeRoot();
         object->decRef();
     }
+}
+
+void Value::release() {
+    dropResource(_type, _u._string, _autoRootUnroot);
     _u._bigInt = 0;
     _type = Type::Undefined;
     _autoRootUnroot = false;

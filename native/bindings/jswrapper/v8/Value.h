@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,23 @@ namespace se {
 
 class Object;
 class ScopedObjectRoot;
+class CallResult;
+
+// The narrower number forms of a value class, each through the class's own assignDouble: se::Value's, and a call's
+// result's, which also stores the number in V8's return slot.
+#define SE_NARROW_NUMBER_FORMS                                                  \
+    void assignFloat(float v) { assignDouble(static_cast<double>(v)); }         \
+    void assignInt32(int32_t v) { assignDouble(static_cast<double>(v)); }       \
+    void assignUint32(uint32_t v) { assignDouble(static_cast<double>(v)); }     \
+    void assignInt8(int8_t v) { assignDouble(static_cast<double>(v)); }         \
+    void assignUint16(uint16_t v) { assignDouble(static_cast<double>(v)); }     \
+    void assignUint8(uint8_t v) { assignDouble(static_cast<double>(v)); }
 
 // A script value held by native code: undefined, null, number, boolean, string, object or 64-bit big integer.
-// An object value holds one reference on its se::Object and, with auto-root, one root as well.
-class Value final {
+// An object value holds one reference on its se::Object and, with auto-root, one root as well. The only class
+// derived from it is a call's result (CallResult), which keeps beside its value where V8 takes the result; a copy
+// of it as a plain value is the value alone.
+class Value {
 public:
     enum class Type : uint8_t {
         Undefined = 0,
@@ -44,7 +58,7 @@ public:
     Value(const Value &other);
     Value(Value &&other) noexcept;
     ~Value() {
-        if (holdsResource()) releaseResource();
+        if (holdsResource()) dropResource(_type, _u._string, _autoRootUnroot);
     }
 
     Value &operator=(const Value &other);
@@ -66,12 +80,7 @@ public:
         }
         _u._number = v;
     }
-    void assignFloat(float v) { assignDouble(static_cast<double>(v)); }
-    void assignInt32(int32_t v) { assignDouble(static_cast<double>(v)); }
-    void assignUint32(uint32_t v) { assignDouble(static_cast<double>(v)); }
-    void assignInt8(int8_t v) { assignDouble(static_cast<double>(v)); }
-    void assignUint16(uint16_t v) { assignDouble(static_cast<double>(v)); }
-    void assignUint8(uint8_t v) { assignDouble(static_cast<double>(v)); }
+    SE_NARROW_NUMBER_FORMS
     void assignInt64(int64_t v);
     void assignString(const std::string &v);
     void assignString(std::string &&v);
@@ -103,9 +112,19 @@ public:
     std::string asText() const;
 
 private:
+    friend class CallResult;
     bool holdsResource() const { return _type == Type::String || _type == Type::Object; }
+    // The payload's eight bytes as they are, whichever kind wrote them.
+    uint64_t payloadBits() const {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &_u, sizeof(bits));
+        return bits;
+    }
     // Deletes the string, or unroots (when auto-rooted) and drops the object; leaves the value undefined.
     void releaseResource();
+    // The same for a value that ends, given its kind and payload rather than itself: the values that a call keeps
+    // in registers or on its stack stay out of the compiler's sight of what other calls may change.
+    static void dropResource(Type type, void *payload, bool autoRootUnroot);
     void release();
     double asDoubleSlow() const;
     void copyFrom(const Value &other);
