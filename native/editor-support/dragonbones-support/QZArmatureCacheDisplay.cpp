@@ -154,10 +154,9 @@ void QZArmatureCacheDisplay::render(float /*dt*/) {
     }
 
     writer.writeSegments(*meshBuffer, [this](std::size_t index, const SegmentRecord &segment) {
-        qz::RenderDrawInfo *drawInfo = _drawInfos.addTo(*_entity, index);
-        drawInfo->setMaterial(
+        return _drawInfos.addTo(
+            *_entity, index,
             _materials.request(dragonBonesBlendFactors, segment.blendMode, _premultipliedAlpha, {false, std::nullopt}));
-        return drawInfo;
     });
 
     if (_useAttach) writer.writeBones(*attachInfo);

@@ -134,10 +134,9 @@ void SkeletonCacheAnimation::render(float /*dt*/) {
     }
 
     writer.writeSegments(*meshBuffer, [this](std::size_t index, const SegmentRecord &segment) {
-        RenderDrawInfo *drawInfo = _drawInfos.addTo(*_entity, index);
-        drawInfo->setMaterial(
+        return _drawInfos.addTo(
+            *_entity, index,
             _materials.request(spineBlendFactors, segment.blendMode, _premultipliedAlpha, {!_batch, _useTint}));
-        return drawInfo;
     });
 
     if (_useAttach) writer.writeBones(*attachInfo);
