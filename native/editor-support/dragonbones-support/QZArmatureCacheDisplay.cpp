@@ -128,8 +128,7 @@ void QZArmatureCacheDisplay::update(float dt) {
 }
 
 void QZArmatureCacheDisplay::render(float /*dt*/) {
-    if (_animationData == nullptr || _play.curFrameIndex < 0) return;
-    FrameRecord *frame = _animationData->getFrameData(static_cast<std::size_t>(_play.curFrameIndex));
+    FrameRecord *frame = _play.shownFrame(_animationData);
     if (frame == nullptr || !_entity || _entity->getNode() == nullptr) return;
     _entity->clearDynamicRenderDrawInfos();
     _sharedBufferOffset->clear();
@@ -154,10 +153,9 @@ void QZArmatureCacheDisplay::render(float /*dt*/) {
     }
 
     writer.writeSegments(*meshBuffer, [this](std::size_t index, const SegmentRecord &segment) {
-        qz::RenderDrawInfo *drawInfo = _drawInfos.addTo(*_entity, index);
-        drawInfo->setMaterial(
+        return _drawInfos.addTo(
+            *_entity, index,
             _materials.request(dragonBonesBlendFactors, segment.blendMode, _premultipliedAlpha, {false, std::nullopt}));
-        return drawInfo;
     });
 
     if (_useAttach) writer.writeBones(*attachInfo);

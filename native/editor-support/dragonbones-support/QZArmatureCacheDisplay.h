@@ -16,12 +16,6 @@
 #include "editor-support/middleware/DrawInfoPool.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 
-namespace qz {
-class Material;
-class RenderDrawInfo;
-class RenderEntity;
-} // namespace qz
-
 namespace dragonBones {
 
 class Animation;

@@ -264,8 +264,8 @@ void QZArmatureDisplay::traverseArmature(Armature *armature, float parentOpacity
             const int blendMode = static_cast<int>(slot->getBlendMode());
             if (_curTexture != _preTexture || blendMode != _preBlendMode || isFull) {
                 if (_curDrawInfo != nullptr) _curDrawInfo->setIbCount(_curIndexCount);
-                _curDrawInfo = _drawInfos.addTo(*_entity, _drawCount);
-                _curDrawInfo->setMaterial(
+                _curDrawInfo = _drawInfos.addTo(
+                    *_entity, _drawCount,
                     _materials.request(dragonBonesBlendFactors, blendMode, _premultipliedAlpha, {false, std::nullopt}));
                 qz::TextureBase *real = _curTexture->getRealTexture();
                 _curDrawInfo->setTexture(real != nullptr ? real->getGFXTexture() : nullptr);

@@ -104,6 +104,11 @@ struct CachePlayhead {
     }
     // No time has passed in the first round yet: when a player tells that the animation starts.
     bool atStart() const { return static_cast<double>(accTime) <= 0.00001 && playCount == 0; }
+    // The frame of `data` a player shows now: none without data or before the first frame.
+    FrameRecord *shownFrame(const AnimationData *data) const {
+        if (data == nullptr || curFrameIndex < 0) return nullptr;
+        return data->getFrameData(static_cast<std::size_t>(curFrameIndex));
+    }
     // Moves the clock on by `dt` and answers the frame it reached, baked first by `bake(frame)` while the data is not
     // complete. At or past the last frame of complete data a round ends (`*roundEnded`): after the last round the
     // last frame stays and the animation is complete, else the next round starts from the first frame. The player

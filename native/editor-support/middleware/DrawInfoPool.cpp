@@ -17,6 +17,12 @@ RenderDrawInfo *DrawInfoPool::addTo(RenderEntity &entity, std::size_t index) {
     return _drawInfos[index];
 }
 
+RenderDrawInfo *DrawInfoPool::addTo(RenderEntity &entity, std::size_t index, Material *material) {
+    RenderDrawInfo *drawInfo = addTo(entity, index);
+    drawInfo->setMaterial(material);
+    return drawInfo;
+}
+
 void DrawInfoPool::release(IntrusivePtr<RenderEntity> &entity) {
     if (entity) entity->clearDynamicRenderDrawInfos();
     entity = nullptr;

@@ -9,6 +9,7 @@
 #include "base/RefCounted.h"
 
 namespace qz {
+class Material;
 class RenderDrawInfo;
 class RenderEntity;
 } // namespace qz
@@ -25,6 +26,8 @@ public:
     // The draw at `index`, made (with any missing before it) on first request, added to the entity's draws of
     // this frame.
     RenderDrawInfo *addTo(RenderEntity &entity, std::size_t index);
+    // The same, drawn with `material`.
+    RenderDrawInfo *addTo(RenderEntity &entity, std::size_t index, Material *material);
     // The player's teardown: the entity may still list the draws, so it forgets them first; then the entity is let
     // go and the draws are deleted.
     void release(IntrusivePtr<RenderEntity> &entity);

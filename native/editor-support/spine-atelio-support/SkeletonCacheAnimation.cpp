@@ -101,8 +101,7 @@ void SkeletonCacheAnimation::update(float dt) {
 }
 
 void SkeletonCacheAnimation::render(float /*dt*/) {
-    if (_animationData == nullptr || _play.curFrameIndex < 0) return;
-    FrameRecord *frame = _animationData->getFrameData(static_cast<std::size_t>(_play.curFrameIndex));
+    FrameRecord *frame = _play.shownFrame(_animationData);
     if (frame == nullptr || !_entity || _entity->getNode() == nullptr) return;
     _entity->clearDynamicRenderDrawInfos();
     if (frame->segments.empty() || frame->colors.empty()) return;
@@ -134,10 +133,9 @@ void SkeletonCacheAnimation::render(float /*dt*/) {
     }
 
     writer.writeSegments(*meshBuffer, [this](std::size_t index, const SegmentRecord &segment) {
-        RenderDrawInfo *drawInfo = _drawInfos.addTo(*_entity, index);
-        drawInfo->setMaterial(
+        return _drawInfos.addTo(
+            *_entity, index,
             _materials.request(spineBlendFactors, segment.blendMode, _premultipliedAlpha, {!_batch, _useTint}));
-        return drawInfo;
     });
 
     if (_useAttach) writer.writeBones(*attachInfo);

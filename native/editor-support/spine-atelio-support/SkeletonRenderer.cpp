@@ -439,9 +439,9 @@ void SkeletonRenderer::cutDraw(RenderPass &pass, AttachmentVertices &vertices, s
     pass.firstDraw = false;
     pass.isFull = false;
     if (pass.curDrawInfo) pass.curDrawInfo->setIbCount(pass.curIndexCount);
-    pass.curDrawInfo = _drawInfos.addTo(*_entity, pass.drawIndex);
-    pass.curDrawInfo->setMaterial(
-        _materials.request(spineBlendFactors, blendMode, _premultipliedAlpha, {!_batch, _useTint}));
+    pass.curDrawInfo = _drawInfos.addTo(*_entity, pass.drawIndex,
+                                        _materials.request(spineBlendFactors, blendMode, _premultipliedAlpha,
+                                                           {!_batch, _useTint}));
     pass.curDrawInfo->setTexture(texture ? texture->getGFXTexture() : nullptr);
     pass.curDrawInfo->setSampler(texture ? texture->getGFXSampler() : nullptr);
     pass.curDrawInfo->setMeshBuffer(pass.meshBuffer->getUIMeshBuffer());

@@ -154,6 +154,9 @@ private:
     void readSkins(bool nonessential);
     void readEvents();
     Skin *readSkin(bool defaultSkin, bool nonessential);
+    template <typename Kept, typename Data>
+    void readSkinReferences(Vector<Kept *> &into, Vector<Data *> &from, const char *what);
+    void readSkinAttachments(Skin &skin, size_t slotCount, bool nonessential);
     Attachment *readAttachment(Skin &skin, size_t slotIndex, const String &attachmentName, bool nonessential);
     Attachment *readRegionAttachment(Skin &skin, const String &name);
     Attachment *readMeshAttachment(Skin &skin, const String &name, bool nonessential);
@@ -368,48 +371,43 @@ void BinaryReader::readEvents() {
 
 Skin *BinaryReader::readSkin(bool defaultSkin, bool nonessential) {
     Skin *skin;
-    size_t slotCount;
     if (defaultSkin) {
-        slotCount = _in.readCount("default skin slot");
+        size_t slotCount = _in.readCount("default skin slot");
         if (slotCount == 0) return nullptr;
         skin = new (__FILE__, __LINE__) Skin(String("default"));
         // Entered by the caller; held here until then.
         Owned<Skin> owned(skin);
-        for (size_t i = 0; i < slotCount; ++i) {
-            size_t slotIndex = _in.readIndex(_data->getSlots().size(), "skin slot");
-            for (size_t ii = 0, nn = _in.readCount("skin attachment"); ii < nn; ++ii) {
-                String name = _in.readStringRef();
-                if (!name.buffer()) reader::fail("skin attachment without a name");
-                skin->setAttachment(slotIndex, name, readAttachment(*skin, slotIndex, name, nonessential));
-            }
-        }
+        readSkinAttachments(*skin, slotCount, nonessential);
         return owned.release();
     }
     String skinName = _in.readStringRef();
     if (!skinName.buffer()) reader::fail("skin without a name");
     skin = new (__FILE__, __LINE__) Skin(skinName);
     _data->getSkins().add(skin);
-    for (size_t i = 0, n = _in.readCount("skin bone"); i < n; ++i)
-        skin->getBones().add(_data->getBones()[_in.readIndex(_data->getBones().size(), "skin bone")]);
-    for (size_t i = 0, n = _in.readCount("skin IK constraint"); i < n; ++i)
-        skin->getConstraints().add(
-            _data->getIkConstraints()[_in.readIndex(_data->getIkConstraints().size(), "skin IK constraint")]);
-    for (size_t i = 0, n = _in.readCount("skin transform constraint"); i < n; ++i)
-        skin->getConstraints().add(_data->getTransformConstraints()[_in.readIndex(
-            _data->getTransformConstraints().size(), "skin transform constraint")]);
-    for (size_t i = 0, n = _in.readCount("skin path constraint"); i < n; ++i)
-        skin->getConstraints().add(
-            _data->getPathConstraints()[_in.readIndex(_data->getPathConstraints().size(), "skin path constraint")]);
-    slotCount = _in.readCount("skin slot");
+    readSkinReferences(skin->getBones(), _data->getBones(), "skin bone");
+    readSkinReferences(skin->getConstraints(), _data->getIkConstraints(), "skin IK constraint");
+    readSkinReferences(skin->getConstraints(), _data->getTransformConstraints(), "skin transform constraint");
+    readSkinReferences(skin->getConstraints(), _data->getPathConstraints(), "skin path constraint");
+    readSkinAttachments(*skin, _in.readCount("skin slot"), nonessential);
+    return skin;
+}
+
+// What a skin keeps of the skeleton's bones or constraints (`from`): their count, then each one's index there.
+template <typename Kept, typename Data>
+void BinaryReader::readSkinReferences(Vector<Kept *> &into, Vector<Data *> &from, const char *what) {
+    for (size_t i = 0, n = _in.readCount(what); i < n; ++i) into.add(from[_in.readIndex(from.size(), what)]);
+}
+
+// The attachments of a skin's `slotCount` slots: per slot its index, then its named attachments.
+void BinaryReader::readSkinAttachments(Skin &skin, size_t slotCount, bool nonessential) {
     for (size_t i = 0; i < slotCount; ++i) {
         size_t slotIndex = _in.readIndex(_data->getSlots().size(), "skin slot");
         for (size_t ii = 0, nn = _in.readCount("skin attachment"); ii < nn; ++ii) {
             String name = _in.readStringRef();
             if (!name.buffer()) reader::fail("skin attachment without a name");
-            skin->setAttachment(slotIndex, name, readAttachment(*skin, slotIndex, name, nonessential));
+            skin.setAttachment(slotIndex, name, readAttachment(skin, slotIndex, name, nonessential));
         }
     }
-    return skin;
 }
 
 void BinaryReader::readFloatArray(Vector<float> &out, size_t n, float scale) {

@@ -105,6 +105,8 @@ TEST_F(DragonBonesCacheTest, PlayTimesTwoStartsOnceAndCompletesAtEveryWrapThenSt
     // Drawn from the frame: one draw of the three quads, placed by the node.
     ASSERT_EQ(draws().size(), 1U);
     EXPECT_EQ(draws()[0]->getIbCount(), 18U);
+    ASSERT_NE(draws()[0]->getMaterial(), nullptr); // an instance over the display's material
+    EXPECT_EQ(draws()[0]->getMaterial()->getParent(), spriteMaterial);
     // The animation a completed display still shows, reset, is baked to its end again by the next update.
     ArmatureCache::AnimationData *data = display->getArmatureCache()->getAnimationData("idle");
     ASSERT_NE(data, nullptr);

@@ -199,6 +199,10 @@ TEST_F(CachePlayerTest, CachedFramesAreCopiedOneDrawPerSegmentAndRecolouredOnlyW
     EXPECT_EQ(draws()[1]->getIndexOffset(), 12U);
     EXPECT_EQ(draws()[0]->getTexture(), pageTexture->getGFXTexture());
     EXPECT_EQ(draws()[0]->getMeshBuffer(), manager()->getMeshBuffer(7)->getUIMeshBuffers()[0]);
+    for (RenderDrawInfo *d : draws()) { // each drawn with an instance over the player's material
+        ASSERT_NE(d->getMaterial(), nullptr);
+        EXPECT_EQ(d->getMaterial()->getParent(), spriteMaterial);
+    }
     const float *vb = vertexFloats(7);
     uint8_t color[4];
     std::memcpy(color, vb + 4 * 7 + 5, 4); // the red slot's first vertex, copied unchanged

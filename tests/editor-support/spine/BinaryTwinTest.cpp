@@ -78,6 +78,59 @@ TEST_P(BinaryTwinTest, ReadsLikeItsJsonSource) {
     EXPECT_EQ(a.getPathConstraints().size(), b.getPathConstraints().size());
 }
 
+// A named skin keeps the bones and constraints it names (IK, then transform, then path ones, as the format lists
+// them) and its own attachments; the default skin keeps none of them.
+TEST(SpineBinarySkins, NamedSkinKeepsTheBonesConstraintsAndAttachmentsItNames) {
+    const char *json = R"({
+"skeleton": { "hash": "skins", "spine": "3.8.99" },
+"bones": [ { "name": "root" }, { "name": "a", "parent": "root" }, { "name": "b", "parent": "root" },
+           { "name": "c", "parent": "root" } ],
+"slots": [ { "name": "s", "bone": "a" }, { "name": "t", "bone": "b" } ],
+"ik": [ { "name": "reach", "order": 0, "bones": [ "a" ], "target": "c" },
+        { "name": "grip", "order": 1, "bones": [ "b" ], "target": "c" } ],
+"transform": [ { "name": "follow", "order": 2, "bones": [ "a" ], "target": "c" } ],
+"path": [ { "name": "along", "order": 3, "bones": [ "b" ], "target": "s" } ],
+"skins": [
+  { "name": "default", "attachments": { "s": { "square": { "width": 2, "height": 2 } } } },
+  { "name": "armoured", "bones": [ "c", "b" ], "ik": [ "grip" ], "transform": [ "follow" ], "path": [ "along" ],
+    "attachments": { "t": { "square": { "width": 4, "height": 4 } }, "s": { "square": { "width": 6, "height": 6 } } } }
+]
+})";
+    std::string error;
+    std::vector<unsigned char> bytes = jsonToBinary(json, error);
+    ASSERT_FALSE(bytes.empty()) << error;
+    std::unique_ptr<Loaded> loaded = withFixtureAtlas();
+    spine::SkeletonBinary reader(loaded->atlas.get());
+    loaded->data.reset(reader.readSkeletonData(bytes.data(), static_cast<int>(bytes.size())));
+    ASSERT_TRUE(loaded->data) << (reader.getError().buffer() ? reader.getError().buffer() : "");
+    spine::SkeletonData &data = *loaded->data;
+
+    spine::Skin *skin = data.findSkin("armoured");
+    ASSERT_NE(skin, nullptr);
+    ASSERT_EQ(skin->getBones().size(), 2u);
+    EXPECT_EQ(skin->getBones()[0], data.findBone("c"));
+    EXPECT_EQ(skin->getBones()[1], data.findBone("b"));
+    ASSERT_EQ(skin->getConstraints().size(), 3u);
+    EXPECT_EQ(skin->getConstraints()[0], data.findIkConstraint("grip"));
+    EXPECT_EQ(skin->getConstraints()[1], data.findTransformConstraint("follow"));
+    EXPECT_EQ(skin->getConstraints()[2], data.findPathConstraint("along"));
+    auto *onT = dynamic_cast<spine::RegionAttachment *>(skin->getAttachment(1, "square"));
+    auto *onS = dynamic_cast<spine::RegionAttachment *>(skin->getAttachment(0, "square"));
+    ASSERT_NE(onT, nullptr);
+    ASSERT_NE(onS, nullptr);
+    EXPECT_FLOAT_EQ(onT->getWidth(), 4);
+    EXPECT_FLOAT_EQ(onS->getWidth(), 6);
+
+    spine::Skin *defaultSkin = data.getDefaultSkin();
+    ASSERT_NE(defaultSkin, nullptr);
+    EXPECT_EQ(defaultSkin->getBones().size(), 0u);
+    EXPECT_EQ(defaultSkin->getConstraints().size(), 0u);
+    auto *defaultOnS = dynamic_cast<spine::RegionAttachment *>(defaultSkin->getAttachment(0, "square"));
+    ASSERT_NE(defaultOnS, nullptr);
+    EXPECT_FLOAT_EQ(defaultOnS->getWidth(), 2);
+    EXPECT_EQ(defaultSkin->getAttachment(1, "square"), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, BinaryTwinTest, testing::Values("basic", "ik", "constraints", "mix", "clip"));
 
 } // namespace

@@ -355,13 +355,24 @@ bool Slot::containsPoint(float x, float y) {
     return _boundingBoxData->containsPoint(localX, localY);
 }
 
+namespace {
+
+// Stores `value` in `field` and raises `dirty` where they differ; says whether they did.
+template <typename T>
+bool changeTo(T& field, const T& value, bool& dirty) {
+    if (field == value) {
+        return false;
+    }
+    field = value;
+    dirty = true;
+    return true;
+}
+
+} // namespace
+
 bool Slot::_setZorder(int value) {
-    if (_zOrder != value) {
-        _zOrder = value;
-        _zOrderDirty = true;
-        if (_armature != nullptr) {
-            _armature->_slotsDirty = true;
-        }
+    if (changeTo(_zOrder, value, _zOrderDirty) && _armature != nullptr) {
+        _armature->_slotsDirty = true;
     }
     return true;
 }
@@ -370,22 +381,10 @@ bool Slot::_setDisplayIndex(int value, bool isAnimation) {
     if (isAnimation && !displayController.empty()) {
         return false;
     }
-    if (_displayIndex == value) {
-        return false;
-    }
-    _displayIndex = value;
-    _displayDirty = true;
-    return true;
+    return changeTo(_displayIndex, value, _displayDirty);
 }
 
-bool Slot::_setColor(const ColorTransform& value) {
-    if (_colorTransform == value) {
-        return false;
-    }
-    _colorTransform = value;
-    _colorDirty = true;
-    return true;
-}
+bool Slot::_setColor(const ColorTransform& value) { return changeTo(_colorTransform, value, _colorDirty); }
 
 bool Slot::_setDisplayList(const DisplayList& value) {
     // Child armatures that leave the list are disposed.
