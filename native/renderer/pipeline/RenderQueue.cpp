@@ -79,7 +79,7 @@ const std::vector<RenderPass> &RenderQueue::getQueue() const {
         r.priority = d.priority;
         r.hash = d.hash;
         r.depth = d.depth;
-        r.shaderID = d.shaderID;
+        r.shaderID = shaderIdentity(d.shader);
         r.passIndex = d.passIndex;
         r.setSubModel(d.subModel);
     }
@@ -164,7 +164,6 @@ void RenderQueue::pushRecord(const RenderObject &renderObj, uint32_t modelPriori
     record.priority = modelPriority;
     record.hash = pass.hash;
     record.depth = renderObj.depth;
-    record.shaderID = shaderIdentity(pass.draw.shader);
     record.passIndex = pass.passIndex;
     record.subModel = pass.subModel;
     record.pass = pass.draw.pass;
@@ -208,7 +207,7 @@ void RenderQueue::sort() {
         const QueuedDraw &r = _queue[index];
         const uint64_t priority = transparent ? r.priority : 0;
         const uint32_t depth = transparent ? fartherFirstKey(r.depth) : nearerFirstKey(r.depth);
-        return Keys{(priority << 32U) | r.hash, (static_cast<uint64_t>(depth) << 32U) | r.shaderID};
+        return Keys{(priority << 32U) | r.hash, (static_cast<uint64_t>(depth) << 32U) | shaderIdentity(r.shader)};
     };
     const auto before = [](const Keys &x, uint32_t a, const Keys &y, uint32_t b) {
         if (x.first != y.first) return x.first < y.first;
