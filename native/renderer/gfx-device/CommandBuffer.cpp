@@ -23,18 +23,24 @@ void CommandBuffer::destroy() {
 
 void CommandBuffer::draw(InputAssembler *ia) { draw(ia->getDrawInfo()); }
 
-void CommandBuffer::drawRun(const DrawRun &run) {
-    const uint32_t offset = run.getLocalOffset();
-    const uint32_t offsets = offset != DrawRun::kNoOffset ? 1 : 0;
-    run.forEachDraw([&](const RunDraw &d) {
-        if ((d.binds & RunDraw::kBindState) != 0) bindPipelineState(d.state);
-        if ((d.binds & RunDraw::kBindMaterial) != 0) bindDescriptorSet(run.getMaterialSet(), d.material, 0, nullptr);
-        if ((d.binds & RunDraw::kBindLocal) != 0) {
-            bindDescriptorSet(run.getLocalSet(), d.local, offsets, offsets != 0 ? &offset : nullptr);
-        }
-        if ((d.binds & RunDraw::kBindInputAssembler) != 0) bindInputAssembler(d.inputAssembler);
-        draw(*d.drawInfo);
-    });
+void CommandBuffer::drawRun(const DrawRun &run) { run.recordInto(this); }
+
+void DrawRun::recordInto(CommandBuffer *cmd) const {
+    const uint32_t offsets = _localOffset != kNoOffset ? 1 : 0;
+    const uint32_t *offset = offsets != 0 ? &_localOffset : nullptr;
+    PipelineState *const *state = _states.data();
+    DescriptorSet *const *material = _materials.data();
+    const DrawInfo *drawInfo = _drawInfos.data();
+    const size_t count = _binds.size();
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t binds = _binds[i];
+        if ((binds & kBindState) != 0) cmd->bindPipelineState(*state++);
+        if ((binds & kBindMaterial) != 0) cmd->bindDescriptorSet(_materialSet, *material++, 0, nullptr);
+        if ((binds & kBindLocal) != 0) cmd->bindDescriptorSet(_localSet, _targets[i].local, offsets, offset);
+        if ((binds & kBindInputAssembler) != 0) cmd->bindInputAssembler(_targets[i].inputAssembler);
+        if ((binds & kNewDrawInfo) != 0) ++drawInfo;
+        cmd->draw(drawInfo[-1]);
+    }
 }
 
 namespace {
@@ -49,19 +55,19 @@ bool sameDrawInfo(const DrawInfo &a, const DrawInfo &b) {
 
 void DrawRun::add(PipelineState *state, DescriptorSet *material, DescriptorSet *local, InputAssembler *inputAssembler,
                   const DrawInfo &drawInfo) {
-    uint8_t binds = kBindsMask | kNewDrawInfo;
+    uint8_t binds = kBindState | kBindMaterial | kBindLocal | kBindInputAssembler | kNewDrawInfo;
     if (!_binds.empty()) {
         const Target &last = _targets.back();
-        binds = (state != _states.back() ? RunDraw::kBindState : 0) |
-                (material != _materials.back() ? RunDraw::kBindMaterial : 0) |
-                (local != last.local ? RunDraw::kBindLocal : 0) |
-                (inputAssembler != last.inputAssembler ? RunDraw::kBindInputAssembler : 0) |
+        binds = (state != _states.back() ? kBindState : 0) |
+                (material != _materials.back() ? kBindMaterial : 0) |
+                (local != last.local ? kBindLocal : 0) |
+                (inputAssembler != last.inputAssembler ? kBindInputAssembler : 0) |
                 (!sameDrawInfo(drawInfo, _drawInfos.back()) ? kNewDrawInfo : 0);
     }
     _binds.push_back(binds);
     _targets.push_back({local, inputAssembler});
-    if ((binds & RunDraw::kBindState) != 0) _states.push_back(state);
-    if ((binds & RunDraw::kBindMaterial) != 0) _materials.push_back(material);
+    if ((binds & kBindState) != 0) _states.push_back(state);
+    if ((binds & kBindMaterial) != 0) _materials.push_back(material);
     if ((binds & kNewDrawInfo) != 0) _drawInfos.push_back(drawInfo);
 }
 

@@ -24,20 +24,7 @@ class DescriptorSet;
 class InputAssembler;
 class PipelineState;
 
-// One draw of a run as it is recorded: what it binds, and the objects and draw info it draws with.
-struct RunDraw {
-    static constexpr uint8_t kBindState = 1U << 0;
-    static constexpr uint8_t kBindMaterial = 1U << 1;
-    static constexpr uint8_t kBindLocal = 1U << 2;
-    static constexpr uint8_t kBindInputAssembler = 1U << 3;
-
-    PipelineState *state{nullptr};
-    DescriptorSet *material{nullptr};
-    DescriptorSet *local{nullptr};
-    InputAssembler *inputAssembler{nullptr};
-    const DrawInfo *drawInfo{nullptr};
-    uint8_t binds{0};
-};
+class CommandBuffer;
 
 class DrawRun {
 public:
@@ -64,23 +51,8 @@ public:
         return out;
     }
 
-    // Calls `visit` with each draw in order (a RunDraw, valid for the call).
-    template <typename Visit>
-    void forEachDraw(const Visit &visit) const {
-        RunDraw d;
-        size_t state = 0;
-        size_t material = 0;
-        size_t drawInfo = 0;
-        for (size_t i = 0; i < _binds.size(); ++i) {
-            d.binds = _binds[i] & kBindsMask;
-            if ((_binds[i] & RunDraw::kBindState) != 0) d.state = _states[state++];
-            if ((_binds[i] & RunDraw::kBindMaterial) != 0) d.material = _materials[material++];
-            if ((_binds[i] & kNewDrawInfo) != 0) d.drawInfo = &_drawInfos[drawInfo++];
-            d.local = _targets[i].local;
-            d.inputAssembler = _targets[i].inputAssembler;
-            visit(static_cast<const RunDraw &>(d));
-        }
-    }
+    // Records the run's binds and draws into the command buffer, call by call.
+    void recordInto(CommandBuffer *cmd) const;
 
     size_t size() const { return _binds.size(); }
     bool empty() const { return _binds.empty(); }
@@ -117,10 +89,12 @@ public:
     }
 
 private:
-    // Beside the binds of RunDraw: the draw's draw info is the next one kept (it differs from the draw before).
+    // What a draw binds, and whether its draw info is the next one kept (it differs from the draw before).
+    static constexpr uint8_t kBindState = 1U << 0;
+    static constexpr uint8_t kBindMaterial = 1U << 1;
+    static constexpr uint8_t kBindLocal = 1U << 2;
+    static constexpr uint8_t kBindInputAssembler = 1U << 3;
     static constexpr uint8_t kNewDrawInfo = 1U << 4;
-    static constexpr uint8_t kBindsMask = RunDraw::kBindState | RunDraw::kBindMaterial | RunDraw::kBindLocal |
-                                          RunDraw::kBindInputAssembler;
 
     struct Target {
         DescriptorSet *local;
@@ -130,7 +104,7 @@ private:
     uint32_t _materialSet;
     uint32_t _localSet;
     uint32_t _localOffset;
-    // Per draw: what it binds (with kNewDrawInfo), and its local set and input assembler.
+    // Per draw: what it binds, and its local set and input assembler.
     std::vector<uint8_t> _binds;
     std::vector<Target> _targets;
     // One for each draw binding a pipeline state, a material set, or drawing with another draw info than the draw
