@@ -26,19 +26,25 @@ void CommandBuffer::draw(InputAssembler *ia) { draw(ia->getDrawInfo()); }
 void CommandBuffer::drawRun(const DrawRun &run) { run.recordInto(this); }
 
 void DrawRun::recordInto(CommandBuffer *cmd) const {
-    const uint32_t offsets = _localOffset != kNoOffset ? 1 : 0;
-    const uint32_t *offset = offsets != 0 ? &_localOffset : nullptr;
+    // What the loop reads, taken out of the run first: the calls it makes could, as far as the compiler knows,
+    // change the run's members.
+    const uint32_t materialSet = _materialSet;
+    const uint32_t localSet = _localSet;
+    const uint32_t localOffset = _localOffset;
+    const uint32_t offsets = localOffset != kNoOffset ? 1 : 0;
+    const uint32_t *offset = offsets != 0 ? &localOffset : nullptr;
+    const Target *target = _targets.data();
+    const Target *end = target + _targets.size();
     PipelineState *const *state = _states.data();
     DescriptorSet *const *material = _materials.data();
     const DrawInfo *drawInfo = _drawInfos.data();
-    const size_t count = _binds.size();
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t binds = _binds[i];
-        if ((binds & kBindState) != 0) cmd->bindPipelineState(*state++);
-        if ((binds & kBindMaterial) != 0) cmd->bindDescriptorSet(_materialSet, *material++, 0, nullptr);
-        if ((binds & kBindLocal) != 0) cmd->bindDescriptorSet(_localSet, _targets[i].local, offsets, offset);
-        if ((binds & kBindInputAssembler) != 0) cmd->bindInputAssembler(_targets[i].inputAssembler);
-        if ((binds & kNewDrawInfo) != 0) ++drawInfo;
+    for (; target != end; ++target) {
+        const uint8_t b = target->binds;
+        if ((b & kBindState) != 0) cmd->bindPipelineState(*state++);
+        if ((b & kBindMaterial) != 0) cmd->bindDescriptorSet(materialSet, *material++, 0, nullptr);
+        if ((b & kBindLocal) != 0) cmd->bindDescriptorSet(localSet, target->local, offsets, offset);
+        if ((b & kBindInputAssembler) != 0) cmd->bindInputAssembler(target->inputAssembler);
+        if ((b & kNewDrawInfo) != 0) ++drawInfo;
         cmd->draw(drawInfo[-1]);
     }
 }
@@ -56,7 +62,7 @@ bool sameDrawInfo(const DrawInfo &a, const DrawInfo &b) {
 void DrawRun::add(PipelineState *state, DescriptorSet *material, DescriptorSet *local, InputAssembler *inputAssembler,
                   const DrawInfo &drawInfo) {
     uint8_t binds = kBindState | kBindMaterial | kBindLocal | kBindInputAssembler | kNewDrawInfo;
-    if (!_binds.empty()) {
+    if (!_targets.empty()) {
         const Target &last = _targets.back();
         binds = (state != _states.back() ? kBindState : 0) |
                 (material != _materials.back() ? kBindMaterial : 0) |
@@ -64,8 +70,7 @@ void DrawRun::add(PipelineState *state, DescriptorSet *material, DescriptorSet *
                 (inputAssembler != last.inputAssembler ? kBindInputAssembler : 0) |
                 (!sameDrawInfo(drawInfo, _drawInfos.back()) ? kNewDrawInfo : 0);
     }
-    _binds.push_back(binds);
-    _targets.push_back({local, inputAssembler});
+    _targets.push_back({local, inputAssembler, binds});
     if ((binds & kBindState) != 0) _states.push_back(state);
     if ((binds & kBindMaterial) != 0) _materials.push_back(material);
     if ((binds & kNewDrawInfo) != 0) _drawInfos.push_back(drawInfo);

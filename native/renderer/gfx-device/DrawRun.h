@@ -7,8 +7,9 @@
 // by one; the device agent posts it as one message. The run names its
 // objects without holding them: whoever makes it keeps them alive while it is handed out.
 //
-// A draw keeps its local set and input assembler, and a byte saying what it binds; the pipeline states, material
-// sets and draw infos, which few draws change, are kept once for each draw that changes them.
+// A draw keeps its local set and input assembler, and a byte saying what it binds, in one record, read in one pass;
+// the pipeline states, material sets and draw infos, which few draws change, are kept once for each draw that
+// changes them.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,10 +41,9 @@ public:
     template <typename Map>
     std::shared_ptr<const DrawRun> mapped(const Map &map) const {
         auto out = std::make_shared<DrawRun>(_materialSet, _localSet, _localOffset);
-        out->_binds = _binds;
         out->_drawInfos = _drawInfos;
         out->_targets.reserve(_targets.size());
-        for (const Target &t : _targets) out->_targets.push_back({map(t.local), map(t.inputAssembler)});
+        for (const Target &t : _targets) out->_targets.push_back({map(t.local), map(t.inputAssembler), t.binds});
         out->_states.reserve(_states.size());
         for (PipelineState *state : _states) out->_states.push_back(map(state));
         out->_materials.reserve(_materials.size());
@@ -54,15 +54,14 @@ public:
     // Records the run's binds and draws into the command buffer, call by call.
     void recordInto(CommandBuffer *cmd) const;
 
-    size_t size() const { return _binds.size(); }
-    bool empty() const { return _binds.empty(); }
+    size_t size() const { return _targets.size(); }
+    bool empty() const { return _targets.empty(); }
     uint32_t getMaterialSet() const { return _materialSet; }
     uint32_t getLocalSet() const { return _localSet; }
     // The dynamic offset every local set binds with, or kNoOffset.
     uint32_t getLocalOffset() const { return _localOffset; }
     // Empties the run, its storage kept, for draws whose local sets bind with `localOffset`; a form kept of it goes.
     void clear(uint32_t localOffset = kNoOffset) {
-        _binds.clear();
         _targets.clear();
         _states.clear();
         _materials.clear();
@@ -74,7 +73,6 @@ public:
 
     // Room for about `count` draws, before they are added (see makeRoomFor).
     void reserve(size_t count) {
-        makeRoomFor(_binds, count);
         makeRoomFor(_targets, count);
     }
 
@@ -99,13 +97,13 @@ private:
     struct Target {
         DescriptorSet *local;
         InputAssembler *inputAssembler;
+        uint8_t binds;
     };
 
     uint32_t _materialSet;
     uint32_t _localSet;
     uint32_t _localOffset;
-    // Per draw: what it binds, and its local set and input assembler.
-    std::vector<uint8_t> _binds;
+    // Per draw: its local set and input assembler, and what it binds.
     std::vector<Target> _targets;
     // One for each draw binding a pipeline state, a material set, or drawing with another draw info than the draw
     // before, in the draws' order.

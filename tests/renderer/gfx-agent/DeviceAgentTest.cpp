@@ -95,6 +95,16 @@ protected:
         sync();
         return from;
     }
+    // The binds and draws the render thread replayed of `run` recorded whole into `cmd`, in order.
+    std::vector<std::string> replayedCalls(CommandBuffer *cmd, const DrawRun &run) {
+        const auto &j = standIn->journal;
+        const size_t from = replayRun(cmd, run);
+        std::vector<std::string> out;
+        for (size_t i = from; i < j.entries.size(); ++i) {
+            if (j.entries[i].rfind("bind", 0) == 0 || j.entries[i].rfind("draw ", 0) == 0) out.push_back(j.entries[i]);
+        }
+        return out;
+    }
 
     std::thread::id mainThread = std::this_thread::get_id();
     StandInDevice *standIn{nullptr};
@@ -361,15 +371,7 @@ TEST_F(DeviceAgentTest, ARunEmptiedAndRefilledInPlaceReplaysItsNewDraws) {
     DescriptorSet *local = keep(agent->createDescriptorSet(DescriptorSetInfo{layout}));
     InputAssembler *ia = keep(agent->createInputAssembler(InputAssemblerInfo{}));
     auto actorId = [](auto *object) { return test::id(actorOf(object)); };
-    const auto &j = standIn->journal;
-    const auto replayed = [&](const DrawRun &run) {
-        const size_t from = replayRun(cmd, run);
-        std::vector<std::string> out;
-        for (size_t i = from; i < j.entries.size(); ++i) {
-            if (j.entries[i].rfind("bind", 0) == 0 || j.entries[i].rfind("draw ", 0) == 0) out.push_back(j.entries[i]);
-        }
-        return out;
-    };
+    const auto replayed = [&](const DrawRun &run) { return replayedCalls(cmd, run); };
     DrawRun run(1, 2);
     DrawInfo draw;
     run.add(state, material, local, ia, draw);
@@ -430,17 +432,7 @@ TEST_F(DeviceAgentTest, ARunReplaysEachDrawWithItsOwnStateMaterialAndDrawInfoAsT
         "bindPipelineState " + actorId(first), "bindDescriptorSet 2 " + actorId(localB), "draw 5",
         "bindDescriptorSet 1 " + actorId(m1), "draw 0",
         "bindPipelineState " + actorId(second), "draw 5"};
-    const auto &j = standIn->journal;
-    for (int n = 0; n < 2; ++n) {
-        const size_t from = replayRun(cmd, run);
-        std::vector<std::string> replayed;
-        for (size_t i = from; i < j.entries.size(); ++i) {
-            if (j.entries[i].rfind("bind", 0) == 0 || j.entries[i].rfind("draw ", 0) == 0) {
-                replayed.push_back(j.entries[i]);
-            }
-        }
-        EXPECT_EQ(replayed, expected) << "frame " << n;
-    }
+    for (int n = 0; n < 2; ++n) EXPECT_EQ(replayedCalls(cmd, run), expected) << "frame " << n;
 }
 
 TEST_F(DeviceAgentTest, StatisticsReportWhatTheRenderThreadHasReplayed) {
