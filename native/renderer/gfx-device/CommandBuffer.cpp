@@ -23,30 +23,57 @@ void CommandBuffer::destroy() {
 
 void CommandBuffer::draw(InputAssembler *ia) { draw(ia->getDrawInfo()); }
 
-void CommandBuffer::drawRun(const DrawRun &run) {
-    const uint32_t offset = run.getLocalOffset();
-    const uint32_t offsets = offset != DrawRun::kNoOffset ? 1 : 0;
-    for (const RunDraw &d : run.getDraws()) {
-        if ((d.binds & RunDraw::kBindState) != 0) bindPipelineState(d.state);
-        if ((d.binds & RunDraw::kBindMaterial) != 0) bindDescriptorSet(run.getMaterialSet(), d.material, 0, nullptr);
-        if ((d.binds & RunDraw::kBindLocal) != 0) {
-            bindDescriptorSet(run.getLocalSet(), d.local, offsets, offsets != 0 ? &offset : nullptr);
-        }
-        if ((d.binds & RunDraw::kBindInputAssembler) != 0) bindInputAssembler(d.inputAssembler);
-        draw(d.drawInfo);
+void CommandBuffer::drawRun(const DrawRun &run) { run.recordInto(this); }
+
+void DrawRun::recordInto(CommandBuffer *cmd) const {
+    // What the loop reads, taken out of the run first: the calls it makes could, as far as the compiler knows,
+    // change the run's members.
+    const uint32_t materialSet = _materialSet;
+    const uint32_t localSet = _localSet;
+    const uint32_t localOffset = _localOffset;
+    const uint32_t offsets = localOffset != kNoOffset ? 1 : 0;
+    const uint32_t *offset = offsets != 0 ? &localOffset : nullptr;
+    const Target *target = _targets.data();
+    const Target *end = target + _targets.size();
+    PipelineState *const *state = _states.data();
+    DescriptorSet *const *material = _materials.data();
+    const DrawInfo *drawInfo = _drawInfos.data();
+    for (; target != end; ++target) {
+        const uint8_t b = target->binds;
+        if ((b & kBindState) != 0) cmd->bindPipelineState(*state++);
+        if ((b & kBindMaterial) != 0) cmd->bindDescriptorSet(materialSet, *material++, 0, nullptr);
+        if ((b & kBindLocal) != 0) cmd->bindDescriptorSet(localSet, target->local, offsets, offset);
+        if ((b & kBindInputAssembler) != 0) cmd->bindInputAssembler(target->inputAssembler);
+        if ((b & kNewDrawInfo) != 0) ++drawInfo;
+        cmd->draw(drawInfo[-1]);
     }
 }
 
+namespace {
+
+bool sameDrawInfo(const DrawInfo &a, const DrawInfo &b) {
+    return a.vertexCount == b.vertexCount && a.firstVertex == b.firstVertex && a.indexCount == b.indexCount &&
+           a.firstIndex == b.firstIndex && a.vertexOffset == b.vertexOffset && a.instanceCount == b.instanceCount &&
+           a.firstInstance == b.firstInstance;
+}
+
+} // namespace
+
 void DrawRun::add(PipelineState *state, DescriptorSet *material, DescriptorSet *local, InputAssembler *inputAssembler,
                   const DrawInfo &drawInfo) {
-    uint8_t binds = RunDraw::kBindState | RunDraw::kBindMaterial | RunDraw::kBindLocal | RunDraw::kBindInputAssembler;
-    if (!_draws.empty()) {
-        const RunDraw &last = _draws.back();
-        binds = (state != last.state ? RunDraw::kBindState : 0) | (material != last.material ? RunDraw::kBindMaterial : 0) |
-                (local != last.local ? RunDraw::kBindLocal : 0) |
-                (inputAssembler != last.inputAssembler ? RunDraw::kBindInputAssembler : 0);
+    uint8_t binds = kBindState | kBindMaterial | kBindLocal | kBindInputAssembler | kNewDrawInfo;
+    if (!_targets.empty()) {
+        const Target &last = _targets.back();
+        binds = (state != _states.back() ? kBindState : 0) |
+                (material != _materials.back() ? kBindMaterial : 0) |
+                (local != last.local ? kBindLocal : 0) |
+                (inputAssembler != last.inputAssembler ? kBindInputAssembler : 0) |
+                (!sameDrawInfo(drawInfo, _drawInfos.back()) ? kNewDrawInfo : 0);
     }
-    _draws.push_back({state, material, local, inputAssembler, drawInfo, binds});
+    _targets.push_back({local, inputAssembler, binds});
+    if ((binds & kBindState) != 0) _states.push_back(state);
+    if ((binds & kBindMaterial) != 0) _materials.push_back(material);
+    if ((binds & kNewDrawInfo) != 0) _drawInfos.push_back(drawInfo);
 }
 
 } // namespace qz::gfx

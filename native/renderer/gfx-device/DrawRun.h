@@ -6,6 +6,10 @@
 // sets bind with the run's one dynamic offset, when it has one. A command buffer records a run as the same calls one
 // by one; the device agent posts it as one message. The run names its
 // objects without holding them: whoever makes it keeps them alive while it is handed out.
+//
+// A draw keeps its local set and input assembler, and a byte saying what it binds, in one record, read in one pass;
+// the pipeline states, material sets and draw infos, which few draws change, are kept once for each draw that
+// changes them.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,19 +25,7 @@ class DescriptorSet;
 class InputAssembler;
 class PipelineState;
 
-struct RunDraw {
-    static constexpr uint8_t kBindState = 1U << 0;
-    static constexpr uint8_t kBindMaterial = 1U << 1;
-    static constexpr uint8_t kBindLocal = 1U << 2;
-    static constexpr uint8_t kBindInputAssembler = 1U << 3;
-
-    PipelineState *state{nullptr};
-    DescriptorSet *material{nullptr};
-    DescriptorSet *local{nullptr};
-    InputAssembler *inputAssembler{nullptr};
-    DrawInfo drawInfo;
-    uint8_t binds{0};
-};
+class CommandBuffer;
 
 class DrawRun {
 public:
@@ -49,30 +41,40 @@ public:
     template <typename Map>
     std::shared_ptr<const DrawRun> mapped(const Map &map) const {
         auto out = std::make_shared<DrawRun>(_materialSet, _localSet, _localOffset);
-        out->_draws.reserve(_draws.size());
-        for (const RunDraw &d : _draws) {
-            out->_draws.push_back(
-                {map(d.state), map(d.material), map(d.local), map(d.inputAssembler), d.drawInfo, d.binds});
-        }
+        out->_drawInfos = _drawInfos;
+        out->_targets.reserve(_targets.size());
+        for (const Target &t : _targets) out->_targets.push_back({map(t.local), map(t.inputAssembler), t.binds});
+        out->_states.reserve(_states.size());
+        for (PipelineState *state : _states) out->_states.push_back(map(state));
+        out->_materials.reserve(_materials.size());
+        for (DescriptorSet *material : _materials) out->_materials.push_back(map(material));
         return out;
     }
 
-    const std::vector<RunDraw> &getDraws() const { return _draws; }
-    bool empty() const { return _draws.empty(); }
+    // Records the run's binds and draws into the command buffer, call by call.
+    void recordInto(CommandBuffer *cmd) const;
+
+    size_t size() const { return _targets.size(); }
+    bool empty() const { return _targets.empty(); }
     uint32_t getMaterialSet() const { return _materialSet; }
     uint32_t getLocalSet() const { return _localSet; }
     // The dynamic offset every local set binds with, or kNoOffset.
     uint32_t getLocalOffset() const { return _localOffset; }
     // Empties the run, its storage kept, for draws whose local sets bind with `localOffset`; a form kept of it goes.
     void clear(uint32_t localOffset = kNoOffset) {
-        _draws.clear();
+        _targets.clear();
+        _states.clear();
+        _materials.clear();
+        _drawInfos.clear();
         _localOffset = localOffset;
         _keptOwner = 0;
         _kept.reset();
     }
 
     // Room for about `count` draws, before they are added (see makeRoomFor).
-    void reserve(size_t count) { makeRoomFor(_draws, count); }
+    void reserve(size_t count) {
+        makeRoomFor(_targets, count);
+    }
 
     // A form of the run that one command buffer made for itself, kept with the run under that buffer's object
     // identifier (never reused within the process); null for any other.
@@ -85,10 +87,29 @@ public:
     }
 
 private:
+    // What a draw binds, and whether its draw info is the next one kept (it differs from the draw before).
+    static constexpr uint8_t kBindState = 1U << 0;
+    static constexpr uint8_t kBindMaterial = 1U << 1;
+    static constexpr uint8_t kBindLocal = 1U << 2;
+    static constexpr uint8_t kBindInputAssembler = 1U << 3;
+    static constexpr uint8_t kNewDrawInfo = 1U << 4;
+
+    struct Target {
+        DescriptorSet *local;
+        InputAssembler *inputAssembler;
+        uint8_t binds;
+    };
+
     uint32_t _materialSet;
     uint32_t _localSet;
     uint32_t _localOffset;
-    std::vector<RunDraw> _draws;
+    // Per draw: its local set and input assembler, and what it binds.
+    std::vector<Target> _targets;
+    // One for each draw binding a pipeline state, a material set, or drawing with another draw info than the draw
+    // before, in the draws' order.
+    std::vector<PipelineState *> _states;
+    std::vector<DescriptorSet *> _materials;
+    std::vector<DrawInfo> _drawInfos;
     mutable uint32_t _keptOwner{0};
     mutable std::shared_ptr<const DrawRun> _kept;
 };

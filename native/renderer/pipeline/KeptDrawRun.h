@@ -12,14 +12,13 @@
 
 namespace qz::pipeline {
 
-// One draw of a queue: the sort keys of its record, its sub-model and pass index, and the pass, shader, input
-// assembler and local set it draws with, read of the sub-model when the queue was filled. Plain pointers: whoever
-// fills the queue says how long what was read holds.
+// One draw of a queue: the sort keys of its record (the shader's identity is that of its shader), its sub-model and
+// pass index, and the pass, shader, input assembler and local set it draws with, read of the sub-model when the
+// queue was filled. Plain pointers: whoever fills the queue says how long what was read holds.
 struct QueuedDraw {
     uint32_t priority{0};
     uint32_t hash{0};
     float depth{0.0F};
-    uint32_t shaderID{0};
     uint32_t passIndex{0};
     scene::SubModel *subModel{nullptr};
     const scene::Pass *pass{nullptr};

@@ -79,7 +79,7 @@ const std::vector<RenderPass> &RenderQueue::getQueue() const {
         r.priority = d.priority;
         r.hash = d.hash;
         r.depth = d.depth;
-        r.shaderID = d.shaderID;
+        r.shaderID = shaderIdentity(d.shader);
         r.passIndex = d.passIndex;
         r.setSubModel(d.subModel);
     }
@@ -164,7 +164,6 @@ void RenderQueue::pushRecord(const RenderObject &renderObj, uint32_t modelPriori
     record.priority = modelPriority;
     record.hash = pass.hash;
     record.depth = renderObj.depth;
-    record.shaderID = shaderIdentity(pass.draw.shader);
     record.passIndex = pass.passIndex;
     record.subModel = pass.subModel;
     record.pass = pass.draw.pass;
@@ -195,40 +194,47 @@ void RenderQueue::sort() {
         sortWithinRange(order, [&](uint32_t a, uint32_t b) { return _passDesc.sortFunc(records[a], records[b]); });
         _view.clear();
         reorder(order);
-        _lastKeys.clear();
+        _lastOrder.clear();
         trimAfterFill(_queue, _roomAtClear);
         return;
     }
     trimAfterFill(_queue, _roomAtClear);
     if (n < 2) return;
-    // The order depends on the records' keys alone: the same keys in the same order sort as they did last time.
-    bool same = _lastKeys.size() == n;
-    const size_t keysRoom = _lastKeys.capacity();
-    const size_t orderRoom = _lastOrder.capacity();
-    _lastKeys.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        const QueuedDraw &r = _queue[i];
+    // The order depends on the records' keys alone. The stable sort by keys is the one order in which each record's
+    // keys, then its position, rise from one record to the next: when the last sort's order is still such an
+    // order (a still scene refilled), it is this sort's too.
+    const auto keysOf = [this, transparent](uint32_t index) {
+        const QueuedDraw &r = _queue[index];
         const uint64_t priority = transparent ? r.priority : 0;
         const uint32_t depth = transparent ? fartherFirstKey(r.depth) : nearerFirstKey(r.depth);
-        const Keys keys{(priority << 32U) | r.hash, (static_cast<uint64_t>(depth) << 32U) | r.shaderID};
-        same = same && _lastKeys[i] == keys;
-        _lastKeys[i] = keys;
+        return Keys{(priority << 32U) | r.hash, (static_cast<uint64_t>(depth) << 32U) | shaderIdentity(r.shader)};
+    };
+    const auto before = [](const Keys &x, uint32_t a, const Keys &y, uint32_t b) {
+        if (x.first != y.first) return x.first < y.first;
+        if (x.second != y.second) return x.second < y.second;
+        return a < b;
+    };
+    bool same = _lastOrder.size() == n;
+    if (same) {
+        Keys last = keysOf(_lastOrder[0]);
+        for (size_t i = 1; same && i < n; ++i) {
+            const Keys keys = keysOf(_lastOrder[i]);
+            same = before(last, _lastOrder[i - 1], keys, _lastOrder[i]);
+            last = keys;
+        }
     }
+    const size_t orderRoom = _lastOrder.capacity();
     if (same) {
         ++_keptOrderCount;
     } else {
+        std::vector<Keys> keys(n);
+        for (size_t i = 0; i < n; ++i) keys[i] = keysOf(static_cast<uint32_t>(i));
         _lastOrder.resize(n);
         for (size_t i = 0; i < n; ++i) _lastOrder[i] = static_cast<uint32_t>(i);
-        std::sort(_lastOrder.begin(), _lastOrder.end(), [this](uint32_t a, uint32_t b) {
-            const Keys &x = _lastKeys[a];
-            const Keys &y = _lastKeys[b];
-            if (x.first != y.first) return x.first < y.first;
-            if (x.second != y.second) return x.second < y.second;
-            return a < b;
-        });
+        std::sort(_lastOrder.begin(), _lastOrder.end(),
+                  [&](uint32_t a, uint32_t b) { return before(keys[a], a, keys[b], b); });
     }
     reorder(_lastOrder);
-    trimAfterFill(_lastKeys, keysRoom);
     trimAfterFill(_lastOrder, orderRoom);
 }
 

@@ -82,8 +82,8 @@ public:
     // refused.
     bool insertRenderPass(const RenderObject &renderObj, uint32_t subModelIdx, uint32_t passIdx);
     // Sorts with the queue's function. The sort stays within the records whatever the function answers, also
-    // when it is no strict weak order (as a script's function may be). A built-in order given the same keys in
-    // the same order as at its last sort (a still scene refilled) keeps that sort's order without sorting again.
+    // when it is no strict weak order (as a script's function may be). A built-in order whose last sort's order
+    // still sorts the records (a still scene refilled) keeps that order without sorting again.
     void sort();
     // Draws every record in order, as one run of draws (gfx::DrawRun). The first draw binds its pipeline state,
     // material and local sets and input assembler; each later one binds only those that differ from the draw
@@ -137,9 +137,8 @@ private:
     std::vector<QueuedDraw> _queue;
     size_t _roomAtClear{0}; // the records' room when the queue was last emptied
     RenderQueueCreateInfo _passDesc;
-    // The keys the last built-in sort was given and the order it gave, which a sort given the same keys takes
-    // again. Kept between frames, as the records are, so that a fill allocates only when the queue grows.
-    std::vector<Keys> _lastKeys;
+    // The order the last built-in sort gave (old positions in their new order), which a sort takes again while it
+    // still sorts the records. Kept between frames, as the records are.
     std::vector<uint32_t> _lastOrder;
     // The sub-models of the records, so that a queue drawn again without a refill never reaches a freed one.
     mutable std::vector<IntrusivePtr<const RefCounted>> _held;

@@ -95,6 +95,16 @@ protected:
         sync();
         return from;
     }
+    // The binds and draws the render thread replayed of `run` recorded whole into `cmd`, in order.
+    std::vector<std::string> replayedCalls(CommandBuffer *cmd, const DrawRun &run) {
+        const auto &j = standIn->journal;
+        const size_t from = replayRun(cmd, run);
+        std::vector<std::string> out;
+        for (size_t i = from; i < j.entries.size(); ++i) {
+            if (j.entries[i].rfind("bind", 0) == 0 || j.entries[i].rfind("draw ", 0) == 0) out.push_back(j.entries[i]);
+        }
+        return out;
+    }
 
     std::thread::id mainThread = std::this_thread::get_id();
     StandInDevice *standIn{nullptr};
@@ -361,15 +371,7 @@ TEST_F(DeviceAgentTest, ARunEmptiedAndRefilledInPlaceReplaysItsNewDraws) {
     DescriptorSet *local = keep(agent->createDescriptorSet(DescriptorSetInfo{layout}));
     InputAssembler *ia = keep(agent->createInputAssembler(InputAssemblerInfo{}));
     auto actorId = [](auto *object) { return test::id(actorOf(object)); };
-    const auto &j = standIn->journal;
-    const auto replayed = [&](const DrawRun &run) {
-        const size_t from = replayRun(cmd, run);
-        std::vector<std::string> out;
-        for (size_t i = from; i < j.entries.size(); ++i) {
-            if (j.entries[i].rfind("bind", 0) == 0 || j.entries[i].rfind("draw ", 0) == 0) out.push_back(j.entries[i]);
-        }
-        return out;
-    };
+    const auto replayed = [&](const DrawRun &run) { return replayedCalls(cmd, run); };
     DrawRun run(1, 2);
     DrawInfo draw;
     run.add(state, material, local, ia, draw);
@@ -393,6 +395,44 @@ TEST_F(DeviceAgentTest, ARunEmptiedAndRefilledInPlaceReplaysItsNewDraws) {
                                                "draw 7"};
     EXPECT_EQ(replayed(run), refilled);
     EXPECT_EQ(replayed(run), refilled) << "posted again";
+}
+
+// States, material sets and draw infos that come back to earlier ones, changing apart from each other and from the
+// local sets: each draw replays with its own, binding only what differs from the draw before.
+TEST_F(DeviceAgentTest, ARunReplaysEachDrawWithItsOwnStateMaterialAndDrawInfoAsTheyComeAndGo) {
+    CommandBuffer *cmd = agent->getCommandBuffer();
+    PipelineState *first = keep(agent->createPipelineState(PipelineStateInfo{}));
+    PipelineState *second = keep(agent->createPipelineState(PipelineStateInfo{}));
+    DescriptorSetLayout *layout = keep(agent->createDescriptorSetLayout(DescriptorSetLayoutInfo{}));
+    DescriptorSet *m1 = keep(agent->createDescriptorSet(DescriptorSetInfo{layout}));
+    DescriptorSet *m2 = keep(agent->createDescriptorSet(DescriptorSetInfo{layout}));
+    DescriptorSet *localA = keep(agent->createDescriptorSet(DescriptorSetInfo{layout}));
+    DescriptorSet *localB = keep(agent->createDescriptorSet(DescriptorSetInfo{layout}));
+    InputAssembler *ia = keep(agent->createInputAssembler(InputAssemblerInfo{}));
+    auto actorId = [](auto *object) { return test::id(actorOf(object)); };
+    const struct {
+        PipelineState *state;
+        DescriptorSet *material;
+        DescriptorSet *local;
+        uint32_t firstVertex;
+    } draws[] = {{first, m1, localA, 0},  {first, m1, localA, 0},  {second, m2, localA, 5},
+                 {first, m2, localB, 5}, {first, m1, localB, 0}, {second, m1, localB, 5}};
+    DrawRun run(1, 2);
+    for (const auto &d : draws) {
+        DrawInfo info;
+        info.firstVertex = d.firstVertex;
+        run.add(d.state, d.material, d.local, ia, info);
+    }
+    EXPECT_EQ(run.size(), 6U);
+    const std::vector<std::string> expected = {
+        "bindPipelineState " + actorId(first), "bindDescriptorSet 1 " + actorId(m1),
+        "bindDescriptorSet 2 " + actorId(localA), "bindInputAssembler " + actorId(ia), "draw 0",
+        "draw 0",
+        "bindPipelineState " + actorId(second), "bindDescriptorSet 1 " + actorId(m2), "draw 5",
+        "bindPipelineState " + actorId(first), "bindDescriptorSet 2 " + actorId(localB), "draw 5",
+        "bindDescriptorSet 1 " + actorId(m1), "draw 0",
+        "bindPipelineState " + actorId(second), "draw 5"};
+    for (int n = 0; n < 2; ++n) EXPECT_EQ(replayedCalls(cmd, run), expected) << "frame " << n;
 }
 
 TEST_F(DeviceAgentTest, StatisticsReportWhatTheRenderThreadHasReplayed) {

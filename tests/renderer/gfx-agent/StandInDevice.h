@@ -126,7 +126,7 @@ public:
     }
     void nextSubpass() override { _journal.add("nextSubpass"); }
     void drawRun(const DrawRun &run) override {
-        if (_journal.runs) _journal.add("drawRun " + std::to_string(run.getDraws().size()));
+        if (_journal.runs) _journal.add("drawRun " + std::to_string(run.size()));
         CommandBuffer::drawRun(run);
     }
     void draw(const DrawInfo &info) override {

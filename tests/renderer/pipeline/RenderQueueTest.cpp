@@ -685,5 +685,47 @@ TEST_F(RenderQueueTest, TheProfilerIsDrawnOnceByTheLastCameraWithASwapchainWindo
     decideProfilerCamera({});
 }
 
+// A refill whose keys differ from the last sort's keeps that sort's order only when it still sorts them, ties in
+// the order they were offered: whatever the refill, the records end in the stable order by depth.
+TEST_F(RenderQueueTest, ARefillKeepsTheLastOrderOnlyWhereItStillSortsTheNewKeys) {
+    std::vector<IntrusivePtr<scene::Model>> boxes;
+    for (int i = 0; i < 4; ++i) boxes.push_back(modelWith({passOf(false)}));
+    struct Case {
+        const char *what;
+        std::vector<float> first;  // the depths of models 0, 1, ... offered in that order at the first fill
+        std::vector<float> second; // and at the refill
+        std::vector<int> drawn;    // the models in the order the refill sorts them
+        bool kept;                 // whether the refill kept the first fill's order
+    };
+    const std::vector<Case> cases = {
+        {"nearer, in the same order", {4.0F, 1.0F, 3.0F, 2.0F}, {3.5F, 0.5F, 2.5F, 1.5F}, {1, 3, 2, 0}, true},
+        {"two swapped", {4.0F, 1.0F, 3.0F, 2.0F}, {4.0F, 1.0F, 2.0F, 3.0F}, {1, 2, 3, 0}, false},
+        {"made equal, offered in the kept order", {1.0F, 2.0F, 3.0F, 4.0F}, {2.0F, 2.0F, 3.0F, 4.0F}, {0, 1, 2, 3},
+         true},
+        {"made equal, offered against the kept order", {2.0F, 1.0F, 3.0F, 4.0F}, {1.0F, 1.0F, 3.0F, 4.0F},
+         {0, 1, 2, 3}, false},
+        {"all equal after a reversed fill", {4.0F, 3.0F, 2.0F, 1.0F}, {1.0F, 1.0F, 1.0F, 1.0F}, {0, 1, 2, 3}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderQueue queue(pipeline.get(), {false, getPhaseID("default"), opaqueCompareFn});
+        for (const std::vector<float> *depths : {&c.first, &c.second}) {
+            queue.clear();
+            for (size_t i = 0; i < depths->size(); ++i) {
+                ASSERT_TRUE(queue.insertRenderPass({(*depths)[i], boxes[i].get()}, 0, 0));
+            }
+            queue.sort();
+        }
+        std::vector<int> drawn;
+        for (const RenderPass &r : queue.getQueue()) {
+            for (size_t i = 0; i < boxes.size(); ++i) {
+                if (r.subModel.get() == boxes[i]->getSubModels()[0].get()) drawn.push_back(static_cast<int>(i));
+            }
+        }
+        EXPECT_EQ(drawn, c.drawn);
+        EXPECT_EQ(queue.getKeptOrderCount(), c.kept ? 1U : 0U);
+    }
+}
+
 } // namespace
 } // namespace qz::pipeline

@@ -160,7 +160,8 @@ void DrawOrder::sort(std::vector<DrawEntry> &draws, bool transparent) {
         const DrawEntry &d = draws[i];
         const uint64_t priority = transparent ? d.priority : 0;
         const uint32_t depth = transparent ? pipeline::fartherFirstKey(d.depth) : pipeline::nearerFirstKey(d.depth);
-        const Keys keys{(priority << 32U) | d.hash, (static_cast<uint64_t>(depth) << 32U) | d.shaderID};
+        const uint64_t shader = pipeline::shaderIdentity(d.shader);
+        const Keys keys{(priority << 32U) | d.hash, (static_cast<uint64_t>(depth) << 32U) | shader};
         same = same && lastKeys[i] == keys;
         sortKeys.emplace_back(keys, static_cast<uint32_t>(i));
     }
@@ -365,7 +366,6 @@ void addModel(SceneRenderQueue &queue, const scene::Model *model, const AddReque
             entry.priority = priority;
             entry.hash = (pass->getPriority() << 16U) | (subModel->getPriority() << 8U) | i;
             entry.depth = depth;
-            entry.shaderID = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(i < shaders.size() ? shaders[i].get() : nullptr));
             entry.passIndex = i;
             entry.pass = pass;
             entry.shader = i < shaders.size() ? shaders[i].get() : nullptr;

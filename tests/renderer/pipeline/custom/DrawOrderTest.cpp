@@ -23,7 +23,8 @@ struct Draw {
     uint32_t shaderID;
 };
 
-// Each draw's subModel field carries its position in `draws` (never dereferenced), to read the order back.
+// Each draw's subModel field carries its position in `draws` (never dereferenced), to read the order back; its
+// shader field is an address whose low bits are the shader identity asked for (never dereferenced either).
 std::vector<DrawEntry> entriesOf(const std::vector<Draw> &draws) {
     std::vector<DrawEntry> entries;
     for (size_t i = 0; i < draws.size(); ++i) {
@@ -32,7 +33,7 @@ std::vector<DrawEntry> entriesOf(const std::vector<Draw> &draws) {
         e.priority = draws[i].priority;
         e.hash = draws[i].hash;
         e.depth = draws[i].depth;
-        e.shaderID = draws[i].shaderID;
+        e.shader = reinterpret_cast<gfx::Shader *>(static_cast<uintptr_t>(draws[i].shaderID));
         entries.push_back(e);
     }
     return entries;
