@@ -386,6 +386,7 @@ void packDirectional(const DirectionalLight &light, render::LightRecord &r) {
     packDirectionalShadow(light, r);
     packShadowFilter(light, r);
     r.shadowSaturation = light.getShadowSaturation();
+    r.csmTransitionRange = light.getCSMTransitionRange();
 }
 
 void packSpot(const SpotLight &light, render::LightRecord &r) {

@@ -164,13 +164,13 @@ void applyCameraConstants(const scene::Camera *camera, const LayoutGraphData &g,
         writeVec4(out, g, "qz_mainLitColor", 0.0F, 0.0F, 0.0F, 0.0F);
     }
 
-    const AmbientRecord ambient = ambientRecordOf(data, hdr, e);
+    const AmbientRecord ambient = ambientRecordOf(data.getAmbient(), hdr, e);
     writeVec4(out, g, "qz_ambientSky", ambient.sky);
     const Vec4 &ground = ambient.ground;
     writeVec4(out, g, "qz_ambientGround", ground.x, ground.y, ground.z,
               skybox.envmap != nullptr ? static_cast<float>(skybox.envmap->mipmapLevel()) : 1.0F);
 
-    const FogRecord fog = fogRecordOf(data);
+    const FogRecord fog = fogRecordOf(data.getFog());
     writeVec4(out, g, "qz_fogColor", fog.color.x, fog.color.y, fog.color.z, fog.color.z);
     writeVec4(out, g, "qz_fogBase", fog.start, fog.end, fog.density, 0.0F);
     writeVec4(out, g, "qz_fogAdd", fog.top, fog.range, fog.atten, 0.0F);
@@ -217,7 +217,7 @@ void applyPassGlobalConstants(uint32_t width, uint32_t height, Setter &builder) 
     builder.setVec4("qz_screenSize", Vec4(w, h, 1.0F / w, 1.0F / h));
     builder.setVec4("qz_nativeSize", Vec4(w, h, 1.0F / w, 1.0F / h));
     Vec4 mode;
-    if (clock.debugView) {
+    if (clock.debugViewEnabled) {
         float low = 0.0F;
         float high = 0.0F;
         float digit = 1.0F;
