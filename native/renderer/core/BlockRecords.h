@@ -30,14 +30,15 @@ const scene::Light *lightOf(const scene::SphereLight *light);
 const scene::Light *lightOf(const scene::SpotLight *light);
 const scene::Light *lightOf(const scene::PointLight *light);
 
-// The camera's matrices, place, exposure, clip planes and the area it draws to.
+// The camera's matrices (read in place, never null but matViewInv), place, exposure, clip planes and the area it
+// draws to. Filled every frame for every camera: the matrices are not copied.
 struct CameraConstants {
-    Mat4 matView;
-    Mat4 matViewInv; // its node's world matrix, or the view's inverse for a camera without a node
-    Mat4 matProj;
-    Mat4 matProjInv;
-    Mat4 matViewProj;
-    Mat4 matViewProjInv;
+    const Mat4 *matView{nullptr};
+    const Mat4 *matViewInv{nullptr}; // its node's world matrix; null without a node (the view's inverse then)
+    const Mat4 *matProj{nullptr};
+    const Mat4 *matProjInv{nullptr};
+    const Mat4 *matViewProj{nullptr};
+    const Mat4 *matViewProjInv{nullptr};
     Vec3 position;
     const gfx::Device *device{nullptr}; // its own, else the process's
     float surfaceTransform{0.0F};
@@ -55,6 +56,20 @@ CameraConstants cameraConstantsOf(const scene::Camera *camera);
 // height alone).
 Vec2 drawSizeOf(const scene::Camera *camera);
 
+// The light's colour, with its colour temperature applied when it uses one.
+Vec3 lightColorOf(const scene::Light &light);
+
+// What the camera block reads of the main light, packed without the rest of its record: its direction, colour,
+// illuminance in either range and whether it casts shadow maps.
+struct MainLightConstants {
+    Vec3 direction;
+    Vec3 color;
+    float illuminanceHDR{0.0F};
+    float illuminanceLDR{0.0F};
+    bool shadowEnabled{false};
+};
+MainLightConstants mainLightConstantsOf(const scene::DirectionalLight *light);
+
 // What the light blocks read of a light: its record as the frame's view packs it (scene::packLight); a light of no
 // known type reads as a directional light with none of its fields set, which the blocks treat alike.
 LightRecord lightRecordOf(const scene::Light *light);
@@ -71,6 +86,8 @@ struct ShadowsRecord {
     Vec4 color;
 };
 ShadowsRecord shadowsRecordOf(const scene::Shadows *shadows);
+// Whether the shadows are of the shadow-map type, enabled or not (ShadowsRecord::shadowMap alone).
+bool drawsShadowMaps(const scene::Shadows *shadows);
 
 // The ambient sky colour with its illuminance in w (which the ambient keeps in its colour as well) and the ground
 // albedo, both of the range the frame shades in, and the ambient's count of environment mip levels.
@@ -91,6 +108,21 @@ struct FogRecord {
     float atten{0.0F};
 };
 FogRecord fogRecordOf(const scene::Fog *fog);
+
+// What the camera block is written under besides the camera and its scene.
+struct CameraBlockSettings {
+    scene::Ambient *ambient{nullptr}; // which keeps the sky colour's w written (AmbientRecord)
+    const scene::Fog *fog{nullptr};
+    const scene::Shadows *shadows{nullptr};
+    bool hdr{false};
+    float shadingScale{1.0F};
+    float signY{0.0F};                // the camera position's w: the device's coded signs of y
+};
+// Writes the camera block (UBOCamera's members at their offsets) of the camera looking at the scene (lit by its main
+// light; unlit for a null scene) into `out`. The blocks of every camera are written every frame, so this is one call
+// that reads the scene's objects in place.
+void writeCameraBlock(const scene::Camera *camera, const scene::RenderScene *scene,
+                      const CameraBlockSettings &settings, float *out);
 
 // The root's clock and its debug view's modes (all off without a root or a view; the modes are read from a view
 // whether it is enabled or not).

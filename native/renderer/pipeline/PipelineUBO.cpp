@@ -8,6 +8,7 @@
 #include "math/Vec3.h"
 #include "math/Vec4.h"
 #include "renderer/core/BlockRecords.h"
+#include "renderer/core/BlockWrites.h"
 #include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/gfx-device/Buffer.h"
 #include "renderer/gfx-device/CommandBuffer.h"
@@ -23,17 +24,10 @@ namespace qz::pipeline {
 namespace {
 
 constexpr gfx::BufferUsageBit UNIFORM_TRANSFER = gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST;
-constexpr float STANDARD_EXPOSURE_SCALE = 38400.0F;
 constexpr float SHADOW_CAMERA_NEAR = 0.1F;
 
-void write4(float *out, uint32_t offset, float x, float y, float z, float w) {
-    out[offset] = x;
-    out[offset + 1] = y;
-    out[offset + 2] = z;
-    out[offset + 3] = w;
-}
-void write4(float *out, uint32_t offset, const Vec4 &v) { write4(out, offset, v.x, v.y, v.z, v.w); }
-void writeMat4(float *out, uint32_t offset, const Mat4 &m) { std::memcpy(out + offset, m.m, sizeof(m.m)); }
+using render::write4;
+using render::writeMat4;
 
 // (P[10], P[14], P[11], P[15]) and (P[0], P[5], 1 / P[0], 1 / P[5]) of a projection.
 void writeProjDepthInfo(float *out, uint32_t offset, const Mat4 &p) {
@@ -44,6 +38,17 @@ void writeProjInfo(float *out, uint32_t offset, const Mat4 &p) {
 }
 
 const PipelineSceneData *sceneDataOf(const RenderPipeline *pipeline) { return pipeline->getPipelineSceneData(); }
+
+// Calls use(record) with the light's record in the view of the frame being rendered, packed when the frame began;
+// outside a frame, or for a light the view does not hold, with one packed now.
+template <typename Use>
+void withRecordOf(const RenderPipeline *pipeline, const scene::Light *light, Use use) {
+    if (const render::LightRecord *record = pipeline->getFrameView().findLight(light)) {
+        use(*record);
+        return;
+    }
+    use(render::lightRecordOf(light));
+}
 
 // 0 when the device renders to and samples single-channel float textures, else 1 (depth is packed into RGBA8).
 float packingOf(const gfx::Device *device) { return device && supportsFloatRenderFormat(device) ? 0.0F : 1.0F; }
@@ -108,17 +113,12 @@ void writeCascades(const CSMLayers &layers, const render::LightRecord &light, fl
            static_cast<float>(levels));
 }
 
-// The shadow and cascade blocks of the main light under these settings; nothing while the shadows are off or
-// without a main light.
-void writeShadowBlocks(const RenderPipeline *pipeline, const render::ShadowsRecord &shadows,
-                       const scene::DirectionalLight *mainLight, float *shadowOut, float *csmOut) {
-    if (!shadows.enabled || mainLight == nullptr) return;
-    const PipelineSceneData *data = sceneDataOf(pipeline);
-    const render::LightRecord light = render::lightRecordOf(render::lightOf(mainLight));
-    const float packing = packingOf(pipeline->getDevice());
+// The main light's shadow map (single or in cascades) or the planar shadows' plane, and the shadow colour.
+void writeMainLightShadow(const PipelineSceneData &data, const render::ShadowsRecord &shadows,
+                          const render::LightRecord &light, float packing, float *shadowOut, float *csmOut) {
     if (shadows.shadowMap && light.shadowEnabled) {
-        const CSMLayers &layers = *data->getCSMLayers();
-        if (usesSingleMap(light, data->getCSMSupported())) {
+        const CSMLayers &layers = *data.getCSMLayers();
+        if (usesSingleMap(light, data.getCSMSupported())) {
             writeSingleMap(layers, light, packing, shadowOut);
         } else {
             writeCascades(layers, light, shadows.size.x, packing, shadowOut, csmOut);
@@ -130,6 +130,17 @@ void writeShadowBlocks(const RenderPipeline *pipeline, const render::ShadowsReco
         write4(shadowOut, UBOShadow::SHADOW_WIDTH_HEIGHT_PCF_BIAS_INFO_OFFSET, 0.0F, 0.0F, 0.0F, shadows.planeBias);
     }
     writeShadowColor(shadows, shadowOut);
+}
+
+// The shadow and cascade blocks of the main light under these settings; nothing while the shadows are off or
+// without a main light.
+void writeShadowBlocks(const RenderPipeline *pipeline, const render::ShadowsRecord &shadows,
+                       const scene::DirectionalLight *mainLight, float *shadowOut, float *csmOut) {
+    if (!shadows.enabled || mainLight == nullptr) return;
+    const PipelineSceneData *data = sceneDataOf(pipeline);
+    withRecordOf(pipeline, render::lightOf(mainLight), [&](const render::LightRecord &light) {
+        writeMainLightShadow(*data, shadows, light, packingOf(pipeline->getDevice()), shadowOut, csmOut);
+    });
 }
 
 } // namespace
@@ -287,59 +298,9 @@ void PipelineUBO::fillGlobalBlock(const scene::Camera *camera, float *out) {
 void PipelineUBO::fillCameraBlock(const RenderPipeline *pipeline, float *out, const scene::Camera *camera,
                                   const scene::RenderScene *scene) {
     PipelineSceneData *data = pipeline->getPipelineSceneData();
-    const bool hdr = data->isHDR();
-    const float s = data->getShadingScale();
-    const render::CameraConstants c = render::cameraConstantsOf(camera);
-    const float e = c.exposure;
-
-    writeMat4(out, UBOCamera::MAT_VIEW_OFFSET, c.matView);
-    writeMat4(out, UBOCamera::MAT_VIEW_INV_OFFSET, c.matViewInv);
-    writeMat4(out, UBOCamera::MAT_PROJ_OFFSET, c.matProj);
-    writeMat4(out, UBOCamera::MAT_PROJ_INV_OFFSET, c.matProjInv);
-    writeMat4(out, UBOCamera::MAT_VIEW_PROJ_OFFSET, c.matViewProj);
-    writeMat4(out, UBOCamera::MAT_VIEW_PROJ_INV_OFFSET, c.matViewProjInv);
-    write4(out, UBOCamera::CAMERA_POS_OFFSET, c.position.x, c.position.y, c.position.z, static_cast<float>(signY));
-
-    // The sky box joins with its subsystem; until then its rotation is 0 degrees: cosine 1, sine 0.
-    write4(out, UBOCamera::SURFACE_TRANSFORM_OFFSET, c.surfaceTransform, c.usage, 1.0F, 0.0F);
-    write4(out, UBOCamera::SCREEN_SCALE_OFFSET, s, s, 1.0F / s, 1.0F / s);
-    write4(out, UBOCamera::EXPOSURE_OFFSET, e, 1.0F / e, hdr ? 1.0F : 0.0F, STANDARD_EXPOSURE_SCALE);
-
-    if (const scene::DirectionalLight *mainLight = render::mainLightOf(scene)) {
-        const render::LightRecord light = render::lightRecordOf(render::lightOf(mainLight));
-        const Vec3 &direction = light.direction;
-        const bool mapped = light.shadowEnabled && render::shadowsRecordOf(data->getShadows()).shadowMap;
-        write4(out, UBOCamera::MAIN_LIT_DIR_OFFSET, direction.x, direction.y, direction.z, mapped ? 1.0F : 0.0F);
-        write4(out, UBOCamera::MAIN_LIT_COLOR_OFFSET, light.color.x, light.color.y, light.color.z,
-               hdr ? e * light.luminanceHDR : light.luminanceLDR);
-    } else {
-        write4(out, UBOCamera::MAIN_LIT_DIR_OFFSET, 0.0F, 0.0F, 1.0F, 0.0F);
-        write4(out, UBOCamera::MAIN_LIT_COLOR_OFFSET, 0.0F, 0.0F, 0.0F, 0.0F);
-    }
-
-    // The ambient keeps the sky colour's w written here.
-    const render::AmbientRecord ambient = render::ambientRecordOf(data->getAmbient(), hdr, e);
-    write4(out, UBOCamera::AMBIENT_SKY_OFFSET, ambient.sky);
-    write4(out, UBOCamera::AMBIENT_GROUND_OFFSET, ambient.ground.x, ambient.ground.y, ambient.ground.z,
-           static_cast<float>(ambient.mipmapCount));
-
-    const render::FogRecord fog = render::fogRecordOf(data->getFog());
-    write4(out, UBOCamera::GLOBAL_FOG_COLOR_OFFSET, fog.color.x, fog.color.y, fog.color.z, fog.color.z);
-    out[UBOCamera::GLOBAL_FOG_BASE_OFFSET] = fog.start;
-    out[UBOCamera::GLOBAL_FOG_BASE_OFFSET + 1] = fog.end;
-    out[UBOCamera::GLOBAL_FOG_BASE_OFFSET + 2] = fog.density;
-    out[UBOCamera::GLOBAL_FOG_ADD_OFFSET] = fog.top;
-    out[UBOCamera::GLOBAL_FOG_ADD_OFFSET + 1] = fog.range;
-    out[UBOCamera::GLOBAL_FOG_ADD_OFFSET + 2] = fog.atten;
-
-    out[UBOCamera::NEAR_FAR_OFFSET] = c.nearClip;
-    out[UBOCamera::NEAR_FAR_OFFSET + 1] = c.farClip;
-    out[UBOCamera::NEAR_FAR_OFFSET + 2] = c.clipSpaceMinZ;
-
-    const Vec4 &v = c.viewport;
-    const float w = c.width * s;
-    const float h = c.height * s;
-    write4(out, UBOCamera::VIEW_PORT_OFFSET, w * v.x, h * v.y, w * v.z, h * v.w);
+    const render::CameraBlockSettings settings{data->getAmbient(), data->getFog(), data->getShadows(), data->isHDR(),
+                                               data->getShadingScale(), static_cast<float>(signY)};
+    render::writeCameraBlock(camera, scene, settings, out);
 }
 
 void PipelineUBO::fillShadowBlocks(const RenderPipeline *pipeline, float *shadowOut, float *csmOut,
@@ -403,14 +364,14 @@ void PipelineUBO::fillLightShadowBlock(const RenderPipeline *pipeline, float *ou
     const render::ShadowsRecord shadows = render::shadowsRecordOf(data->getShadows());
     const gfx::Device *device = pipeline->getDevice();
     const float packing = packingOf(device);
-    const render::LightRecord record = render::lightRecordOf(light);
-    if (shadows.enabled && record.shadowEnabled) {
+    withRecordOf(pipeline, light, [&](const render::LightRecord &record) {
+        if (!shadows.enabled || !record.shadowEnabled) return;
         if (record.kind == render::LightKind::DIRECTIONAL && shadows.shadowMap) {
             writeDirectionalShadow(*data, shadows, record, level, packing, out);
         } else if (record.kind == render::LightKind::SPOT) {
             writeSpotShadow(device, shadows, record, packing, out);
         }
-    }
+    });
     writeShadowColor(shadows, out);
 }
 

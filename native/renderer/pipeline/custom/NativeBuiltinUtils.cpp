@@ -138,12 +138,12 @@ void applyCameraConstants(const scene::Camera *camera, const LayoutGraphData &g,
     const CameraConstants c = cameraConstantsOf(camera);
     const float e = c.exposure;
 
-    writeMat4(out, g, "qz_matView", c.matView);
-    writeMat4(out, g, "qz_matViewInv", c.matViewInv);
-    writeMat4(out, g, "qz_matProj", c.matProj);
-    writeMat4(out, g, "qz_matProjInv", c.matProjInv);
-    writeMat4(out, g, "qz_matViewProj", c.matViewProj);
-    writeMat4(out, g, "qz_matViewProjInv", c.matViewProjInv);
+    writeMat4(out, g, "qz_matView", *c.matView);
+    writeMat4(out, g, "qz_matViewInv", c.matViewInv ? *c.matViewInv : c.matView->getInversed());
+    writeMat4(out, g, "qz_matProj", *c.matProj);
+    writeMat4(out, g, "qz_matProjInv", *c.matProjInv);
+    writeMat4(out, g, "qz_matViewProj", *c.matViewProj);
+    writeMat4(out, g, "qz_matViewProjInv", *c.matViewProjInv);
     writeVec4(out, g, "qz_cameraPos", c.position.x, c.position.y, c.position.z,
               static_cast<float>(combinedSignY(c.device)));
     const SkyboxRecord skybox = skyboxRecordOf(data);
@@ -153,12 +153,12 @@ void applyCameraConstants(const scene::Camera *camera, const LayoutGraphData &g,
     writeVec4(out, g, "qz_exposure", e, 1.0F / e, hdr ? 1.0F : 0.0F, kStandardExposureScale);
 
     if (mainLight != nullptr) {
-        const render::LightRecord light = lightRecordOf(lightOf(mainLight));
+        const MainLightConstants light = mainLightConstantsOf(mainLight);
         const Vec3 &dir = light.direction;
-        const bool mapped = light.shadowEnabled && shadowsRecordOf(data.getShadows()).shadowMap;
+        const bool mapped = light.shadowEnabled && drawsShadowMaps(data.getShadows());
         writeVec4(out, g, "qz_mainLitDir", dir.x, dir.y, dir.z, mapped ? 1.0F : 0.0F);
         writeVec4(out, g, "qz_mainLitColor", light.color.x, light.color.y, light.color.z,
-                  hdr ? light.luminanceHDR * e : light.luminanceLDR);
+                  hdr ? light.illuminanceHDR * e : light.illuminanceLDR);
     } else {
         writeVec4(out, g, "qz_mainLitDir", 0.0F, 0.0F, 1.0F, 0.0F);
         writeVec4(out, g, "qz_mainLitColor", 0.0F, 0.0F, 0.0F, 0.0F);
