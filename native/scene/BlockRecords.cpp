@@ -93,7 +93,7 @@ LightRecord lightRecordOf(const scene::Light *light) {
 
 ShadowsRecord shadowsRecordOf(const scene::Shadows *shadows) {
     ShadowsRecord r;
-    r.enabled = shadows->isEnabled();
+    r.enabled = shadowsEnabled(shadows);
     r.shadowMap = drawsShadowMaps(shadows);
     r.planar = shadows->getType() == scene::ShadowType::PLANAR;
     r.planeNormal = shadows->getNormal().getNormalized();
@@ -105,6 +105,7 @@ ShadowsRecord shadowsRecordOf(const scene::Shadows *shadows) {
 }
 
 bool drawsShadowMaps(const scene::Shadows *shadows) { return shadows->getType() == scene::ShadowType::SHADOW_MAP; }
+bool shadowsEnabled(const scene::Shadows *shadows) { return shadows->isEnabled(); }
 
 AmbientRecord ambientRecordOf(scene::Ambient *ambient, bool hdr, float exposure) {
     Vec4 &sky = hdr ? ambient->skyColorHDR : ambient->skyColorLDR;

@@ -86,8 +86,10 @@ struct ShadowsRecord {
     Vec4 color;
 };
 ShadowsRecord shadowsRecordOf(const scene::Shadows *shadows);
-// Whether the shadows are of the shadow-map type, enabled or not (ShadowsRecord::shadowMap alone).
+// Whether the shadows are of the shadow-map type, enabled or not, and whether they are enabled (ShadowsRecord's
+// shadowMap and enabled alone).
 bool drawsShadowMaps(const scene::Shadows *shadows);
+bool shadowsEnabled(const scene::Shadows *shadows);
 
 // The ambient sky colour with its illuminance in w (which the ambient keeps in its colour as well) and the ground
 // albedo, both of the range the frame shades in, and the ambient's count of environment mip levels.

@@ -245,9 +245,9 @@ void PipelineUBO::updateCameraBlock(const scene::Camera *camera, const scene::Re
 
 void PipelineUBO::updateShadowBlocks(const scene::Camera *camera) {
     const PipelineSceneData *data = sceneDataOf(_pipeline);
-    const render::ShadowsRecord shadows = render::shadowsRecordOf(data->getShadows());
-    if (!shadows.enabled && _shadowBlocksWritten) return;
+    if (!render::shadowsEnabled(data->getShadows()) && _shadowBlocksWritten) return;
     _shadowBlocksWritten = true;
+    const render::ShadowsRecord shadows = render::shadowsRecordOf(data->getShadows());
 
     gfx::DescriptorSet *set = _pipeline->getDescriptorSet();
     const scene::DirectionalLight *mainLight = render::mainLightOf(render::sceneOf(camera));

@@ -230,13 +230,7 @@ TEST_F(PipelineUBOTest, CameraBlockCarriesPlacementFogClipPlanesAndSky) {
     cam->setFarClip(500.0F);
     cam->setCameraUsage(2);
     cam->update(true);
-    scene::Fog *fog = data()->getFog();
-    fog->fogStart = 2.0F;
-    fog->fogEnd = 50.0F;
-    fog->fogDensity = 0.5F;
-    fog->fogTop = 4.0F;
-    fog->fogRange = 6.0F;
-    fog->fogAtten = 8.0F;
+    test::setFogFalloff(data()->getFog(), {2.0F, 50.0F, 0.5F, 4.0F, 6.0F, 8.0F});
     data()->setHDR(false);
     data()->getAmbient()->skyColorLDR = Vec4(0.1F, 0.2F, 0.3F, 0.0F);
     data()->getAmbient()->skyIllumLDR = 0.5F;
