@@ -109,11 +109,8 @@ bool shadowsEnabled(const scene::Shadows *shadows) { return shadows->isEnabled()
 
 AmbientRecord ambientRecordOf(scene::Ambient *ambient, bool hdr, float exposure) {
     Vec4 &sky = hdr ? ambient->skyColorHDR : ambient->skyColorLDR;
-    const float illuminance = hdr ? ambient->skyIllumHDR * exposure : ambient->skyIllumLDR;
-    sky.w = illuminance;
-    // The colour returned is made from the illuminance held, not read back from the ambient just written.
-    return {Vec4(sky.x, sky.y, sky.z, illuminance), hdr ? ambient->groundAlbedoHDR : ambient->groundAlbedoLDR,
-            ambient->getMipmapCount()};
+    sky.w = hdr ? ambient->skyIllumHDR * exposure : ambient->skyIllumLDR;
+    return {sky, hdr ? ambient->groundAlbedoHDR : ambient->groundAlbedoLDR};
 }
 
 FogRecord fogRecordOf(const scene::Fog *fog) {

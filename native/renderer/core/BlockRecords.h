@@ -2,8 +2,9 @@
 
 // What the built-in global, camera and shadow blocks read of the scene, as plain records and functions. The scene
 // side implements them (scene/BlockRecords.cpp): the classic pipelines' per-frame blocks and the custom pipeline's
-// built-in constants are both filled from them without the scene's classes. They read the objects at the call, not
-// at the frame's start. Main thread only.
+// built-in constants are both filled from them without the scene's classes; the classic camera block, written for
+// every camera of every frame, is written there whole by one call. They read the objects at the call, not at the
+// frame's start. Main thread only.
 
 #include <cstdint>
 
@@ -92,11 +93,10 @@ bool drawsShadowMaps(const scene::Shadows *shadows);
 bool shadowsEnabled(const scene::Shadows *shadows);
 
 // The ambient sky colour with its illuminance in w (which the ambient keeps in its colour as well) and the ground
-// albedo, both of the range the frame shades in, and the ambient's count of environment mip levels.
+// albedo, both of the range the frame shades in.
 struct AmbientRecord {
     Vec4 sky;
     Vec4 ground;
-    uint32_t mipmapCount{0};
 };
 AmbientRecord ambientRecordOf(scene::Ambient *ambient, bool hdr, float exposure);
 

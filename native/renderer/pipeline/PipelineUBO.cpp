@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "math/Mat4.h"
 #include "math/Vec3.h"
@@ -38,6 +37,13 @@ void writeProjInfo(float *out, uint32_t offset, const Mat4 &p) {
 }
 
 const PipelineSceneData *sceneDataOf(const RenderPipeline *pipeline) { return pipeline->getPipelineSceneData(); }
+
+// The scene data's settings the camera blocks are written under, with the device's signs of y.
+render::CameraBlockSettings cameraBlockSettingsOf(const RenderPipeline *pipeline) {
+    PipelineSceneData *data = pipeline->getPipelineSceneData();
+    return {data->getAmbient(), data->getFog(), data->getShadows(), data->isHDR(), data->getShadingScale(),
+            static_cast<float>(PipelineUBO::signYCode())};
+}
 
 // Calls use(record) with the light's record in the view of the frame being rendered, packed when the frame began;
 // outside a frame, or for a light the view does not hold, with one packed now.
@@ -224,8 +230,10 @@ void PipelineUBO::updateCameraBlocks(GlobalDSManager *manager, const std::vector
         if (manager) manager->bindBuffer(UBOCamera::BINDING, view);
     }
     const uint32_t slotFloats = _cameraSlotBytes / 4;
+    const render::CameraBlockSettings settings = cameraBlockSettingsOf(_pipeline);
     for (size_t i = 0; i < cameras.size(); ++i) {
-        fillCameraBlock(_pipeline, _cameraBlocks.data() + i * slotFloats, cameras[i], render::sceneOf(cameras[i]));
+        float *block = _cameraBlocks.data() + i * slotFloats;
+        render::writeCameraBlock(cameras[i], render::sceneOf(cameras[i]), settings, block);
     }
     _cameraBuffer->update(_cameraBlocks.data(), _cameraBuffer->getSize());
     _currentCameraOffset = 0;
@@ -297,10 +305,7 @@ void PipelineUBO::fillGlobalBlock(const scene::Camera *camera, float *out) {
 
 void PipelineUBO::fillCameraBlock(const RenderPipeline *pipeline, float *out, const scene::Camera *camera,
                                   const scene::RenderScene *scene) {
-    PipelineSceneData *data = pipeline->getPipelineSceneData();
-    const render::CameraBlockSettings settings{data->getAmbient(), data->getFog(), data->getShadows(), data->isHDR(),
-                                               data->getShadingScale(), static_cast<float>(signY)};
-    render::writeCameraBlock(camera, scene, settings, out);
+    render::writeCameraBlock(camera, scene, cameraBlockSettingsOf(pipeline), out);
 }
 
 void PipelineUBO::fillShadowBlocks(const RenderPipeline *pipeline, float *shadowOut, float *csmOut,
