@@ -7,10 +7,10 @@ their includes. Only quoted includes that name a file of the source tree count.
 
 The render pipelines read the scene through the frame's view: only the files that pack the view or hand the scene
 to a pipeline (SCENE_READERS) include scene headers. The files still reading scene classes are listed apart
-(STILL_READING_SCENE); any other pipeline file that includes a scene header fails, and so does a listed one that no
-longer does, so that the list only shrinks.
+(STILL_READING_SCENE, or those given with --still-reading); any other pipeline file that includes a scene header
+fails, and so does a listed one that no longer does, so that the list only shrinks.
 
-Usage: check_include_layers.py [--source DIR] [--room ROOM ...] [--all]
+Usage: check_include_layers.py [--source DIR] [--room ROOM ...] [--still-reading FILE ...] [--all]
 """
 
 import argparse
@@ -41,10 +41,8 @@ SCENE_READERS = {
     "renderer/pipeline/custom/NativeSceneCulling.cpp",
     "renderer/pipeline/root/RootPipeline.cpp",
 }
-# The pipeline files that still read scene classes instead of the view's records.
-STILL_READING_SCENE = {
-    "renderer/pipeline/PipelineUBO.cpp",
-}
+# The pipeline files that still read scene classes instead of the view's records: none any more.
+STILL_READING_SCENE = set()
 
 
 def room_of(path, rooms):
@@ -87,14 +85,14 @@ def under(path, folder):
     return path == folder or path.startswith(folder + "/")
 
 
-def scene_readers_failures(scene_includes, existing):
+def scene_readers_failures(scene_includes, existing, still_reading):
     """The failures of the pipeline's scene includes: {pipeline file: [scene header]} of the tree scanned."""
     failures = []
     for path in sorted(scene_includes):
-        if path not in SCENE_READERS and path not in STILL_READING_SCENE:
+        if path not in SCENE_READERS and path not in still_reading:
             for header in sorted(scene_includes[path]):
                 failures.append(f"FAIL pipeline file reads the scene: {path} includes {header}")
-    for path in sorted(STILL_READING_SCENE):
+    for path in sorted(still_reading):
         if path in existing and path not in scene_includes:
             failures.append(f"FAIL {path} includes no scene header any more: take it off STILL_READING_SCENE")
     return failures
@@ -105,6 +103,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--source", default=os.path.join(here, "..", "native"), help="the native/ folder")
     parser.add_argument("--room", action="append", help="a room, bottom first (repeat); the eleven layers by default")
+    parser.add_argument("--still-reading", action="append", metavar="FILE",
+                        help="a pipeline file still reading the scene, below native/ (repeat); the list by default")
     parser.add_argument("--all", action="store_true", help="list every offending include")
     args = parser.parse_args()
     native = os.path.abspath(args.source)
@@ -166,9 +166,10 @@ def main():
             print(f"      {including} includes {included}")
         if len(listed) > count:
             print(f"      ... and {len(listed) - count} more")
-    readers = scene_readers_failures(scene_includes, existing)
+    still_reading = set(args.still_reading) if args.still_reading else STILL_READING_SCENE
+    readers = scene_readers_failures(scene_includes, existing, still_reading)
     print(f"pipeline files including scene headers: {len(scene_includes)} "
-          f"({len(SCENE_READERS)} may, {len(STILL_READING_SCENE)} still listed)")
+          f"({len(SCENE_READERS)} may, {len(still_reading)} still listed)")
     for line in readers:
         print(line)
     if cycles or upward or readers:

@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "base/Log.h"
+#include "renderer/core/BlockRecords.h"
 #include "renderer/core/FrameView.h"
 #include "renderer/core/PipelineRuntime.h"
 #include "renderer/core/ProbeCaptures.h"
@@ -338,15 +339,6 @@ namespace qz::scene {
 
 namespace {
 
-Vec3 colorOf(const Light &light) {
-    Vec3 color = light.getColor();
-    if (light.isUseColorTemperature()) {
-        const Vec3 &t = light.getColorTemperatureRGB();
-        color = Vec3(color.x * t.x, color.y * t.y, color.z * t.z);
-    }
-    return color;
-}
-
 template <typename Ranged>
 void packRanged(const Ranged &light, render::LightRecord &record) {
     record.position = light.getPosition();
@@ -386,6 +378,7 @@ void packDirectional(const DirectionalLight &light, render::LightRecord &r) {
     packDirectionalShadow(light, r);
     packShadowFilter(light, r);
     r.shadowSaturation = light.getShadowSaturation();
+    r.csmTransitionRange = light.getCSMTransitionRange();
 }
 
 void packSpot(const SpotLight &light, render::LightRecord &r) {
@@ -479,7 +472,7 @@ static_assert(static_cast<int>(render::LightKind::DIRECTIONAL) == static_cast<in
 
 void packLight(const Light &light, render::LightRecord &record) {
     record.light = &light;
-    record.color = colorOf(light);
+    record.color = render::lightColorOf(light);
     Node *node = light.getNode();
     record.worldMatrix = node != nullptr ? &node->getWorldMatrix() : nullptr;
     record.visibility = light.getVisibility();

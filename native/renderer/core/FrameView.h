@@ -123,6 +123,7 @@ struct LightRecord {
     float shadowBias{0.0F};
     float shadowNormalBias{0.0F};
     float shadowSaturation{0.0F}; // a directional light's
+    float csmTransitionRange{0.0F}; // a directional light's blend from one cascade to the next
     const Mat4 *worldMatrix{nullptr}; // its node's world matrix, read in place; null without a node
 };
 

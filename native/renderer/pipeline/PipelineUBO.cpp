@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "math/Mat4.h"
 #include "math/Vec3.h"
 #include "math/Vec4.h"
+#include "renderer/core/BlockRecords.h"
+#include "renderer/core/BlockWrites.h"
 #include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/gfx-device/Buffer.h"
 #include "renderer/gfx-device/CommandBuffer.h"
@@ -16,34 +17,16 @@
 #include "renderer/pipeline/CSMLayers.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/RenderPipeline.h"
-#include "scene/Ambient.h"
-#include "scene/Camera.h"
-#include "scene/DebugView.h"
-#include "scene/Fog.h"
-#include "scene/Light.h"
-#include "scene/Node.h"
-#include "scene/ReflectionProbeRegistry.h"
-#include "scene/RenderScene.h"
-#include "scene/RenderWindow.h"
-#include "scene/Root.h"
-#include "scene/Shadows.h"
 
 namespace qz::pipeline {
 
 namespace {
 
 constexpr gfx::BufferUsageBit UNIFORM_TRANSFER = gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST;
-constexpr float STANDARD_EXPOSURE_SCALE = 38400.0F;
 constexpr float SHADOW_CAMERA_NEAR = 0.1F;
 
-void write4(float *out, uint32_t offset, float x, float y, float z, float w) {
-    out[offset] = x;
-    out[offset + 1] = y;
-    out[offset + 2] = z;
-    out[offset + 3] = w;
-}
-void write4(float *out, uint32_t offset, const Vec4 &v) { write4(out, offset, v.x, v.y, v.z, v.w); }
-void writeMat4(float *out, uint32_t offset, const Mat4 &m) { std::memcpy(out + offset, m.m, sizeof(m.m)); }
+using render::write4;
+using render::writeMat4;
 
 // (P[10], P[14], P[11], P[15]) and (P[0], P[5], 1 / P[0], 1 / P[5]) of a projection.
 void writeProjDepthInfo(float *out, uint32_t offset, const Mat4 &p) {
@@ -53,34 +36,41 @@ void writeProjInfo(float *out, uint32_t offset, const Mat4 &p) {
     write4(out, offset, p.m[0], p.m[5], 1.0F / p.m[0], 1.0F / p.m[5]);
 }
 
-// The window size in pixels; the camera's own size when it has no window.
-void windowSize(const scene::Camera *camera, float *width, float *height) {
-    const scene::RenderWindow *window = camera->getWindow();
-    *width = std::floor(static_cast<float>(window ? window->getWidth() : camera->getWidth()));
-    *height = std::floor(static_cast<float>(window ? window->getHeight() : camera->getHeight()));
+const PipelineSceneData *sceneDataOf(const RenderPipeline *pipeline) { return pipeline->getPipelineSceneData(); }
+
+// The scene data's settings the camera blocks are written under, with the device's signs of y.
+render::CameraBlockSettings cameraBlockSettingsOf(const RenderPipeline *pipeline) {
+    PipelineSceneData *data = pipeline->getPipelineSceneData();
+    return {data->getAmbient(), data->getFog(), data->getShadows(), data->isHDR(), data->getShadingScale(),
+            static_cast<float>(PipelineUBO::signYCode())};
 }
 
-const PipelineSceneData *sceneDataOf(const RenderPipeline *pipeline) { return pipeline->getPipelineSceneData(); }
+// Calls use(record) with the light's record in the view of the frame being rendered, packed when the frame began;
+// outside a frame, or for a light the view does not hold, with one packed now.
+template <typename Use>
+void withRecordOf(const RenderPipeline *pipeline, const scene::Light *light, Use use) {
+    if (const render::LightRecord *record = pipeline->getFrameView().findLight(light)) {
+        use(*record);
+        return;
+    }
+    use(render::lightRecordOf(light));
+}
 
 // 0 when the device renders to and samples single-channel float textures, else 1 (depth is packed into RGBA8).
 float packingOf(const gfx::Device *device) { return device && supportsFloatRenderFormat(device) ? 0.0F : 1.0F; }
-
-Vec3 lightColor(const scene::Light *light) {
-    Vec3 color = light->getColor();
-    if (light->isUseColorTemperature()) {
-        const Vec3 &t = light->getColorTemperatureRGB();
-        color = Vec3(color.x * t.x, color.y * t.y, color.z * t.z);
-    }
-    return color;
-}
 
 // The cascade texel factor: PCF modes 1 to 3 sample that many texels of the cascade's half-width map.
 float cascadeTexelFactor(int32_t pcf, float shadowMapWidth) {
     return pcf >= 1 && pcf <= 3 ? static_cast<float>(pcf) / (shadowMapWidth * 0.5F) : 0.0F;
 }
 
-void writeShadowColor(const scene::Shadows *shadows, float *out) {
-    write4(out, UBOShadow::SHADOW_COLOR_OFFSET, shadows->getShadowColor4f());
+void writeShadowColor(const render::ShadowsRecord &shadows, float *out) {
+    write4(out, UBOShadow::SHADOW_COLOR_OFFSET, shadows.color);
+}
+
+void writePlanarShadowPlane(const render::ShadowsRecord &shadows, float *out) {
+    const Vec3 &normal = shadows.planeNormal;
+    write4(out, UBOShadow::PLANAR_NORMAL_DISTANCE_INFO_OFFSET, normal.x, normal.y, normal.z, -shadows.planeDistance);
 }
 
 void writeLayerMatrices(float *out, const ShadowTransformInfo &layer) {
@@ -90,8 +80,73 @@ void writeLayerMatrices(float *out, const ShadowTransformInfo &layer) {
     writeProjInfo(out, UBOShadow::SHADOW_PROJ_INFO_OFFSET, layer.getMatShadowProj());
 }
 
-bool usesSingleMap(const scene::DirectionalLight *light, bool csmSupported) {
-    return light->isShadowFixedArea() || CSMLayers::clampedLevel(light->getCSMLevel()) == 1 || !csmSupported;
+bool usesSingleMap(const render::LightRecord &light, bool csmSupported) {
+    return light.shadowFixedArea || CSMLayers::clampedLevel(light.csmLevel) == 1 || !csmSupported;
+}
+
+// The main light's single map, from the extra layer (or the light's fixed area).
+void writeSingleMap(const CSMLayers &layers, const render::LightRecord &light, float packing, float *shadowOut) {
+    const ShadowTransformInfo &special = layers.getSpecialLayer();
+    writeLayerMatrices(shadowOut, special);
+    const bool fixed = light.shadowFixedArea;
+    write4(shadowOut, UBOShadow::SHADOW_NEAR_FAR_LINEAR_SATURATION_INFO_OFFSET,
+           fixed ? light.shadowNear : SHADOW_CAMERA_NEAR, fixed ? light.shadowFar : special.getShadowCameraFar(), 0.0F,
+           1.0F - light.shadowSaturation);
+    write4(shadowOut, UBOShadow::SHADOW_LIGHT_PACKING_NBIAS_NULL_INFO_OFFSET, 0.0F, packing, light.shadowNormalBias,
+           fixed ? 0.0F : 1.0F);
+}
+
+// The main light's cascades into the cascade block, and their count and reach into the shadow block.
+void writeCascades(const CSMLayers &layers, const render::LightRecord &light, float shadowMapWidth, float packing,
+                   float *shadowOut, float *csmOut) {
+    const uint32_t levels = CSMLayers::clampedLevel(light.csmLevel);
+    const float t = cascadeTexelFactor(static_cast<int32_t>(light.shadowPcf), shadowMapWidth);
+    for (uint32_t i = 0; i < levels; ++i) {
+        const CSMLayerInfo &layer = *layers.getLayers()[i];
+        const float *v = layer.getMatShadowView().m;
+        write4(csmOut, UBOCSM::CSM_VIEW_DIR_0_OFFSET + 4 * i, v[0], v[4], v[8], t);
+        write4(csmOut, UBOCSM::CSM_VIEW_DIR_1_OFFSET + 4 * i, v[1], v[5], v[9], layer.getSplitCameraNear());
+        write4(csmOut, UBOCSM::CSM_VIEW_DIR_2_OFFSET + 4 * i, v[2], v[6], v[10], layer.getSplitCameraFar());
+        write4(csmOut, UBOCSM::CSM_ATLAS_OFFSET + 4 * i, layer.getCSMAtlas());
+        writeMat4(csmOut, UBOCSM::MAT_CSM_VIEW_PROJ_OFFSET + 16 * i, layer.getMatShadowViewProj());
+        writeProjDepthInfo(csmOut, UBOCSM::CSM_PROJ_DEPTH_INFO_OFFSET + 4 * i, layer.getMatShadowProj());
+        writeProjInfo(csmOut, UBOCSM::CSM_PROJ_INFO_OFFSET + 4 * i, layer.getMatShadowProj());
+    }
+    write4(csmOut, UBOCSM::CSM_SPLITS_INFO_OFFSET, light.csmTransitionRange, 0.0F, 0.0F, 0.0F);
+    write4(shadowOut, UBOShadow::SHADOW_NEAR_FAR_LINEAR_SATURATION_INFO_OFFSET, SHADOW_CAMERA_NEAR,
+           light.shadowDistance, 0.0F, 1.0F - light.shadowSaturation);
+    write4(shadowOut, UBOShadow::SHADOW_LIGHT_PACKING_NBIAS_NULL_INFO_OFFSET, 0.0F, packing, light.shadowNormalBias,
+           static_cast<float>(levels));
+}
+
+// The main light's shadow map (single or in cascades) or the planar shadows' plane, and the shadow colour.
+void writeMainLightShadow(const PipelineSceneData &data, const render::ShadowsRecord &shadows,
+                          const render::LightRecord &light, float packing, float *shadowOut, float *csmOut) {
+    if (shadows.shadowMap && light.shadowEnabled) {
+        const CSMLayers &layers = *data.getCSMLayers();
+        if (usesSingleMap(light, data.getCSMSupported())) {
+            writeSingleMap(layers, light, packing, shadowOut);
+        } else {
+            writeCascades(layers, light, shadows.size.x, packing, shadowOut, csmOut);
+        }
+        write4(shadowOut, UBOShadow::SHADOW_WIDTH_HEIGHT_PCF_BIAS_INFO_OFFSET, shadows.size.x, shadows.size.y,
+               light.shadowPcf, light.shadowBias);
+    } else if (shadows.planar) {
+        writePlanarShadowPlane(shadows, shadowOut);
+        write4(shadowOut, UBOShadow::SHADOW_WIDTH_HEIGHT_PCF_BIAS_INFO_OFFSET, 0.0F, 0.0F, 0.0F, shadows.planeBias);
+    }
+    writeShadowColor(shadows, shadowOut);
+}
+
+// The shadow and cascade blocks of the main light under these settings; nothing while the shadows are off or
+// without a main light.
+void writeShadowBlocks(const RenderPipeline *pipeline, const render::ShadowsRecord &shadows,
+                       const scene::DirectionalLight *mainLight, float *shadowOut, float *csmOut) {
+    if (!shadows.enabled || mainLight == nullptr) return;
+    const PipelineSceneData *data = sceneDataOf(pipeline);
+    withRecordOf(pipeline, render::lightOf(mainLight), [&](const render::LightRecord &light) {
+        writeMainLightShadow(*data, shadows, light, packingOf(pipeline->getDevice()), shadowOut, csmOut);
+    });
 }
 
 } // namespace
@@ -175,14 +230,18 @@ void PipelineUBO::updateCameraBlocks(GlobalDSManager *manager, const std::vector
         if (manager) manager->bindBuffer(UBOCamera::BINDING, view);
     }
     const uint32_t slotFloats = _cameraSlotBytes / 4;
+    const render::CameraBlockSettings settings = cameraBlockSettingsOf(_pipeline);
     for (size_t i = 0; i < cameras.size(); ++i) {
-        fillCameraBlock(_pipeline, _cameraBlocks.data() + i * slotFloats, cameras[i], cameras[i]->getScene());
+        float *block = _cameraBlocks.data() + i * slotFloats;
+        render::writeCameraBlock(cameras[i], render::sceneOf(cameras[i]), settings, block);
     }
     _cameraBuffer->update(_cameraBlocks.data(), _cameraBuffer->getSize());
     _currentCameraOffset = 0;
 }
 
-void PipelineUBO::updateCameraBlock(const scene::Camera *camera) { updateCameraBlock(camera, camera->getScene()); }
+void PipelineUBO::updateCameraBlock(const scene::Camera *camera) {
+    updateCameraBlock(camera, render::sceneOf(camera));
+}
 
 void PipelineUBO::updateCameraBlock(const scene::Camera *camera, const scene::RenderScene *scene) {
     // The slot of the camera being drawn: the global set is bound at its offset.
@@ -194,21 +253,20 @@ void PipelineUBO::updateCameraBlock(const scene::Camera *camera, const scene::Re
 
 void PipelineUBO::updateShadowBlocks(const scene::Camera *camera) {
     const PipelineSceneData *data = sceneDataOf(_pipeline);
-    const scene::Shadows *shadows = data->getShadows();
-    if (!shadows->isEnabled() && _shadowBlocksWritten) return;
+    if (!render::shadowsEnabled(data->getShadows()) && _shadowBlocksWritten) return;
     _shadowBlocksWritten = true;
+    const render::ShadowsRecord shadows = render::shadowsRecordOf(data->getShadows());
 
     gfx::DescriptorSet *set = _pipeline->getDescriptorSet();
-    const scene::RenderScene *scene = camera->getScene();
-    const scene::DirectionalLight *mainLight = scene ? scene->getMainLight() : nullptr;
-    if (mainLight && shadows->getType() == scene::ShadowType::SHADOW_MAP) {
+    const scene::DirectionalLight *mainLight = render::mainLightOf(render::sceneOf(camera));
+    if (mainLight && shadows.shadowMap) {
         const auto &framebuffers = data->getShadowFramebufferMap();
-        auto it = framebuffers.find(mainLight);
+        auto it = framebuffers.find(render::lightOf(mainLight));
         if (it != framebuffers.end() && it->second && !it->second->getColorTextures().empty()) {
             set->bindTexture(SHADOWMAP::BINDING, it->second->getColorTextures()[0], 0);
         }
     }
-    fillShadowBlocks(_pipeline, _shadowBlock.data(), _csmBlock.data(), camera);
+    writeShadowBlocks(_pipeline, shadows, mainLight, _shadowBlock.data(), _csmBlock.data());
     set->update();
     gfx::CommandBuffer *commands = _pipeline->getCommandBuffers()[0];
     commands->updateBuffer(bufferAt(UBOShadow::BINDING), _shadowBlock.data(), UBOShadow::SIZE);
@@ -223,212 +281,107 @@ void PipelineUBO::updateLightShadowBlock(gfx::DescriptorSet *set, const scene::L
 }
 
 void PipelineUBO::fillGlobalBlock(const scene::Camera *camera, float *out) {
-    const Root *root = Root::getInstance();
-    const float cumulative = root ? root->getCumulativeTime() : 0.0F;
-    const float frameTime = root ? root->getFrameTime() : 0.0F;
-    write4(out, UBOGlobal::TIME_OFFSET, cumulative, frameTime, static_cast<float>(getTotalFrames()),
-           cumulative - std::floor(frameTime));
+    const render::FrameClockRecord clock = render::frameClockRecord();
+    write4(out, UBOGlobal::TIME_OFFSET, clock.cumulativeTime, clock.frameTime, static_cast<float>(getTotalFrames()),
+           clock.cumulativeTime - std::floor(clock.frameTime));
 
-    float width = 0.0F;
-    float height = 0.0F;
-    windowSize(camera, &width, &height);
-    write4(out, UBOGlobal::SCREEN_SIZE_OFFSET, width, height, 1.0F / width, 1.0F / height);
-    write4(out, UBOGlobal::NATIVE_SIZE_OFFSET, width, height, 1.0F / width, 1.0F / height);
-    out[UBOGlobal::PROBE_INFO_OFFSET] =
-        static_cast<float>(scene::ReflectionProbeRegistry::getInstance()->getMaxProbeId() + 1);
+    const Vec2 size = render::drawSizeOf(camera);
+    write4(out, UBOGlobal::SCREEN_SIZE_OFFSET, size.x, size.y, 1.0F / size.x, 1.0F / size.y);
+    write4(out, UBOGlobal::NATIVE_SIZE_OFFSET, size.x, size.y, 1.0F / size.x, 1.0F / size.y);
+    out[UBOGlobal::PROBE_INFO_OFFSET] = static_cast<float>(render::maxReflectionProbeId() + 1);
 
-    const DebugView *debugView = root ? root->getDebugView() : nullptr;
-    if (debugView == nullptr) return;
+    if (!clock.debugView) return;
+    // Composite modes 0 to 7 and 8 to 15 as the decimal digits of two numbers, mode k or k + 8 at 10^k.
     float low = 0.0F;
     float high = 0.0F;
     float digit = 1.0F;
-    for (int32_t k = 0; k < 8; ++k, digit *= 10.0F) {
-        if (debugView->isCompositeModeEnabled(k)) low += digit;
-        if (debugView->isCompositeModeEnabled(k + 8)) high += digit;
+    for (uint32_t k = 0; k < 8; ++k, digit *= 10.0F) {
+        if ((clock.compositeModes & (1U << k)) != 0) low += digit;
+        if ((clock.compositeModes & (1U << (k + 8))) != 0) high += digit;
     }
-    write4(out, UBOGlobal::DEBUG_VIEW_MODE_OFFSET, static_cast<float>(debugView->getSingleMode()), low, high,
-           (debugView->isLightingWithAlbedo() ? 1.0e6F : 0.0F) + (debugView->isCsmLayerColoration() ? 1.0e7F : 0.0F));
+    write4(out, UBOGlobal::DEBUG_VIEW_MODE_OFFSET, static_cast<float>(clock.singleMode), low, high,
+           (clock.lightingWithAlbedo ? 1.0e6F : 0.0F) + (clock.csmLayerColoration ? 1.0e7F : 0.0F));
 }
 
 void PipelineUBO::fillCameraBlock(const RenderPipeline *pipeline, float *out, const scene::Camera *camera,
                                   const scene::RenderScene *scene) {
-    // The active set's sky colour keeps the w written here.
-    PipelineSceneData *data = pipeline->getPipelineSceneData();
-    const bool hdr = data->isHDR();
-    const float s = data->getShadingScale();
-    const float e = camera->getExposure();
-
-    writeMat4(out, UBOCamera::MAT_VIEW_OFFSET, camera->getMatView());
-    writeMat4(out, UBOCamera::MAT_VIEW_INV_OFFSET,
-              camera->getNode() ? camera->getNode()->getWorldMatrix() : camera->getMatView().getInversed());
-    writeMat4(out, UBOCamera::MAT_PROJ_OFFSET, camera->getMatProj());
-    writeMat4(out, UBOCamera::MAT_PROJ_INV_OFFSET, camera->getMatProjInv());
-    writeMat4(out, UBOCamera::MAT_VIEW_PROJ_OFFSET, camera->getMatViewProj());
-    writeMat4(out, UBOCamera::MAT_VIEW_PROJ_INV_OFFSET, camera->getMatViewProjInv());
-    const Vec3 &position = camera->getPosition();
-    write4(out, UBOCamera::CAMERA_POS_OFFSET, position.x, position.y, position.z, static_cast<float>(signY));
-
-    // The sky box joins with its subsystem; until then its rotation is 0 degrees: cosine 1, sine 0.
-    write4(out, UBOCamera::SURFACE_TRANSFORM_OFFSET, static_cast<float>(camera->getSurfaceTransform()),
-           static_cast<float>(camera->getCameraUsage()), 1.0F, 0.0F);
-    write4(out, UBOCamera::SCREEN_SCALE_OFFSET, s, s, 1.0F / s, 1.0F / s);
-    write4(out, UBOCamera::EXPOSURE_OFFSET, e, 1.0F / e, hdr ? 1.0F : 0.0F, STANDARD_EXPOSURE_SCALE);
-
-    const scene::Shadows *shadows = data->getShadows();
-    const scene::DirectionalLight *mainLight = scene ? scene->getMainLight() : nullptr;
-    if (mainLight) {
-        const Vec3 &direction = mainLight->getDirection();
-        const bool mapped = mainLight->isShadowEnabled() && shadows->getType() == scene::ShadowType::SHADOW_MAP;
-        write4(out, UBOCamera::MAIN_LIT_DIR_OFFSET, direction.x, direction.y, direction.z, mapped ? 1.0F : 0.0F);
-        const Vec3 color = lightColor(mainLight);
-        write4(out, UBOCamera::MAIN_LIT_COLOR_OFFSET, color.x, color.y, color.z,
-               hdr ? e * mainLight->getIlluminanceHDR() : mainLight->getIlluminanceLDR());
-    } else {
-        write4(out, UBOCamera::MAIN_LIT_DIR_OFFSET, 0.0F, 0.0F, 1.0F, 0.0F);
-        write4(out, UBOCamera::MAIN_LIT_COLOR_OFFSET, 0.0F, 0.0F, 0.0F, 0.0F);
-    }
-
-    scene::Ambient *ambient = data->getAmbient();
-    Vec4 &skyColor = hdr ? ambient->skyColorHDR : ambient->skyColorLDR;
-    skyColor.w = (hdr ? ambient->skyIllumHDR * e : ambient->skyIllumLDR);
-    write4(out, UBOCamera::AMBIENT_SKY_OFFSET, skyColor);
-    const Vec4 &ground = hdr ? ambient->groundAlbedoHDR : ambient->groundAlbedoLDR;
-    write4(out, UBOCamera::AMBIENT_GROUND_OFFSET, ground.x, ground.y, ground.z,
-           static_cast<float>(ambient->getMipmapCount()));
-
-    const scene::Fog *fog = data->getFog();
-    const Vec4 &fogColor = fog->getColorArray();
-    write4(out, UBOCamera::GLOBAL_FOG_COLOR_OFFSET, fogColor.x, fogColor.y, fogColor.z, fogColor.z);
-    out[UBOCamera::GLOBAL_FOG_BASE_OFFSET] = fog->fogStart;
-    out[UBOCamera::GLOBAL_FOG_BASE_OFFSET + 1] = fog->fogEnd;
-    out[UBOCamera::GLOBAL_FOG_BASE_OFFSET + 2] = fog->fogDensity;
-    out[UBOCamera::GLOBAL_FOG_ADD_OFFSET] = fog->fogTop;
-    out[UBOCamera::GLOBAL_FOG_ADD_OFFSET + 1] = fog->fogRange;
-    out[UBOCamera::GLOBAL_FOG_ADD_OFFSET + 2] = fog->fogAtten;
-
-    out[UBOCamera::NEAR_FAR_OFFSET] = camera->getNearClip();
-    out[UBOCamera::NEAR_FAR_OFFSET + 1] = camera->getFarClip();
-    out[UBOCamera::NEAR_FAR_OFFSET + 2] = camera->getClipSpaceMinz();
-
-    float width = 0.0F;
-    float height = 0.0F;
-    windowSize(camera, &width, &height);
-    const Vec4 &v = camera->getViewport();
-    write4(out, UBOCamera::VIEW_PORT_OFFSET, width * s * v.x, height * s * v.y, width * s * v.z, height * s * v.w);
+    render::writeCameraBlock(camera, scene, cameraBlockSettingsOf(pipeline), out);
 }
 
 void PipelineUBO::fillShadowBlocks(const RenderPipeline *pipeline, float *shadowOut, float *csmOut,
                                    const scene::Camera *camera) {
-    const PipelineSceneData *data = sceneDataOf(pipeline);
-    const scene::Shadows *shadows = data->getShadows();
-    const scene::RenderScene *scene = camera->getScene();
-    const scene::DirectionalLight *light = scene ? scene->getMainLight() : nullptr;
-    if (!shadows->isEnabled() || light == nullptr) return;
-    const float packing = packingOf(pipeline->getDevice());
-
-    if (shadows->getType() == scene::ShadowType::SHADOW_MAP && light->isShadowEnabled()) {
-        const CSMLayers &layers = *data->getCSMLayers();
-        const float saturation = 1.0F - light->getShadowSaturation();
-        if (usesSingleMap(light, data->getCSMSupported())) {
-            const ShadowTransformInfo &special = layers.getSpecialLayer();
-            writeLayerMatrices(shadowOut, special);
-            const bool fixed = light->isShadowFixedArea();
-            write4(shadowOut, UBOShadow::SHADOW_NEAR_FAR_LINEAR_SATURATION_INFO_OFFSET,
-                   fixed ? light->getShadowNear() : SHADOW_CAMERA_NEAR,
-                   fixed ? light->getShadowFar() : special.getShadowCameraFar(), 0.0F, saturation);
-            write4(shadowOut, UBOShadow::SHADOW_LIGHT_PACKING_NBIAS_NULL_INFO_OFFSET, 0.0F, packing,
-                   light->getShadowNormalBias(), fixed ? 0.0F : 1.0F);
-        } else {
-            const uint32_t levels = CSMLayers::clampedLevel(light->getCSMLevel());
-            const float t = cascadeTexelFactor(light->getShadowPcf(), shadows->getSize().x);
-            for (uint32_t i = 0; i < levels; ++i) {
-                const CSMLayerInfo &layer = *layers.getLayers()[i];
-                const float *v = layer.getMatShadowView().m;
-                write4(csmOut, UBOCSM::CSM_VIEW_DIR_0_OFFSET + 4 * i, v[0], v[4], v[8], t);
-                write4(csmOut, UBOCSM::CSM_VIEW_DIR_1_OFFSET + 4 * i, v[1], v[5], v[9], layer.getSplitCameraNear());
-                write4(csmOut, UBOCSM::CSM_VIEW_DIR_2_OFFSET + 4 * i, v[2], v[6], v[10], layer.getSplitCameraFar());
-                write4(csmOut, UBOCSM::CSM_ATLAS_OFFSET + 4 * i, layer.getCSMAtlas());
-                writeMat4(csmOut, UBOCSM::MAT_CSM_VIEW_PROJ_OFFSET + 16 * i, layer.getMatShadowViewProj());
-                writeProjDepthInfo(csmOut, UBOCSM::CSM_PROJ_DEPTH_INFO_OFFSET + 4 * i, layer.getMatShadowProj());
-                writeProjInfo(csmOut, UBOCSM::CSM_PROJ_INFO_OFFSET + 4 * i, layer.getMatShadowProj());
-            }
-            write4(csmOut, UBOCSM::CSM_SPLITS_INFO_OFFSET, light->getCSMTransitionRange(), 0.0F, 0.0F, 0.0F);
-            write4(shadowOut, UBOShadow::SHADOW_NEAR_FAR_LINEAR_SATURATION_INFO_OFFSET, SHADOW_CAMERA_NEAR,
-                   light->getShadowDistance(), 0.0F, saturation);
-            write4(shadowOut, UBOShadow::SHADOW_LIGHT_PACKING_NBIAS_NULL_INFO_OFFSET, 0.0F, packing,
-                   light->getShadowNormalBias(), static_cast<float>(levels));
-        }
-        write4(shadowOut, UBOShadow::SHADOW_WIDTH_HEIGHT_PCF_BIAS_INFO_OFFSET, shadows->getSize().x,
-               shadows->getSize().y, static_cast<float>(light->getShadowPcf()), light->getShadowBias());
-    } else if (shadows->getType() == scene::ShadowType::PLANAR) {
-        fillPlanarShadowPlane(shadows, shadowOut);
-        write4(shadowOut, UBOShadow::SHADOW_WIDTH_HEIGHT_PCF_BIAS_INFO_OFFSET, 0.0F, 0.0F, 0.0F,
-               shadows->getPlaneBias());
-    }
-    writeShadowColor(shadows, shadowOut);
+    writeShadowBlocks(pipeline, render::shadowsRecordOf(sceneDataOf(pipeline)->getShadows()),
+                      render::mainLightOf(render::sceneOf(camera)), shadowOut, csmOut);
 }
+
+namespace {
+
+// One cascade of a directional light (or its single map) into a shadow block.
+void writeDirectionalShadow(const PipelineSceneData &data, const render::ShadowsRecord &shadows,
+                            const render::LightRecord &light, uint32_t level, float packing, float *out) {
+    const CSMLayers &layers = *data.getCSMLayers();
+    const bool single = usesSingleMap(light, data.getCSMSupported());
+    // The cascade index names one of the four layers.
+    const CSMLayerInfo &cascade = *layers.getLayers()[std::min(level, CSMLayers::MAX_LEVELS - 1)];
+    writeLayerMatrices(out, single ? layers.getSpecialLayer() : cascade);
+    float near = SHADOW_CAMERA_NEAR;
+    float far = layers.getSpecialLayer().getShadowCameraFar();
+    float w = 1.0F;
+    if (!single) {
+        near = cascade.getSplitCameraNear();
+        far = cascade.getSplitCameraFar();
+        w = static_cast<float>(CSMLayers::clampedLevel(light.csmLevel));
+    } else if (light.shadowFixedArea) {
+        near = light.shadowNear;
+        far = light.shadowFar;
+        w = 0.0F;
+    }
+    write4(out, UBOShadow::SHADOW_NEAR_FAR_LINEAR_SATURATION_INFO_OFFSET, near, far, 0.0F,
+           1.0F - light.shadowSaturation);
+    write4(out, UBOShadow::SHADOW_LIGHT_PACKING_NBIAS_NULL_INFO_OFFSET, 0.0F, packing, light.shadowNormalBias, w);
+    write4(out, UBOShadow::SHADOW_WIDTH_HEIGHT_PCF_BIAS_INFO_OFFSET, shadows.size.x, shadows.size.y, light.shadowPcf,
+           light.shadowBias);
+}
+
+// A spot light's perspective shadow into a shadow block.
+void writeSpotShadow(const gfx::Device *device, const render::ShadowsRecord &shadows, const render::LightRecord &spot,
+                     float packing, float *out) {
+    const Mat4 view = spot.worldMatrix != nullptr ? spot.worldMatrix->getInversed() : Mat4();
+    const gfx::DeviceCaps &caps = device->getCapabilities();
+    Mat4 proj;
+    Mat4::createPerspective(spot.angle, 1.0F, 0.001F, spot.range, true, caps.clipSpaceMinZ, caps.clipSpaceSignY, 0,
+                            &proj);
+    Mat4 viewProj;
+    Mat4::multiply(proj, view, &viewProj);
+    writeMat4(out, UBOShadow::MAT_LIGHT_VIEW_OFFSET, view);
+    writeMat4(out, UBOShadow::MAT_LIGHT_VIEW_PROJ_OFFSET, viewProj);
+    write4(out, UBOShadow::SHADOW_NEAR_FAR_LINEAR_SATURATION_INFO_OFFSET, 0.01F, spot.range, 0.0F, 0.0F);
+    write4(out, UBOShadow::SHADOW_LIGHT_PACKING_NBIAS_NULL_INFO_OFFSET, 2.0F, packing, spot.shadowNormalBias, 0.0F);
+    write4(out, UBOShadow::SHADOW_WIDTH_HEIGHT_PCF_BIAS_INFO_OFFSET, shadows.size.x, shadows.size.y, spot.shadowPcf,
+           spot.shadowBias);
+}
+
+} // namespace
 
 void PipelineUBO::fillLightShadowBlock(const RenderPipeline *pipeline, float *out, const scene::Light *light,
                                        uint32_t level) {
     const PipelineSceneData *data = sceneDataOf(pipeline);
-    const scene::Shadows *shadows = data->getShadows();
+    const render::ShadowsRecord shadows = render::shadowsRecordOf(data->getShadows());
     const gfx::Device *device = pipeline->getDevice();
     const float packing = packingOf(device);
-
-    if (light->getType() == scene::LightType::DIRECTIONAL) {
-        const auto *dir = static_cast<const scene::DirectionalLight *>(light);
-        if (shadows->isEnabled() && dir->isShadowEnabled() && shadows->getType() == scene::ShadowType::SHADOW_MAP) {
-            const CSMLayers &layers = *data->getCSMLayers();
-            const bool single = usesSingleMap(dir, data->getCSMSupported());
-            // The cascade index names one of the four layers.
-            const CSMLayerInfo &cascade = *layers.getLayers()[std::min(level, CSMLayers::MAX_LEVELS - 1)];
-            const ShadowTransformInfo &layer = single ? layers.getSpecialLayer() : cascade;
-            writeLayerMatrices(out, layer);
-            float near = SHADOW_CAMERA_NEAR;
-            float far = layers.getSpecialLayer().getShadowCameraFar();
-            float w = 1.0F;
-            if (!single) {
-                near = cascade.getSplitCameraNear();
-                far = cascade.getSplitCameraFar();
-                w = static_cast<float>(CSMLayers::clampedLevel(dir->getCSMLevel()));
-            } else if (dir->isShadowFixedArea()) {
-                near = dir->getShadowNear();
-                far = dir->getShadowFar();
-                w = 0.0F;
-            }
-            write4(out, UBOShadow::SHADOW_NEAR_FAR_LINEAR_SATURATION_INFO_OFFSET, near, far, 0.0F,
-                   1.0F - dir->getShadowSaturation());
-            write4(out, UBOShadow::SHADOW_LIGHT_PACKING_NBIAS_NULL_INFO_OFFSET, 0.0F, packing,
-                   dir->getShadowNormalBias(), w);
-            write4(out, UBOShadow::SHADOW_WIDTH_HEIGHT_PCF_BIAS_INFO_OFFSET, shadows->getSize().x,
-                   shadows->getSize().y, static_cast<float>(dir->getShadowPcf()), dir->getShadowBias());
+    withRecordOf(pipeline, light, [&](const render::LightRecord &record) {
+        if (!shadows.enabled || !record.shadowEnabled) return;
+        if (record.kind == render::LightKind::DIRECTIONAL && shadows.shadowMap) {
+            writeDirectionalShadow(*data, shadows, record, level, packing, out);
+        } else if (record.kind == render::LightKind::SPOT) {
+            writeSpotShadow(device, shadows, record, packing, out);
         }
-    } else if (light->getType() == scene::LightType::SPOT) {
-        const auto *spot = static_cast<const scene::SpotLight *>(light);
-        if (shadows->isEnabled() && spot->isShadowEnabled()) {
-            const Mat4 view = spot->getNode() ? spot->getNode()->getWorldMatrix().getInversed() : Mat4();
-            const gfx::DeviceCaps &caps = device->getCapabilities();
-            Mat4 proj;
-            Mat4::createPerspective(spot->getAngle(), 1.0F, 0.001F, spot->getRange(), true, caps.clipSpaceMinZ,
-                                    caps.clipSpaceSignY, 0, &proj);
-            Mat4 viewProj;
-            Mat4::multiply(proj, view, &viewProj);
-            writeMat4(out, UBOShadow::MAT_LIGHT_VIEW_OFFSET, view);
-            writeMat4(out, UBOShadow::MAT_LIGHT_VIEW_PROJ_OFFSET, viewProj);
-            write4(out, UBOShadow::SHADOW_NEAR_FAR_LINEAR_SATURATION_INFO_OFFSET, 0.01F, spot->getRange(), 0.0F, 0.0F);
-            write4(out, UBOShadow::SHADOW_LIGHT_PACKING_NBIAS_NULL_INFO_OFFSET, 2.0F, packing,
-                   spot->getShadowNormalBias(), 0.0F);
-            write4(out, UBOShadow::SHADOW_WIDTH_HEIGHT_PCF_BIAS_INFO_OFFSET, shadows->getSize().x,
-                   shadows->getSize().y, spot->getShadowPcf(), spot->getShadowBias());
-        }
-    }
+    });
     writeShadowColor(shadows, out);
 }
 
 void PipelineUBO::fillPlanarShadowPlane(const scene::Shadows *shadows, float *shadowOut) {
-    const Vec3 normal = shadows->getNormal().getNormalized();
-    write4(shadowOut, UBOShadow::PLANAR_NORMAL_DISTANCE_INFO_OFFSET, normal.x, normal.y, normal.z,
-           -shadows->getDistance());
+    writePlanarShadowPlane(render::shadowsRecordOf(shadows), shadowOut);
 }
 
 } // namespace qz::pipeline

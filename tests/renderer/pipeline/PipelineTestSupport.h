@@ -14,6 +14,7 @@
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/gfx-empty/EmptyObjects.h"
 #include "renderer/pipeline/RenderPipeline.h"
+#include "scene/Fog.h"
 #include "scene/Root.h"
 
 namespace qz::pipeline::test {
@@ -25,6 +26,19 @@ inline void startRoot(gfx::Device *device, std::unique_ptr<Root> &root) {
     ASSERT_TRUE(device->initialize(info));
     root = std::make_unique<Root>(device);
     root->initialize();
+}
+
+// The fog's distances and falloff as a test sets them.
+struct FogFalloff {
+    float start, end, density, top, range, atten;
+};
+inline void setFogFalloff(scene::Fog *fog, const FogFalloff &f) {
+    fog->fogStart = f.start;
+    fog->fogEnd = f.end;
+    fog->fogDensity = f.density;
+    fog->fogTop = f.top;
+    fog->fogRange = f.range;
+    fog->fogAtten = f.atten;
 }
 
 // A command buffer that keeps the buffer updates recorded into it.

@@ -221,6 +221,44 @@ TEST_F(PipelineUBOTest, CameraBlockFollowsTheHDRChoice) {
     }
 }
 
+// The camera block's other members at their offsets: a camera whose node stands at (1, 2, 3) unrotated sees the
+// world moved by (-1, -2, -3), and its inverse view is that translation; the fog, clip planes, usage and sky colour
+// are written as set (the device's clip space starts at z = -1).
+TEST_F(PipelineUBOTest, CameraBlockCarriesPlacementFogClipPlanesAndSky) {
+    scene::Camera *cam = addCamera(1.0F);
+    cam->getNode()->setPosition(Vec3(1.0F, 2.0F, 3.0F));
+    cam->setFarClip(500.0F);
+    cam->setCameraUsage(2);
+    cam->update(true);
+    test::setFogFalloff(data()->getFog(), {2.0F, 50.0F, 0.5F, 4.0F, 6.0F, 8.0F});
+    data()->setHDR(false);
+    data()->getAmbient()->skyColorLDR = Vec4(0.1F, 0.2F, 0.3F, 0.0F);
+    data()->getAmbient()->skyIllumLDR = 0.5F;
+    ubo.updateCameraBlocks(&pipeline->manager, cameraList());
+    const float *block = cameraBlock(0);
+    const struct {
+        const char *what;
+        uint32_t offset;
+        Float4 expected;
+    } cases[] = {
+        {"view, translation column", UBOCamera::MAT_VIEW_OFFSET + 12, {-1.0F, -2.0F, -3.0F, 1.0F}},
+        {"view, first column", UBOCamera::MAT_VIEW_OFFSET, {1.0F, 0.0F, 0.0F, 0.0F}},
+        {"inverse view, translation column", UBOCamera::MAT_VIEW_INV_OFFSET + 12, {1.0F, 2.0F, 3.0F, 1.0F}},
+        {"inverse view, third column", UBOCamera::MAT_VIEW_INV_OFFSET + 8, {0.0F, 0.0F, 1.0F, 0.0F}},
+        {"position and signs", UBOCamera::CAMERA_POS_OFFSET, {1.0F, 2.0F, 3.0F, 3.0F}},
+        {"surface transform, usage, sky rotation", UBOCamera::SURFACE_TRANSFORM_OFFSET, {0.0F, 2.0F, 1.0F, 0.0F}},
+        {"sky colour with its illuminance", UBOCamera::AMBIENT_SKY_OFFSET, {0.1F, 0.2F, 0.3F, 0.5F}},
+        {"near, far, clip-space z", UBOCamera::NEAR_FAR_OFFSET, {1.0F, 500.0F, -1.0F, 0.0F}},
+    };
+    for (const auto &c : cases) EXPECT_EQ(at(block, c.offset), c.expected) << c.what;
+    const float base[] = {block[UBOCamera::GLOBAL_FOG_BASE_OFFSET], block[UBOCamera::GLOBAL_FOG_BASE_OFFSET + 1],
+                          block[UBOCamera::GLOBAL_FOG_BASE_OFFSET + 2]};
+    const float add[] = {block[UBOCamera::GLOBAL_FOG_ADD_OFFSET], block[UBOCamera::GLOBAL_FOG_ADD_OFFSET + 1],
+                         block[UBOCamera::GLOBAL_FOG_ADD_OFFSET + 2]};
+    EXPECT_EQ(std::vector<float>(base, base + 3), (std::vector<float>{2.0F, 50.0F, 0.5F})) << "start, end, density";
+    EXPECT_EQ(std::vector<float>(add, add + 3), (std::vector<float>{4.0F, 6.0F, 8.0F})) << "top, range, attenuation";
+}
+
 TEST_F(PipelineUBOTest, GlobalBlockCarriesProbesFramesAndDebugView) {
     scene::Camera *cam = addCamera(1.0F);
     setTotalFramesProvider([]() { return 77U; });
@@ -383,6 +421,36 @@ TEST_F(ShadowBlocksTest, LightShadowBlockOfOneCascadeGoesToTheLightsSet) {
         << "the light's own shadow block";
 }
 
+// A light whose shadow covers a fixed area draws one map over its own near and far planes, marked by a 0 in the
+// last component, in the main light's block and in its own set's block alike.
+TEST_F(ShadowBlocksTest, FixedAreaShadowUsesTheLightsOwnPlanes) {
+    scene::DirectionalLight *light = castingLight(4, 0);
+    light->setShadowFixedArea(true);
+    light->setShadowNear(2.0F);
+    light->setShadowFar(40.0F);
+    light->setShadowSaturation(0.25F);
+    light->setShadowNormalBias(0.125F);
+    update();
+    std::array<float, UBOShadow::COUNT> own{};
+    PipelineUBO::fillLightShadowBlock(pipeline, own.data(), light, 2);
+    const struct {
+        const char *what;
+        const float *block;
+    } cases[] = {{"main light's block", shadow()}, {"light's own block", own.data()}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(at(c.block, UBOShadow::SHADOW_NEAR_FAR_LINEAR_SATURATION_INFO_OFFSET),
+                  (Float4{2.0F, 40.0F, 0.0F, 0.75F}))
+            << c.what;
+        EXPECT_EQ(at(c.block, UBOShadow::SHADOW_LIGHT_PACKING_NBIAS_NULL_INFO_OFFSET),
+                  (Float4{0.0F, 0.0F, 0.125F, 0.0F}))
+            << c.what << ": R32F renders, so depth is not packed";
+        EXPECT_EQ(at(c.block, UBOShadow::SHADOW_WIDTH_HEIGHT_PCF_BIAS_INFO_OFFSET),
+                  (Float4{2048.0F, 2048.0F, 0.0F, 0.0F}))
+            << c.what;
+    }
+    for (float v : ubo.getCSMBlock()) ASSERT_EQ(v, 0.0F) << "no cascades for a fixed area";
+}
+
 TEST_F(ShadowBlocksTest, PlanarShadowsWriteThePlane) {
     castingLight(1, 0);
     scene::Shadows *shadows = data()->getShadows();
@@ -426,6 +494,7 @@ TEST_F(SmallDeviceShadowTest, SingleMapWithoutCascadeSupport) {
 TEST_F(ShadowBlocksTest, LightShadowBlockForASpotLight) {
     IntrusivePtr<scene::SpotLight> spot(new scene::SpotLight());
     spot->setNode(new Node("spot"));
+    spot->getNode()->setPosition(Vec3(0.0F, 0.0F, 5.0F));
     spot->setShadowEnabled(true);
     spot->setRange(20.0F);
     spot->setShadowBias(0.01F);
@@ -438,6 +507,11 @@ TEST_F(ShadowBlocksTest, LightShadowBlockForASpotLight) {
               (Float4{2048.0F, 2048.0F, 2.0F, 0.01F}));
     EXPECT_EQ(block[UBOShadow::SHADOW_LIGHT_PACKING_NBIAS_NULL_INFO_OFFSET], 2.0F);
     EXPECT_FLOAT_EQ(block[UBOShadow::SHADOW_COLOR_OFFSET + 3], 76.0F / 255.0F);
+    // The light's view undoes its node's move to z = 5; a perspective projection puts the negated view depth in w,
+    // so the origin (at view depth -5) gets w = 5.
+    EXPECT_EQ(at(block.data(), UBOShadow::MAT_LIGHT_VIEW_OFFSET + 12), (Float4{0.0F, 0.0F, -5.0F, 1.0F}));
+    EXPECT_EQ(block[UBOShadow::MAT_LIGHT_VIEW_PROJ_OFFSET + 11], -1.0F);
+    EXPECT_FLOAT_EQ(block[UBOShadow::MAT_LIGHT_VIEW_PROJ_OFFSET + 15], 5.0F);
 }
 
 } // namespace

@@ -138,12 +138,12 @@ void applyCameraConstants(const scene::Camera *camera, const LayoutGraphData &g,
     const CameraConstants c = cameraConstantsOf(camera);
     const float e = c.exposure;
 
-    writeMat4(out, g, "qz_matView", c.matView);
-    writeMat4(out, g, "qz_matViewInv", c.matViewInv);
-    writeMat4(out, g, "qz_matProj", c.matProj);
-    writeMat4(out, g, "qz_matProjInv", c.matProjInv);
-    writeMat4(out, g, "qz_matViewProj", c.matViewProj);
-    writeMat4(out, g, "qz_matViewProjInv", c.matViewProjInv);
+    writeMat4(out, g, "qz_matView", *c.matView);
+    writeMat4(out, g, "qz_matViewInv", c.matViewInv ? *c.matViewInv : c.matView->getInversed());
+    writeMat4(out, g, "qz_matProj", *c.matProj);
+    writeMat4(out, g, "qz_matProjInv", *c.matProjInv);
+    writeMat4(out, g, "qz_matViewProj", *c.matViewProj);
+    writeMat4(out, g, "qz_matViewProjInv", *c.matViewProjInv);
     writeVec4(out, g, "qz_cameraPos", c.position.x, c.position.y, c.position.z,
               static_cast<float>(combinedSignY(c.device)));
     const SkyboxRecord skybox = skyboxRecordOf(data);
@@ -153,24 +153,24 @@ void applyCameraConstants(const scene::Camera *camera, const LayoutGraphData &g,
     writeVec4(out, g, "qz_exposure", e, 1.0F / e, hdr ? 1.0F : 0.0F, kStandardExposureScale);
 
     if (mainLight != nullptr) {
-        const render::LightRecord light = lightRecordOf(lightOf(mainLight));
+        const MainLightConstants light = mainLightConstantsOf(mainLight);
         const Vec3 &dir = light.direction;
-        const bool mapped = light.shadowEnabled && shadowsRecordOf(data.getShadows()).shadowMap;
+        const bool mapped = light.shadowEnabled && drawsShadowMaps(data.getShadows());
         writeVec4(out, g, "qz_mainLitDir", dir.x, dir.y, dir.z, mapped ? 1.0F : 0.0F);
         writeVec4(out, g, "qz_mainLitColor", light.color.x, light.color.y, light.color.z,
-                  hdr ? light.luminanceHDR * e : light.luminanceLDR);
+                  hdr ? light.illuminanceHDR * e : light.illuminanceLDR);
     } else {
         writeVec4(out, g, "qz_mainLitDir", 0.0F, 0.0F, 1.0F, 0.0F);
         writeVec4(out, g, "qz_mainLitColor", 0.0F, 0.0F, 0.0F, 0.0F);
     }
 
-    const AmbientRecord ambient = ambientRecordOf(data, hdr, e);
+    const AmbientRecord ambient = ambientRecordOf(data.getAmbient(), hdr, e);
     writeVec4(out, g, "qz_ambientSky", ambient.sky);
     const Vec4 &ground = ambient.ground;
     writeVec4(out, g, "qz_ambientGround", ground.x, ground.y, ground.z,
               skybox.envmap != nullptr ? static_cast<float>(skybox.envmap->mipmapLevel()) : 1.0F);
 
-    const FogRecord fog = fogRecordOf(data);
+    const FogRecord fog = fogRecordOf(data.getFog());
     writeVec4(out, g, "qz_fogColor", fog.color.x, fog.color.y, fog.color.z, fog.color.z);
     writeVec4(out, g, "qz_fogBase", fog.start, fog.end, fog.density, 0.0F);
     writeVec4(out, g, "qz_fogAdd", fog.top, fog.range, fog.atten, 0.0F);
@@ -217,7 +217,7 @@ void applyPassGlobalConstants(uint32_t width, uint32_t height, Setter &builder) 
     builder.setVec4("qz_screenSize", Vec4(w, h, 1.0F / w, 1.0F / h));
     builder.setVec4("qz_nativeSize", Vec4(w, h, 1.0F / w, 1.0F / h));
     Vec4 mode;
-    if (clock.debugView) {
+    if (clock.debugViewEnabled) {
         float low = 0.0F;
         float high = 0.0F;
         float digit = 1.0F;

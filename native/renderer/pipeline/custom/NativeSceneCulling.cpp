@@ -694,17 +694,11 @@ const RefCounted *countedBaseOf(const scene::Model *model) { return model; }
 const RefCounted *countedBaseOf(const Material *material) { return material; }
 const RefCounted *countedBaseOf(const pipeline::InstancedBuffer *buffer) { return buffer; }
 
-scene::RenderScene *sceneOf(const scene::Camera *camera) { return camera != nullptr ? camera->getScene() : nullptr; }
-
 const geometry::Frustum *frustumOf(const scene::Camera *camera) {
     return camera != nullptr ? camera->getFrustum() : nullptr;
 }
 
 const Mat4 &projectionOf(const scene::Camera *camera) { return camera->getMatProj(); }
-
-const scene::DirectionalLight *mainLightOf(const scene::RenderScene *scene) {
-    return scene != nullptr ? scene->getMainLight() : nullptr;
-}
 
 const scene::DirectionalLight *asDirectional(const scene::Light *light) {
     return light != nullptr && light->getType() == scene::LightType::DIRECTIONAL
@@ -721,11 +715,6 @@ bool isLocalLight(const scene::Light *light) {
 bool isSpotLight(const scene::Light *light) {
     return light != nullptr && light->getType() == scene::LightType::SPOT;
 }
-
-const scene::Light *lightOf(const scene::DirectionalLight *light) { return light; }
-const scene::Light *lightOf(const scene::SphereLight *light) { return light; }
-const scene::Light *lightOf(const scene::SpotLight *light) { return light; }
-const scene::Light *lightOf(const scene::PointLight *light) { return light; }
 
 WindowTargets windowTargetsOf(const scene::RenderWindow *window) {
     if (window == nullptr) return {};
@@ -804,82 +793,9 @@ const scene::Model *asEnabledModel(const RefCounted *object) {
 
 // ---- what the built-in uniform blocks read ----------------------------------------------------------------------
 
-CameraConstants cameraConstantsOf(const scene::Camera *camera) {
-    CameraConstants r;
-    r.matView = camera->getMatView();
-    r.matViewInv = camera->getNode() != nullptr ? camera->getNode()->getWorldMatrix() : r.matView.getInversed();
-    r.matProj = camera->getMatProj();
-    r.matProjInv = camera->getMatProjInv();
-    r.matViewProj = camera->getMatViewProj();
-    r.matViewProjInv = camera->getMatViewProjInv();
-    r.position = camera->getPosition();
-    r.device = camera->getDevice() ? camera->getDevice() : gfx::Device::getInstance();
-    r.surfaceTransform = static_cast<float>(camera->getSurfaceTransform());
-    r.usage = static_cast<float>(camera->getCameraUsage());
-    r.exposure = camera->getExposure();
-    r.nearClip = camera->getNearClip();
-    r.farClip = camera->getFarClip();
-    r.clipSpaceMinZ = camera->getClipSpaceMinz();
-    const scene::RenderWindow *window = camera->getWindow();
-    r.width = static_cast<float>(window ? window->getWidth() : camera->getWidth());
-    r.height = static_cast<float>(window ? window->getHeight() : camera->getHeight());
-    r.viewport = camera->getViewport();
-    return r;
-}
-
-render::LightRecord lightRecordOf(const scene::Light *light) {
-    render::LightRecord r;
-    scene::packLight(*light, r);
-    return r;
-}
-
-ShadowsRecord shadowsRecordOf(const scene::Shadows *shadows) {
-    ShadowsRecord r;
-    r.enabled = shadows->isEnabled();
-    r.shadowMap = shadows->getType() == scene::ShadowType::SHADOW_MAP;
-    r.planar = shadows->getType() == scene::ShadowType::PLANAR;
-    r.planeNormal = shadows->getNormal().getNormalized();
-    r.planeDistance = shadows->getDistance();
-    r.planeBias = shadows->getPlaneBias();
-    r.size = shadows->getSize();
-    r.color = shadows->getShadowColor4f();
-    return r;
-}
-
 SkyboxRecord skyboxRecordOf(pipeline::PipelineSceneData &data) {
     const scene::Skybox *skybox = data.getSkybox();
     return {skybox->getRotationAngle(), skybox->getEnvmap(), skybox->getReflectionMap(), skybox->getDiffuseMap()};
-}
-
-AmbientRecord ambientRecordOf(pipeline::PipelineSceneData &data, bool hdr, float exposure) {
-    scene::Ambient *ambient = data.getAmbient();
-    Vec4 &sky = hdr ? ambient->skyColorHDR : ambient->skyColorLDR;
-    sky.w = hdr ? ambient->skyIllumHDR * exposure : ambient->skyIllumLDR;
-    return {sky, hdr ? ambient->groundAlbedoHDR : ambient->groundAlbedoLDR};
-}
-
-FogRecord fogRecordOf(pipeline::PipelineSceneData &data) {
-    const scene::Fog *fog = data.getFog();
-    return {fog->getColorArray(), fog->fogStart, fog->fogEnd, fog->fogDensity, fog->fogTop, fog->fogRange,
-            fog->fogAtten};
-}
-
-FrameClockRecord frameClockRecord() {
-    FrameClockRecord r;
-    const Root *root = Root::getInstance();
-    if (root == nullptr) return r;
-    r.cumulativeTime = root->getCumulativeTime();
-    r.frameTime = root->getFrameTime();
-    const pipeline::DebugView *view = root->getDebugView();
-    if (view == nullptr || !view->isEnabled()) return r;
-    r.debugView = true;
-    r.singleMode = view->getSingleMode();
-    for (int32_t i = 0; i < 16; ++i) {
-        if (view->isCompositeModeEnabled(i)) r.compositeModes = static_cast<uint16_t>(r.compositeModes | (1U << i));
-    }
-    r.lightingWithAlbedo = view->isLightingWithAlbedo();
-    r.csmLayerColoration = view->isCsmLayerColoration();
-    return r;
 }
 
 // A capture's sub-models drop the define that made them write RGBE once the capture has drawn them.

@@ -14,6 +14,7 @@
 #include "math/Vec2.h"
 #include "math/Vec3.h"
 #include "math/Vec4.h"
+#include "renderer/core/BlockRecords.h"
 #include "renderer/core/InstancedDraws.h"
 #include "renderer/core/PassDraws.h"
 #include "renderer/core/SceneDeclarations.h"
@@ -36,27 +37,16 @@ class PipelineSceneData;
 
 namespace qz::render {
 
-struct LightRecord;
-
-// The camera's scene, or null for a null camera or one outside a scene.
-scene::RenderScene *sceneOf(const scene::Camera *camera);
 // The camera's frustum, or null for a null camera.
 const geometry::Frustum *frustumOf(const scene::Camera *camera);
 // The camera's projection matrix; the camera is not null.
 const Mat4 &projectionOf(const scene::Camera *camera);
-// The scene's main light, or null for a null scene or one without.
-const scene::DirectionalLight *mainLightOf(const scene::RenderScene *scene);
 // The light as a directional one, or null for a null light or one of another kind.
 const scene::DirectionalLight *asDirectional(const scene::Light *light);
 // Whether the light is a sphere, spot or point light.
 bool isLocalLight(const scene::Light *light);
 // Whether the light is a spot light.
 bool isSpotLight(const scene::Light *light);
-// Each kind of light as a light.
-const scene::Light *lightOf(const scene::DirectionalLight *light);
-const scene::Light *lightOf(const scene::SphereLight *light);
-const scene::Light *lightOf(const scene::SpotLight *light);
-const scene::Light *lightOf(const scene::PointLight *light);
 
 // A window's targets: its framebuffer, the swapchain it presents to (null for an off-screen window) and its size.
 struct WindowTargets {
@@ -124,46 +114,7 @@ uint32_t passCountOf(const scene::SubModel *subModel);
 // The object as an enabled model, or null for anything else or a disabled model.
 const scene::Model *asEnabledModel(const RefCounted *object);
 
-// ---- what the built-in uniform blocks read ----------------------------------------------------------------------
-
-// The camera's matrices, place, exposure, clip planes and the area it draws to.
-struct CameraConstants {
-    Mat4 matView;
-    Mat4 matViewInv; // its node's world matrix, or the view's inverse for a camera without a node
-    Mat4 matProj;
-    Mat4 matProjInv;
-    Mat4 matViewProj;
-    Mat4 matViewProjInv;
-    Vec3 position;
-    const gfx::Device *device{nullptr}; // its own, else the process's
-    float surfaceTransform{0.0F};
-    float usage{0.0F};
-    float exposure{1.0F};
-    float nearClip{0.0F};
-    float farClip{0.0F};
-    float clipSpaceMinZ{0.0F};
-    float width{0.0F}; // of its window, else its own
-    float height{0.0F};
-    Vec4 viewport;
-};
-CameraConstants cameraConstantsOf(const scene::Camera *camera);
-
-// What the light blocks read of a light: its record as the frame's view packs it (scene::packLight); a light of no
-// known type reads as a directional light with none of its fields set, which the blocks treat alike.
-render::LightRecord lightRecordOf(const scene::Light *light);
-
-// The scene's shadow settings; the plane's normal is normalised.
-struct ShadowsRecord {
-    bool enabled{false};
-    bool shadowMap{false}; // else planar or none
-    bool planar{false};
-    Vec3 planeNormal;
-    float planeDistance{0.0F};
-    float planeBias{0.0F};
-    Vec2 size;
-    Vec4 color;
-};
-ShadowsRecord shadowsRecordOf(const scene::Shadows *shadows);
+// ---- what the built-in uniform blocks read besides renderer/core/BlockRecords.h ---------------------------------
 
 // The sky box's rotation in degrees and its maps (each may be null).
 struct SkyboxRecord {
@@ -173,36 +124,5 @@ struct SkyboxRecord {
     const TextureCube *diffuseMap{nullptr};
 };
 SkyboxRecord skyboxRecordOf(pipeline::PipelineSceneData &data);
-
-// The ambient sky colour with its illuminance in w (which the ambient keeps in its colour as well) and the ground
-// albedo, both of the range the frame shades in.
-struct AmbientRecord {
-    Vec4 sky;
-    Vec4 ground;
-};
-AmbientRecord ambientRecordOf(pipeline::PipelineSceneData &data, bool hdr, float exposure);
-
-struct FogRecord {
-    Vec4 color;
-    float start{0.0F};
-    float end{0.0F};
-    float density{0.0F};
-    float top{0.0F};
-    float range{0.0F};
-    float atten{0.0F};
-};
-FogRecord fogRecordOf(pipeline::PipelineSceneData &data);
-
-// The root's clock and the debug view's modes (all off without a root or an enabled view).
-struct FrameClockRecord {
-    float cumulativeTime{0.0F};
-    float frameTime{0.0F};
-    bool debugView{false};
-    int32_t singleMode{0};
-    uint16_t compositeModes{0}; // bit i: composite mode i
-    bool lightingWithAlbedo{false};
-    bool csmLayerColoration{false};
-};
-FrameClockRecord frameClockRecord();
 
 } // namespace qz::render

@@ -15,6 +15,7 @@
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/pipeline/CSMLayers.h"
 #include "renderer/pipeline/PipelineSceneData.h"
+#include "renderer/pipeline/PipelineTestSupport.h"
 #include "renderer/pipeline/custom/CameraOnWindow.h"
 #include "renderer/core/BuiltinUniforms.h"
 #include "renderer/pipeline/custom/LayoutGraphUtils.h"
@@ -372,13 +373,7 @@ TEST_F(ShadowConstants, ASetupKeepsOneSnapshotPerCameraAndLightAndCullsCastersWi
 // and the main light's direction (w: it casts into the shadow map) and colour with its illuminance.
 TEST_F(ShadowConstants, TheCameraBlockCarriesFogAmbientClipPlanesAndTheMainLight) {
     data->setHDR(false);
-    scene::Fog *fog = data->getFog();
-    fog->fogStart = 3.0F;
-    fog->fogEnd = 90.0F;
-    fog->fogDensity = 0.5F;
-    fog->fogTop = 7.0F;
-    fog->fogRange = 2.5F;
-    fog->fogAtten = 4.0F;
+    pipeline::test::setFogFalloff(data->getFog(), {3.0F, 90.0F, 0.5F, 7.0F, 2.5F, 4.0F});
     scene::Ambient *ambient = data->getAmbient();
     ambient->skyColorLDR = Vec4(0.25F, 0.5F, 0.75F, 0.0F);
     ambient->skyIllumLDR = 1.5F;
