@@ -7,10 +7,7 @@
 namespace qz::render::pictures {
 namespace {
 
-class ComputePicturesGLES3 : public PictureGraphs {
-protected:
-    ComputePicturesGLES3() : PictureGraphs(Surface::Offscreen) {}
-};
+using ComputePicturesGLES3 = PictureGraphsOn<Surface::Offscreen>;
 
 TEST_F(ComputePicturesGLES3, ARasterPassSamplesTheGradientTheComputePassBeforeItWrote) { gradientPicture(); }
 

@@ -496,4 +496,11 @@ private:
     uint32_t stamp{0};
 };
 
+// The picture graphs drawn on one kind of surface: a suite's fixture is PictureGraphsOn<Surface::...>.
+template <Surface kSurface>
+class PictureGraphsOn : public PictureGraphs {
+protected:
+    PictureGraphsOn() : PictureGraphs(kSurface) {}
+};
+
 } // namespace qz::render::pictures

@@ -7,10 +7,7 @@
 namespace qz::render::pictures {
 namespace {
 
-class CustomPicturesWindowGLES3 : public PictureGraphs {
-protected:
-    CustomPicturesWindowGLES3() : PictureGraphs(Surface::Window) {}
-};
+using CustomPicturesWindowGLES3 = PictureGraphsOn<Surface::Window>;
 
 TEST_F(CustomPicturesWindowGLES3, AGBufferAndLightingPassOfTwoSubpassesDrawsWhatTwoPassesDraw) { gbufferPicture(); }
 

@@ -7,10 +7,7 @@
 namespace qz::render::pictures {
 namespace {
 
-class InstancedPicturesGLES3 : public PictureGraphs {
-protected:
-    InstancedPicturesGLES3() : PictureGraphs(Surface::Offscreen) {}
-};
+using InstancedPicturesGLES3 = PictureGraphsOn<Surface::Offscreen>;
 
 TEST_F(InstancedPicturesGLES3, AThousandInstancedBoxesAreThePlainPictureWithAHundredthOfTheDraws) {
     instancedPicture();

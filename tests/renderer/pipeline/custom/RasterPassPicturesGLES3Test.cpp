@@ -8,10 +8,7 @@
 namespace qz::render::pictures {
 namespace {
 
-class RasterPassPicturesGLES3 : public PictureGraphs {
-protected:
-    RasterPassPicturesGLES3() : PictureGraphs(Surface::Offscreen) {}
-};
+using RasterPassPicturesGLES3 = PictureGraphsOn<Surface::Offscreen>;
 
 TEST_F(RasterPassPicturesGLES3, AGBufferAndLightingPassOfTwoSubpassesDrawsWhatTwoPassesDraw) { gbufferPicture(); }
 
