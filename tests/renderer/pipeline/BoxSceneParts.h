@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/BuiltinResMgr.h"
@@ -94,13 +95,19 @@ inline void endBoxScene(IntrusivePtr<EffectAsset> &effect, std::unique_ptr<Root>
 // A box scene through the device agent (render thread) on the headless GLES3 device: a root with the forward
 // pipeline, a program `name` reading the local block "QZLocal" and `blocks` of its own, a material of it, a render
 // scene and a 64 x 64 window, all named after `name`. The caller adds a camera, a mesh and models; end() after
-// releasing them.
+// releasing them. startOn() builds the same scene on a device of the caller's, the headless GLES3 device itself
+// for one.
 struct AgentBoxScene {
     bool start(const std::string &name, const char *vertexShader, const char *fragmentShader,
                std::vector<IBlockInfo> blocks = {}) {
+        return startOn(std::make_unique<gfx::DeviceAgent>(new gfx::GLES3Device()), name, vertexShader, fragmentShader,
+                       std::move(blocks));
+    }
+    bool startOn(std::unique_ptr<gfx::Device> made, const std::string &name, const char *vertexShader,
+                 const char *fragmentShader, std::vector<IBlockInfo> blocks = {}) {
         gfx::DeviceInfo info;
         info.bindingMappingInfo = gfx::defaultBindingMappingInfo;
-        owned = std::make_unique<gfx::DeviceAgent>(new gfx::GLES3Device());
+        owned = std::move(made);
         if (!owned->initialize(info)) return false;
         device = owned.get();
         root = std::make_unique<Root>(device);

@@ -60,31 +60,15 @@ struct Counts {
     }
 };
 
-class ForwardGLES3CountsTest : public testing::Test {
+class ForwardGLES3CountsTest : public testing::Test, protected qz::test::AgentBoxScene {
 protected:
     void SetUp() override {
-        gfx::DeviceInfo info;
-        info.bindingMappingInfo = gfx::defaultBindingMappingInfo;
-        owned = std::make_unique<gfx::GLES3Device>();
-        ASSERT_TRUE(owned->initialize(info)) << "the headless GLES3 device did not start";
-        device = owned.get();
-        root = std::make_unique<Root>(device);
-        root->initialize();
-        pipeline = new ForwardPipeline();
-        pipeline->initialize({});
-        root->setRenderPipeline(pipeline);
-        builtins.initBuiltinRes();
-        IShaderInfo program = qz::test::programWithBlocks(
-            "counted-box", {IBlockInfo{0, "Constants", {{"tint", gfx::Type::FLOAT4, 1}, {"more", gfx::Type::FLOAT4, 15}},
-                                           gfx::ShaderStageFlagBit::FRAGMENT, {}}});
-        program.builtins.locals.blocks.push_back(IBuiltin{"QZLocal", {}});
-        program.glsl3.vert = kBoxVS;
-        program.glsl3.frag = kBoxFS;
-        library.define(program);
-        material = qz::test::materialOfProgram("counted-box", "counted-box-effect", effect);
-
-        scene = root->createScene({"counted-boxes"});
-        scene::RenderWindow *window = qz::test::boxWindow(*root, "counted");
+        auto made = std::make_unique<gfx::GLES3Device>();
+        gles3 = made.get();
+        IBlockInfo constants{0, "Constants", {{"tint", gfx::Type::FLOAT4, 1}, {"more", gfx::Type::FLOAT4, 15}},
+                             gfx::ShaderStageFlagBit::FRAGMENT, {}};
+        ASSERT_TRUE(startOn(std::move(made), "counted-box", kBoxVS, kBoxFS, {constants}))
+            << "the headless GLES3 device did not start";
         camera = qz::test::boxCamera(device, scene, window, "counted-camera");
         scene->addCamera(camera.get());
 
@@ -110,28 +94,19 @@ protected:
         camera = nullptr;
         mesh = nullptr;
         material = nullptr;
-        qz::test::endBoxScene(effect, root, pipeline, device);
+        end();
     }
 
     // One frame as a game draws it, the node change flags reset after it; what the device did during it.
     Counts frame() {
-        const Counts before = Counts::of(device->counters());
+        const Counts before = Counts::of(gles3->counters());
         root->frameMove(0.0F, ++frames);
         Node::resetHasChangedFlags();
-        return Counts::of(device->counters()) - before;
+        return Counts::of(gles3->counters()) - before;
     }
 
-    std::unique_ptr<gfx::GLES3Device> owned;
-    gfx::GLES3Device *device{nullptr};
-    std::unique_ptr<Root> root;
-    IntrusivePtr<ForwardPipeline> pipeline;
-    BuiltinResMgr builtins;
-    ProgramLib library;
-    IntrusivePtr<EffectAsset> effect;
-    IntrusivePtr<Material> material;
-    scene::RenderScene *scene{nullptr};
+    gfx::GLES3Device *gles3{nullptr}; // the scene's device, whose counters the tests read
     IntrusivePtr<scene::Camera> camera;
-    IntrusivePtr<Mesh> mesh;
     std::vector<IntrusivePtr<Node>> nodes;
     std::vector<IntrusivePtr<scene::Model>> boxes;
     int32_t frames{0};
@@ -184,11 +159,11 @@ TEST_F(ForwardGLES3StillBoxesTest, AThousandStillBoxesUploadNothingAfterTheFirst
     EXPECT_GT(first.draws, 0U);
     EXPECT_GT(first.bytes, 0U) << "the first frame sends the blocks";
     for (int i = 0; i < 3; ++i) {
-        const uint64_t given = device->counters().bufferBytesGiven.get();
+        const uint64_t given = gles3->counters().bufferBytesGiven.get();
         const Counts still = frame();
         // The pipeline hands over its global and camera blocks every frame (the device finds them unchanged);
         // no box hands over its block.
-        EXPECT_LT(device->counters().bufferBytesGiven.get() - given, 1000U) << "frame " << i + 2;
+        EXPECT_LT(gles3->counters().bufferBytesGiven.get() - given, 1000U) << "frame " << i + 2;
         EXPECT_EQ(still.draws, first.draws) << "frame " << i + 2 << " draws what the first drew";
         EXPECT_EQ(still.uploads, 0U) << "frame " << i + 2;
         EXPECT_EQ(still.bytes, 0U) << "frame " << i + 2;
