@@ -83,10 +83,9 @@ void expectTheScene(const std::string &pixels, int width, int height, int channe
     }
 }
 
-class ForwardSceneGame : public qztest::SharedGameRun<ForwardSceneGame> {
+class ForwardSceneGame : public qztest::forwardscene::BoxGameRun<ForwardSceneGame> {
 public:
     static constexpr const char *kGame = "forward-scene";
-    static void prepare(const qztest::GameFolder &folder) { folder.writeFile("box.json", boxJson()); }
 };
 
 TEST_F(ForwardSceneGame, TheSecondFrameTheScriptSavedIsTheComputedScene) {

@@ -14,6 +14,7 @@
 #include "3d/misc/Primitive.h"
 #include "bindings/auto/RayBox.h"
 #include "bindings/manual/ImageComparison.h"
+#include "bindings/manual/SharedGameRun.h"
 
 namespace qztest::forwardscene {
 
@@ -85,5 +86,13 @@ inline std::string boxJson() {
     json << '}';
     return json.str();
 }
+
+// One shared run of a game that reads that box from its box.json: `class MyGame : public BoxGameRun<MyGame>` with
+// its kGame, as for SharedGameRun.
+template <typename Suite>
+class BoxGameRun : public SharedGameRun<Suite> {
+public:
+    static void prepare(const GameFolder &folder) { folder.writeFile("box.json", boxJson()); }
+};
 
 } // namespace qztest::forwardscene

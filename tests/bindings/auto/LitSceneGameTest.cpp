@@ -223,10 +223,9 @@ void expectTheFaces(const std::map<std::string, std::string> &files, const std::
     }
 }
 
-class LitSceneGame : public qztest::SharedGameRun<LitSceneGame> {
+class LitSceneGame : public qztest::forwardscene::BoxGameRun<LitSceneGame> {
 public:
     static constexpr const char *kGame = "lit-scene";
-    static void prepare(const qztest::GameFolder &folder) { folder.writeFile("box.json", boxJson()); }
 };
 
 TEST_F(LitSceneGame, TheScriptsChecksPassOnTheLargeDevice) {

@@ -113,12 +113,9 @@ void expectComputed(const std::string &name, const std::string &bytes, const Poi
     EXPECT_TRUE(result.matches) << result.report;
 }
 
-using qztest::forwardscene::boxJson;
-
-class SkinningGame : public qztest::SharedGameRun<SkinningGame> {
+class SkinningGame : public qztest::forwardscene::BoxGameRun<SkinningGame> {
 public:
     static constexpr const char *kGame = "skinning";
-    static void prepare(const qztest::GameFolder &folder) { folder.writeFile("box.json", boxJson()); }
 
 protected:
     std::string frame(const std::string &name) {
