@@ -18,9 +18,6 @@
 
 namespace {
 
-// Resident set size of a running process in kB, 0 when it cannot be read.
-long residentKilobytes(pid_t pid) { return qztest::processStatusKilobytes(pid, "VmRSS:"); }
-
 TEST(ChurnGame, SixtySecondsOfMadeAndDestroyedObjectsKeepTheResidentSizeFlat) {
     constexpr int kSeconds = 60;
     constexpr int kSettled = 10;
@@ -34,22 +31,16 @@ TEST(ChurnGame, SixtySecondsOfMadeAndDestroyedObjectsKeepTheResidentSizeFlat) {
     }
     std::map<int, long> rss;   // by the second the game announced
     std::map<int, long> frames; // frames made by then
-    size_t seen = 0;
+    qztest::MarkedLines seconds("JS: CHURN SECOND ");
     const qztest::GameRun run = folder.run(
         {"--seconds=" + std::to_string(kSeconds)}, env, std::chrono::seconds(kSeconds + 90), [&](pid_t pid) {
-            const std::string out = folder.output();
-            for (size_t at = out.find("JS: CHURN SECOND ", seen); at != std::string::npos;
-                 at = out.find("JS: CHURN SECOND ", seen)) {
-                const size_t end = out.find('\n', at);
-                if (end == std::string::npos) break; // the rest of the line comes with the next look
-                seen = end;
-                std::istringstream line(out.substr(at + 17, end - at - 17));
+            seconds.readNew(folder.output(), [&](std::istringstream &line) {
                 int second = 0;
                 long made = 0;
                 line >> second >> made;
-                rss[second] = residentKilobytes(pid);
+                rss[second] = qztest::residentSetKilobytes(pid);
                 frames[second] = made;
-            }
+            });
         });
     ASSERT_FALSE(run.timedOut) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
     EXPECT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);

@@ -14,30 +14,21 @@
 
 namespace {
 
-// Resident set size of a running process in kB, 0 when it cannot be read.
-long residentKilobytes(pid_t pid) { return qztest::processStatusKilobytes(pid, "VmRSS:"); }
-
 TEST(TextureReleaseGame, ReleasedTexturesAreFreedWithoutARoot) {
     constexpr int kRounds = 12;
     constexpr int kSettled = 3;
     constexpr long kFlatKiB = 20 * 1024;
     qztest::GameFolder folder("texture-release");
     std::map<int, long> rss; // by the round the game announced
-    size_t seen = 0;
+    qztest::MarkedLines rounds("JS: RELEASE ROUND ");
     const qztest::GameRun run = folder.run(
         {"--rounds=" + std::to_string(kRounds)}, qztest::sanitizerEnvironment(), std::chrono::seconds(240),
         [&](pid_t pid) {
-            const std::string out = folder.output();
-            for (size_t at = out.find("JS: RELEASE ROUND ", seen); at != std::string::npos;
-                 at = out.find("JS: RELEASE ROUND ", seen)) {
-                const size_t end = out.find('\n', at);
-                if (end == std::string::npos) break; // the rest of the line comes with the next look
-                seen = end;
-                std::istringstream line(out.substr(at + 18, end - at - 18));
+            rounds.readNew(folder.output(), [&](std::istringstream &line) {
                 int round = 0;
                 line >> round;
-                rss[round] = residentKilobytes(pid);
-            }
+                rss[round] = qztest::residentSetKilobytes(pid);
+            });
         });
     const std::string tail = run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
     ASSERT_FALSE(run.timedOut) << tail;

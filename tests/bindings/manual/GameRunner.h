@@ -161,6 +161,32 @@ inline long processStatusKilobytes(pid_t pid, const std::string &field) {
     return 0;
 }
 
+// The resident set size of a running process in kB, 0 when it cannot be read.
+inline long residentSetKilobytes(pid_t pid) { return processStatusKilobytes(pid, "VmRSS:"); }
+
+// The lines a running game writes that start with `mark` ("JS: ROUND "), read as they come: each look at the
+// output so far hands the rest of every whole marked line not read before to `read`; a line not yet ended waits
+// for the next look.
+class MarkedLines {
+public:
+    explicit MarkedLines(std::string mark) : _mark(std::move(mark)) {}
+
+    template <typename Read>
+    void readNew(const std::string &output, Read read) {
+        for (size_t at = output.find(_mark, _seen); at != std::string::npos; at = output.find(_mark, _seen)) {
+            const size_t end = output.find('\n', at);
+            if (end == std::string::npos) break;
+            _seen = end;
+            std::istringstream line(output.substr(at + _mark.size(), end - at - _mark.size()));
+            read(line);
+        }
+    }
+
+private:
+    std::string _mark;
+    size_t _seen{0};
+};
+
 } // namespace qztest
 
 namespace qztest {
