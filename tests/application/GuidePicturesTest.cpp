@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bindings/auto/RayBox.h"
+#include "bindings/auto/Texels.h"
 #include "bindings/manual/GameWindowShot.h"
 #include "bindings/manual/ImageComparison.h"
 #include "bindings/manual/SharedGameRun.h"
@@ -210,37 +211,8 @@ qztest::RgbaImage lightsPicture() {
     return image;
 }
 
-// A picture of colours not yet clamped into bytes, the top row first, and a linear tap of it at (u, v), clamped to
-// its edges, as the bloom passes read their input.
-struct Texels {
-    int width{0};
-    int height{0};
-    std::vector<Colour> texels;
-    Texels(int w, int h) : width(w), height(h), texels(static_cast<size_t>(w) * h) {}
-    Colour &at(int x, int y) { return texels[static_cast<size_t>(y) * width + x]; }
-    const Colour &at(int x, int y) const { return texels[static_cast<size_t>(y) * width + x]; }
-    Colour sample(double u, double v) const {
-        const double x = u * width - 0.5, y = v * height - 0.5;
-        const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
-        const double fx = x - x0, fy = y - y0;
-        auto texel = [&](int i, int j) { return at(std::clamp(i, 0, width - 1), std::clamp(j, 0, height - 1)); };
-        Colour out{};
-        for (int c = 0; c < 3; ++c) {
-            const double near = texel(x0, y0)[c] * (1 - fx) + texel(x0 + 1, y0)[c] * fx;
-            const double far = texel(x0, y0 + 1)[c] * (1 - fx) + texel(x0 + 1, y0 + 1)[c] * fx;
-            out[c] = near * (1 - fy) + far * fy;
-        }
-        return out;
-    }
-    // A full-screen pass into w x h: each texel is `shade` of the tap at its centre.
-    Texels pass(int w, int h, const std::function<Colour(const Colour &)> &shade) const {
-        Texels out(w, h);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) out.at(x, y) = shade(sample((x + 0.5) / w, (y + 0.5) / h));
-        }
-        return out;
-    }
-};
+// The pictures of colours below keep the top row first.
+using qztest::Texels;
 
 // The deferred example's lit colour, seen from straight above as the lights example is (150 window pixels a unit,
 // screen right +x, screen up -z): a plane at y = 0, a unit quad centred at (-0.7, 0.3, -0.2), turned 0.6 radians

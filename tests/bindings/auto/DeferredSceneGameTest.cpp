@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bindings/auto/Texels.h"
 #include "bindings/manual/GameWindowShot.h"
 #include "bindings/manual/ImageComparison.h"
 #include "bindings/manual/SharedGameRun.h"
@@ -46,39 +47,8 @@ constexpr double kIntensity = 0.8;
 
 using Rgb = std::array<double, 3>;
 
-// An image of width x height texels, row 0 at the bottom as the device's textures have it.
-struct Texels {
-    int width{0};
-    int height{0};
-    std::vector<Rgb> texels;
-    Texels(int w, int h) : width(w), height(h), texels(static_cast<size_t>(w) * h) {}
-    Rgb &at(int x, int y) { return texels[static_cast<size_t>(y) * width + x]; }
-    const Rgb &at(int x, int y) const { return texels[static_cast<size_t>(y) * width + x]; }
-    // A linear-filtered tap at (u, v), clamped to the edge.
-    Rgb sample(double u, double v) const {
-        const double x = u * width - 0.5, y = v * height - 0.5;
-        const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
-        const double fx = x - x0, fy = y - y0;
-        const auto cx = [this](int i) { return std::clamp(i, 0, width - 1); };
-        const auto cy = [this](int i) { return std::clamp(i, 0, height - 1); };
-        Rgb out{};
-        for (int c = 0; c < 3; ++c) {
-            const double bottom = at(cx(x0), cy(y0))[c] * (1 - fx) + at(cx(x0 + 1), cy(y0))[c] * fx;
-            const double top = at(cx(x0), cy(y0 + 1))[c] * (1 - fx) + at(cx(x0 + 1), cy(y0 + 1))[c] * fx;
-            out[c] = bottom * (1 - fy) + top * fy;
-        }
-        return out;
-    }
-    // One full-screen pass into a target of w x h texels: each texel takes `shade` of the tap at its centre.
-    template <typename Shade>
-    Texels pass(int w, int h, Shade shade) const {
-        Texels out(w, h);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) out.at(x, y) = shade(sample((x + 0.5) / w, (y + 0.5) / h));
-        }
-        return out;
-    }
-};
+// The images of colours below keep row 0 at the bottom, as the device's textures have it.
+using qztest::Texels;
 
 // The lit colour of the scene on a target of width x height, before it is clamped into the window. The camera
 // looks down with world -z as its up; the orthographic height is the vertical half extent.
