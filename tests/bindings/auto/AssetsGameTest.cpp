@@ -66,8 +66,7 @@ using Case = qztest::FailureCase;
 TEST_F(AssetsGame, EachFailureWritesItsLinesInOrder) {
     const std::string global = "bindings/manual/jsb_global";
     const auto [unitPlace, unitFile] = qztest::boundFileLines("assets");
-    const std::string handFile = "jsb: ERROR: File bindings/manual/jsb_assets_manual.cpp: Line: ";
-    const std::string handPlace = "[SE_ERROR]  (bindings/manual/jsb_assets_manual.cpp, ";
+    const auto [handPlace, handFile] = qztest::sourceFileLines("bindings/manual/jsb_assets_manual.cpp");
     const Case cases[] = {
         {"missing file", {"[SE_ERROR]  (" + global + ", ", "File (missing.png) doesn't exist!"}, "js_loadImage"},
         {"bad base64", {"Decode base64 image data failed!"}, "js_loadImage"},

@@ -61,8 +61,7 @@ TEST_F(AudioGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
 TEST_F(AudioGame, RefusalsAndBadCallsWriteTheirLines) {
     using Case = qztest::FailureCase;
     const auto [unitPlace, unitFile] = qztest::boundFileLines("audio");
-    const std::string handFile = "jsb: ERROR: File bindings/manual/jsb_audio_manual.cpp: Line: ";
-    const std::string handPlace = "[SE_ERROR]  (bindings/manual/jsb_audio_manual.cpp, ";
+    const auto [handPlace, handFile] = qztest::sourceFileLines("bindings/manual/jsb_audio_manual.cpp");
     const Case cases[] = {
         qztest::refusedArguments("profile name of an object", "js_qz_AudioProfile_name_set", unitFile),
         {"instance limit", {"Fail to play sounds/short.wav cause by limited max instance of AudioEngine"}, ""},

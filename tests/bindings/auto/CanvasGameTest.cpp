@@ -32,8 +32,7 @@ TEST_F(CanvasGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
 TEST_F(CanvasGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
     const std::string unitFile = "jsb: ERROR: File bindings/auto/jsb_nerova_auto.cpp: Line: ";
-    const std::string handFile = "jsb: ERROR: File bindings/manual/jsb_canvas.cpp: Line: ";
-    const std::string handPlace = "[SE_ERROR]  (bindings/manual/jsb_canvas.cpp, ";
+    const auto [handPlace, handFile] = qztest::sourceFileLines("bindings/manual/jsb_canvas.cpp");
     const std::string fontFile = "jsb: ERROR: File bindings/manual/linux/jsb_platform-linux.cpp: Line: ";
     const Case cases[] = {
         {"setTransform with five arguments",

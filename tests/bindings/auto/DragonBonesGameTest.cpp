@@ -37,10 +37,8 @@ TEST_F(DragonBonesGame, TheTearDownWithTheSingletonLogsTheLiveCountOnce) {
 
 TEST_F(DragonBonesGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
-    const std::string place = "[SE_ERROR]  (bindings/auto/jsb_dragonbones_auto, ";
-    const std::string file = "jsb: ERROR: File bindings/auto/jsb_dragonbones_auto: Line: ";
-    const std::string manualFile = "jsb: ERROR: File bindings/manual/jsb_dragonbones_manual: Line: ";
-    const std::string manualPlace = "[SE_ERROR]  (bindings/manual/jsb_dragonbones_manual, ";
+    const auto [place, file] = qztest::sourceFileLines("bindings/auto/jsb_dragonbones_auto");
+    const auto [manualPlace, manualFile] = qztest::sourceFileLines("bindings/manual/jsb_dragonbones_manual");
     const std::string processing = "Error processing arguments";
     const char *byDisplay = "js_nerova2dx_dragonbones_Armature_getBoneByDisplay";
     const std::string byDisplayLine = std::string("Function: ") + byDisplay + "\n";

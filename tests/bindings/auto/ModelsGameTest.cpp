@@ -15,8 +15,7 @@ QZ_SHARED_GAME_SUITE(ModelsGame, "models")
 TEST_F(ModelsGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
     const auto [place, file] = qztest::boundFileLines("scene");
-    const std::string manual = "jsb: ERROR: File bindings/manual/jsb_scene_manual.cpp: Line: ";
-    const std::string manualPlace = "[SE_ERROR]  (bindings/manual/jsb_scene_manual.cpp, ";
+    const auto [manualPlace, manual] = qztest::sourceFileLines("bindings/manual/jsb_scene_manual.cpp");
     const std::string processing = "Error processing arguments";
     const Case cases[] = {
         {"destroy with an argument", {place, "wrong number of arguments: 1, was expecting 0"},

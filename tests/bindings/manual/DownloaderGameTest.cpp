@@ -42,8 +42,7 @@ TEST_F(DownloaderGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
 TEST_F(DownloaderGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
     const auto [autoPlace, autoFile] = qztest::boundFileLines("network");
-    const std::string handFile = "jsb: ERROR: File bindings/manual/jsb_network_manual.cpp: Line: ";
-    const std::string handPlace = "[SE_ERROR]  (bindings/manual/jsb_network_manual.cpp, ";
+    const auto [handPlace, handFile] = qztest::sourceFileLines("bindings/manual/jsb_network_manual.cpp");
     const Case cases[] = {
         qztest::refusedArguments("a task identifier of an object",
                                  "js_qz_network_DownloadTask_identifier_set", autoFile),

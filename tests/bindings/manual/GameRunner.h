@@ -317,16 +317,19 @@ inline void expectQuietSections(const GameRun &run, std::initializer_list<const 
     }
 }
 
-// The starts of the lines a generated binding file bindings/auto/jsb_<unit>_auto.cpp writes: where a call was
-// refused ("[SE_ERROR]  (<file>, ", before the line number) and where an argument was not converted
-// ("jsb: ERROR: File <file>: Line: ", before the line number).
+// The starts of the lines a binding source file (its path under native/, or the start of the path of the files
+// it is split into) writes: where a call was refused ("[SE_ERROR]  (<file>, ", before the line number) and where an
+// argument was not converted ("jsb: ERROR: File <file>: Line: ", before the line number).
 struct BoundFileLines {
     std::string place;
     std::string file;
 };
+inline BoundFileLines sourceFileLines(const std::string &path) {
+    return {"[SE_ERROR]  (" + path + ", ", "jsb: ERROR: File " + path + ": Line: "};
+}
+// The same of the generated binding file bindings/auto/jsb_<unit>_auto.cpp.
 inline BoundFileLines boundFileLines(const std::string &unit) {
-    const std::string name = "bindings/auto/jsb_" + unit + "_auto.cpp";
-    return {"[SE_ERROR]  (" + name + ", ", "jsb: ERROR: File " + name + ": Line: "};
+    return sourceFileLines("bindings/auto/jsb_" + unit + "_auto.cpp");
 }
 
 } // namespace qztest

@@ -61,8 +61,7 @@ TEST_F(XhrGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
 
 TEST_F(XhrGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
-    const std::string file = "jsb: ERROR: File bindings/manual/jsb_xmlhttprequest.cpp: Line: ";
-    const std::string place = "[SE_ERROR]  (bindings/manual/jsb_xmlhttprequest.cpp, ";
+    const auto [place, file] = qztest::sourceFileLines("bindings/manual/jsb_xmlhttprequest.cpp");
     const Case cases[] = {
         {"a 404", {"[ERROR] file network/HttpClient: line ", "Curl curl_easy_getinfo failed: No error"}, ""},
         {"a timeout too small",
