@@ -31,12 +31,12 @@ TEST_F(CanvasGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
 
 TEST_F(CanvasGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
-    const std::string unitFile = "jsb: ERROR: File bindings/auto/jsb_nerova_auto.cpp: Line: ";
+    const auto [unitPlace, unitFile] = qztest::boundFileLines("nerova");
     const auto [handPlace, handFile] = qztest::sourceFileLines("bindings/manual/jsb_canvas.cpp");
-    const std::string fontFile = "jsb: ERROR: File bindings/manual/linux/jsb_platform-linux.cpp: Line: ";
+    const std::string fontFile = qztest::sourceFileLines("bindings/manual/linux/jsb_platform-linux.cpp").file;
     const Case cases[] = {
         {"setTransform with five arguments",
-         {"[SE_ERROR]  (bindings/auto/jsb_nerova_auto.cpp, ", "wrong number of arguments: 5, was expecting 6"},
+         {unitPlace, "wrong number of arguments: 5, was expecting 6"},
          "js_qz_ICanvasRenderingContext2D_setTransform"},
         qztest::refusedArguments("fillImageData with an array",
                                  "js_qz_ICanvasRenderingContext2D_fillImageData", unitFile,

@@ -12,7 +12,7 @@ namespace {
 QZ_SHARED_GAME_SUITE(FrameGame, "frame")
 
 const auto [kScenePlace, kSceneFile] = qztest::boundFileLines("scene");
-const std::string kAssetsPlace = "[SE_ERROR]  (bindings/auto/jsb_assets_auto.cpp, ";
+const std::string kAssetsPlace = qztest::boundFileLines("assets").place;
 
 TEST_F(FrameGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;

@@ -13,7 +13,7 @@ QZ_SHARED_GAME_SUITE(PipelineUnitGame, "nr-unit")
 
 TEST_F(PipelineUnitGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
-    const std::string place = "[SE_ERROR]  (bindings/auto/jsb_pipeline_auto.cpp, ";
+    const std::string place = qztest::boundFileLines("pipeline").place;
     const std::string processing = "Error processing arguments";
     const std::string vector = "[warn] failed to convert to qzstd::vector";
     const std::string stageElement = "vector qz::IntrusivePtr<qz::pipeline::RenderStage> convert error at 1";

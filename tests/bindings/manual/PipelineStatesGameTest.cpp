@@ -13,11 +13,11 @@ using qztest::section;
 QZ_SHARED_GAME_SUITE(PipelineStatesGame, "pipeline-states")
 
 TEST_F(PipelineStatesGame, BadCallsWriteTheirLinesAndGoodOnesNone) {
-    const std::string located = "jsb: ERROR: File bindings/manual/jsb_pipeline_manual.cpp: Line: ";
+    const auto [place, located] = qztest::sourceFileLines("bindings/manual/jsb_pipeline_manual.cpp");
     const std::string function = "Function: JSB_getOrCreatePipelineState\n";
     const qztest::FailureCase cases[] = {
         {"three arguments",
-         {"[SE_ERROR]  (bindings/manual/jsb_pipeline_manual.cpp, ", "wrong number of arguments: 3, was expecting 4"},
+         {place, "wrong number of arguments: 3, was expecting 4"},
          "JSB_getOrCreatePipelineState"},
         {"a render pass in place of the shader", {located, function, "Error processing arguments"},
          "JSB_getOrCreatePipelineState"},
