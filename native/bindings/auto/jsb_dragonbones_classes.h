@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bindings/auto/jsb_conv_text.h"
 #include "bindings/kit/jsb_held_object.h"
 #include "bindings/kit/jsb_kit.h"
 #include "bindings/kit/jsb_kit_tables.h"
@@ -49,12 +50,8 @@ namespace jsb::kit {
 // and fails with the word unchanged. A zero word reads as undefined, any other as its 64-bit integer.
 struct UserWord {};
 template <>
-struct Conv<UserWord> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) {
-        f.text(f.isResult() ? "bigint, or undefined for 0"
-                            : "integer (a number or bigint), or an object (its native object's address)");
-    }
+struct Conv<UserWord> : ConvText<true, "integer (a number or bigint), or an object (its native object's address)",
+                                 "bigint, or undefined for 0"> {
     static bool from(const se::Value &v, void *&out);
     static bool to(void *value, se::Value &out);
 };

@@ -69,12 +69,9 @@ struct ItemBytes {};
 } // namespace
 
 template <>
-struct Conv<ItemBytes> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) {
-        f.text(f.isResult() ? "ArrayBuffer (a new copy), or null for none"
-                            : "ArrayBuffer, typed array or native data holder (copied), undefined or null (none)");
-    }
+struct Conv<ItemBytes> : ConvText<true, "ArrayBuffer, typed array or native data holder (copied), "
+                                        "undefined or null (none)",
+                                  "ArrayBuffer (a new copy), or null for none"> {
     static bool from(const se::Value &v, std::vector<uint8_t> &out) {
         if (v.isNullOrUndefined()) {
             out.clear();

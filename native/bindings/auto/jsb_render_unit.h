@@ -15,6 +15,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "bindings/auto/jsb_conv_text.h"
 #include "bindings/auto/jsb_render_native.h"
 #include "bindings/auto/RenderCommonJsb.h"
 #include "bindings/kit/jsb_math_conversions.h"
@@ -96,9 +97,7 @@ struct OrNull {};
 } // namespace
 
 template <>
-struct Conv<AnyText> {
-    static constexpr bool fallible = false;
-    static void script(ScriptForm &f) { f.text("string (anything else gives the empty string)"); }
+struct Conv<AnyText> : ConvText<false, "string (anything else gives the empty string)"> {
     static bool from(const se::Value &v, AnyText &out) {
         out.text = v.isString() ? v.asString() : std::string();
         return true;
