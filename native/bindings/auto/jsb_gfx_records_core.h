@@ -124,13 +124,7 @@ struct Conv<WindowHandle> : ConvText<true, "integer (a number or bigint naming a
 };
 
 template <>
-struct Conv<Owned> {
-    static constexpr bool fallible = true;
-    template <typename N>
-    static void script(ScriptForm &f) {
-        f.boundClass(typeid(std::remove_cv_t<std::remove_pointer_t<N>>));
-        f.text(" (a new object, owned by its script object) or null");
-    }
+struct Conv<Owned> : ClassConvText<true, " (a new object, owned by its script object) or null"> {
     template <typename T>
     static bool to(T *value, se::Value &out) {
         return wrap<T>(value, out, Hold::RawOwned);

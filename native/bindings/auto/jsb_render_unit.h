@@ -172,13 +172,7 @@ se::ScriptClass *builderClassOf(const T *value) {
 } // namespace
 
 template <>
-struct Conv<FrameBuilder> {
-    static constexpr bool fallible = true;
-    template <typename N>
-    static void script(ScriptForm &f) {
-        f.boundClass(typeid(std::remove_cv_t<std::remove_pointer_t<N>>));
-        f.text(" (good for the setup under way) or null");
-    }
+struct Conv<FrameBuilder> : ClassConvText<true, " (good for the setup under way) or null"> {
     template <typename T>
     static bool to(T *value, se::Value &out) {
         if (value == nullptr) {
