@@ -71,16 +71,11 @@ struct Conv<Unclassed> {
     static bool to(const void *value, se::Value &out);
     template <typename T>
     static bool to(const std::vector<T *> &values, se::Value &out) {
-        se::Object *array = se::Object::newArray(static_cast<uint32_t>(values.size()));
-        if (!array) return false;
-        se::Value keep(array, true);
-        se::dropReference(array);
-        se::Value item;
-        for (size_t i = 0; i < values.size(); ++i) {
-            to(values[i], item);
-            array->setElementAt(static_cast<uint32_t>(i), item);
-        }
-        out = keep;
+        return writeVector(&values, values.size(), &writeAt<T>, out);
+    }
+    template <typename T>
+    static bool writeAt(const void *values, size_t i, se::Value &out) {
+        to((*static_cast<const std::vector<T *> *>(values))[i], out);
         return true;
     }
 };

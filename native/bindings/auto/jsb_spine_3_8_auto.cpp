@@ -36,14 +36,10 @@ struct DataInfoList {};
 template <>
 struct Conv<DataInfoList> : ConvText<true, "array of nulls, one per loaded skeleton data (in uuid order)"> {
     static bool to(const std::vector<qz::SkeletonDataInfo *> &records, se::Value &out) {
-        se::Object *array = se::Object::newArray(static_cast<uint32_t>(records.size()));
-        if (!array) return false;
-        se::Value keep(array, true);
-        se::dropReference(array);
-        se::Value none;
-        none.assignNull();
-        for (uint32_t i = 0; i < records.size(); ++i) array->setElementAt(i, none);
-        out.assignObject(array);
+        return writeVector(&records, records.size(), &writeAt, out);
+    }
+    static bool writeAt(const void * /*records*/, size_t /*i*/, se::Value &out) {
+        out.assignNull();
         return true;
     }
 };

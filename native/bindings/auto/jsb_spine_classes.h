@@ -287,16 +287,10 @@ struct SpineBigIndices {};
 template <>
 struct Conv<SpineBigIndices> : ConvText<true, "array of bigints"> {
     static bool to(const spine::Vector<size_t> &value, se::Value &out) {
-        se::Object *array = se::Object::newArray(static_cast<uint32_t>(value.size()));
-        if (!array) return false;
-        se::Value keep(array, true);
-        se::dropReference(array);
-        se::Value item;
-        for (size_t i = 0; i < value.size(); ++i) {
-            item.assignInt64(static_cast<int64_t>(value[i]));
-            array->setElementAt(static_cast<uint32_t>(i), item);
-        }
-        out.assignObject(array);
+        return writeVector(&value, value.size(), &writeAt, out);
+    }
+    static bool writeAt(const void *value, size_t i, se::Value &out) {
+        out.assignInt64(static_cast<int64_t>((*static_cast<const spine::Vector<size_t> *>(value))[i]));
         return true;
     }
 };

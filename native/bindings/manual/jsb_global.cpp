@@ -169,16 +169,7 @@ bool JSB_process_get_argv(se::CallState &s) {
         s.rval().assignNull();
         return true;
     }
-    const std::vector<std::string> &arguments = *found;
-    se::Object *array = se::Object::newArray(static_cast<uint32_t>(arguments.size()));
-    if (!array) return false;
-    se::Value keep(array, true); // rooted while it is filled: each string allocates, and may collect
-    se::dropReference(array);
-    for (uint32_t i = 0; i < arguments.size(); ++i) {
-        array->setElementAt(i, se::Value(arguments[i]));
-    }
-    s.rval().assignObject(array);
-    return true;
+    return jsb::kit::Conv<std::vector<std::string>>::to(*found, s.rval());
 }
 SE_BIND_PROP_GET(JSB_process_get_argv);
 
