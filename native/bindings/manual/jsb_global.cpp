@@ -149,10 +149,7 @@ SE_BIND_FUNC(jsc_garbageCollect);
 
 bool JSB_setPreferredFramesPerSecond(se::CallState &s) {
     const auto &args = s.args();
-    if (args.empty()) {
-        SE_REPORT_ARG_COUNT(kUnit, args.size(), 1);
-        return false;
-    }
+    if (!argumentsAtLeast(s, kUnit, 1)) return false;
     if (g_applicationHooks.setPreferredFramesPerSecond) {
         g_applicationHooks.setPreferredFramesPerSecond(args[0].asInt32());
     }
