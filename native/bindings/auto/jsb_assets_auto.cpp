@@ -118,12 +118,8 @@ struct AnyValue {};
 } // namespace
 
 template <>
-struct Conv<AnyValue> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) {
-        f.text(f.isResult() ? "undefined (the payload has no script form)"
-                            : "(refused: the payload has no script form)");
-    }
+struct Conv<AnyValue> : ConvText<true, "(refused: the payload has no script form)",
+                                 "undefined (the payload has no script form)"> {
     static bool from(const se::Value &, boost::any &) {
         qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "Can not convert any to specific types");
         return false;
@@ -144,11 +140,8 @@ struct BufferData {};
 } // namespace
 
 template <>
-struct Conv<BufferData> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) {
-        f.text(f.isResult() ? "ArrayBuffer" : "ArrayBuffer or typed array (its whole buffer, which the asset holds)");
-    }
+struct Conv<BufferData> : ConvText<true, "ArrayBuffer or typed array (its whole buffer, which the asset holds)",
+                                   "ArrayBuffer"> {
     static bool from(const se::Value &v, boost::any &out) {
         qz::IntrusivePtr<qz::ArrayBuffer> buffer;
         if (!Conv<qz::IntrusivePtr<qz::ArrayBuffer>>::from(v, buffer)) return false;

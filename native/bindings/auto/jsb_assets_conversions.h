@@ -74,11 +74,8 @@ namespace jsb::kit {
 // A buffer from script: an ArrayBuffer, or the whole ArrayBuffer behind a typed array (not just the view's
 // range); anything else fails. To script, the buffer's own ArrayBuffer, or null for native memory.
 template <>
-struct Conv<qz::IntrusivePtr<qz::ArrayBuffer>> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) {
-        f.text(f.isResult() ? "ArrayBuffer or null" : "ArrayBuffer or typed array (its whole buffer)");
-    }
+struct Conv<qz::IntrusivePtr<qz::ArrayBuffer>> : ConvText<true, "ArrayBuffer or typed array (its whole buffer)",
+                                                          "ArrayBuffer or null"> {
     static bool from(const se::Value &v, qz::IntrusivePtr<qz::ArrayBuffer> &out);
     static bool to(const qz::IntrusivePtr<qz::ArrayBuffer> &value, se::Value &out);
 };
@@ -88,11 +85,8 @@ struct Conv<qz::IntrusivePtr<qz::ArrayBuffer>> {
 // elements); anything else fails, the refused typed array writing its ERROR line, and leaves the view empty or as
 // it was. To script, the view's script typed array (null when empty).
 template <typename T>
-struct Conv<qz::TypedArrayTemp<T>> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) {
-        f.text(f.isResult() ? "typed array or null" : "typed array of its element type, undefined or null (empty)");
-    }
+struct Conv<qz::TypedArrayTemp<T>> : ConvText<true, "typed array of its element type, undefined or null (empty)",
+                                              "typed array or null"> {
     static bool from(const se::Value &v, qz::TypedArrayTemp<T> &out) {
         if (v.isNullOrUndefined()) {
             out.reset();
@@ -113,11 +107,7 @@ struct Conv<qz::TypedArrayTemp<T>> {
 // and binds the typed array to it, viewing the same bytes as its own element type. Undefined and null empty it. To
 // script, the held view's typed array, undefined when empty.
 template <>
-struct Conv<qz::TypedArray> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) {
-        f.text(f.isResult() ? "typed array or undefined" : "typed array, undefined or null");
-    }
+struct Conv<qz::TypedArray> : ConvText<true, "typed array, undefined or null", "typed array or undefined"> {
     static bool from(const se::Value &v, qz::TypedArray &out);
     static bool to(const qz::TypedArray &value, se::Value &out);
 };
@@ -125,12 +115,8 @@ struct Conv<qz::TypedArray> {
 // Index views: as the typed-array value, an empty one taking a Uint8Array, Uint16Array or Uint32Array as its own
 // alternative and staying empty for any other element type.
 template <>
-struct Conv<qz::IndexArray> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) {
-        f.text(f.isResult() ? "Uint8Array, Uint16Array, Uint32Array or undefined"
-                            : "Uint8Array, Uint16Array or Uint32Array");
-    }
+struct Conv<qz::IndexArray> : ConvText<true, "Uint8Array, Uint16Array or Uint32Array",
+                                       "Uint8Array, Uint16Array, Uint32Array or undefined"> {
     static bool from(const se::Value &v, qz::IndexArray &out);
     static bool to(const qz::IndexArray &value, se::Value &out);
 };
@@ -328,9 +314,7 @@ struct Conv<Fresh> : NativeTypeForm {
 // texts; an empty array is an empty boolean list and fails; anything but an array fails with its line and
 // changes nothing, as does a first element of another kind.
 template <>
-struct Conv<qz::IPreCompileInfoValueType> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) { f.text("array of booleans, integers or strings"); }
+struct Conv<qz::IPreCompileInfoValueType> : ConvText<true, "array of booleans, integers or strings"> {
     static bool from(const se::Value &v, qz::IPreCompileInfoValueType &out);
     static bool to(const qz::IPreCompileInfoValueType &value, se::Value &out);
 };
@@ -338,9 +322,7 @@ struct Conv<qz::IPreCompileInfoValueType> {
 // A property's value: an array gives its numbers as floats (0 for what is no number), a text the text; anything
 // else leaves the value. Never fails. To script: undefined for none.
 template <>
-struct Conv<qz::IPropertyValue> {
-    static constexpr bool fallible = false;
-    static void script(ScriptForm &f) { f.text("array of numbers or string"); }
+struct Conv<qz::IPropertyValue> : ConvText<false, "array of numbers or string"> {
     static bool from(const se::Value &v, qz::IPropertyValue &out);
     static bool to(const qz::IPropertyValue &value, se::Value &out);
 };
@@ -349,18 +331,14 @@ struct Conv<qz::IPropertyValue> {
 // whole floats its bytes hold; any other object is an empty float list and fails with the vector line; other
 // kinds are none.
 template <>
-struct Conv<qz::IPropertyEditorValue> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) { f.text("number, boolean, string, array of numbers or typed array"); }
+struct Conv<qz::IPropertyEditorValue> : ConvText<true, "number, boolean, string, array of numbers or typed array"> {
     static bool from(const se::Value &v, qz::IPropertyEditorValue &out);
     static bool to(const qz::IPropertyEditorValue &value, se::Value &out);
 };
 
 // An editor hint of a define: a boolean or a text; anything else leaves it. Never fails.
 template <>
-struct Conv<qz::IDefineEditorValue> {
-    static constexpr bool fallible = false;
-    static void script(ScriptForm &f) { f.text("boolean or string"); }
+struct Conv<qz::IDefineEditorValue> : ConvText<false, "boolean or string"> {
     static bool from(const se::Value &v, qz::IDefineEditorValue &out);
     static bool to(const qz::IDefineEditorValue &value, se::Value &out);
 };
@@ -368,9 +346,7 @@ struct Conv<qz::IDefineEditorValue> {
 // A property's uniform handle: elements 0 (a text), 1 and 2 (numbers) of an object, into a fresh triple; the text
 // decides the result; anything but an object fails. To script a new array [name, offset, type].
 template <>
-struct Conv<qz::IPropertyHandleInfo> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) { f.text("array [name: string, offset: number, type: number]"); }
+struct Conv<qz::IPropertyHandleInfo> : ConvText<true, "array [name: string, offset: number, type: number]"> {
     static bool from(const se::Value &v, qz::IPropertyHandleInfo &out);
     static bool to(const qz::IPropertyHandleInfo &value, se::Value &out);
 };

@@ -24,22 +24,28 @@ DragonBonesData *parse2(BaseFactory *f, std::string raw, std::string name) {
 }
 DragonBonesData *parse1(BaseFactory *f, std::string raw) { return f->parseDragonBonesData(raw.c_str(), "", 1.0F); }
 DragonBonesData *dataNamed(BaseFactory *f, std::string name) { return f->getDragonBonesData(name); }
-void addData2(BaseFactory *f, DragonBonesData *data, std::string name) {
-    if (data) f->addDragonBonesData(data, name);
+// Skeleton data and atlas data are kept and forgotten alike: null adds nothing, the name defaults to empty and
+// forgetting disposes unless told not to.
+template <auto Add, typename Data>
+void addNamed(BaseFactory *f, Data *data, std::string name) {
+    if (data) (f->*Add)(data, name);
 }
-void addData1(BaseFactory *f, DragonBonesData *data) {
-    if (data) f->addDragonBonesData(data, "");
+template <auto Add, typename Data>
+void addUnnamed(BaseFactory *f, Data *data) {
+    addNamed<Add>(f, data, "");
 }
-void removeData2(BaseFactory *f, std::string name, bool dispose) { f->removeDragonBonesData(name, dispose); }
-void removeData1(BaseFactory *f, std::string name) { f->removeDragonBonesData(name, true); }
-void addAtlas2(BaseFactory *f, TextureAtlasData *data, std::string name) {
-    if (data) f->addTextureAtlasData(data, name);
+template <auto Remove>
+void removeNamed(BaseFactory *f, std::string name, bool dispose) {
+    (f->*Remove)(name, dispose);
 }
-void addAtlas1(BaseFactory *f, TextureAtlasData *data) {
-    if (data) f->addTextureAtlasData(data, "");
+template <auto Remove>
+void removeDisposing(BaseFactory *f, std::string name) {
+    (f->*Remove)(name, true);
 }
-void removeAtlas2(BaseFactory *f, std::string name, bool dispose) { f->removeTextureAtlasData(name, dispose); }
-void removeAtlas1(BaseFactory *f, std::string name) { f->removeTextureAtlasData(name, true); }
+constexpr auto kAddData = &BaseFactory::addDragonBonesData;
+constexpr auto kRemoveData = &BaseFactory::removeDragonBonesData;
+constexpr auto kAddAtlas = &BaseFactory::addTextureAtlasData;
+constexpr auto kRemoveAtlas = &BaseFactory::removeTextureAtlasData;
 ArmatureData *armatureData2(BaseFactory *f, std::string name, std::string data) {
     return f->getArmatureData(name, data);
 }
@@ -70,10 +76,14 @@ bool replaceAnimation2(BaseFactory *f, Armature *armature, ArmatureData *data) {
 }
 
 constexpr Row kParseForms[] = {JSB_FORM_ON(0, &parse3), JSB_FORM_ON(1, &parse2), JSB_FORM_ON(2, &parse1)};
-constexpr Row kAddDataForms[] = {JSB_FORM_ON(0, &addData2), JSB_FORM_ON(1, &addData1)};
-constexpr Row kRemoveDataForms[] = {JSB_FORM_ON(0, &removeData2), JSB_FORM_ON(1, &removeData1)};
-constexpr Row kAddAtlasForms[] = {JSB_FORM_ON(0, &addAtlas2), JSB_FORM_ON(1, &addAtlas1)};
-constexpr Row kRemoveAtlasForms[] = {JSB_FORM_ON(0, &removeAtlas2), JSB_FORM_ON(1, &removeAtlas1)};
+constexpr Row kAddDataForms[] = {JSB_FORM_ON(0, (&addNamed<kAddData, DragonBonesData>)),
+                                 JSB_FORM_ON(1, (&addUnnamed<kAddData, DragonBonesData>))};
+constexpr Row kRemoveDataForms[] = {JSB_FORM_ON(0, &removeNamed<kRemoveData>),
+                                    JSB_FORM_ON(1, &removeDisposing<kRemoveData>)};
+constexpr Row kAddAtlasForms[] = {JSB_FORM_ON(0, (&addNamed<kAddAtlas, TextureAtlasData>)),
+                                  JSB_FORM_ON(1, (&addUnnamed<kAddAtlas, TextureAtlasData>))};
+constexpr Row kRemoveAtlasForms[] = {JSB_FORM_ON(0, &removeNamed<kRemoveAtlas>),
+                                     JSB_FORM_ON(1, &removeDisposing<kRemoveAtlas>)};
 constexpr Row kArmatureDataForms[] = {JSB_FORM_ON(0, &armatureData2), JSB_FORM_ON(1, &armatureData1)};
 constexpr Row kClearForms[] = {JSB_FORM_ON(0, &clear1), JSB_FORM_ON(1, &clear0)};
 using S = std::string; // the build members' names

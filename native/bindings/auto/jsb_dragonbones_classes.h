@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bindings/auto/jsb_conv_text.h"
 #include "bindings/kit/jsb_held_object.h"
 #include "bindings/kit/jsb_kit.h"
 #include "bindings/kit/jsb_kit_tables.h"
@@ -49,12 +50,8 @@ namespace jsb::kit {
 // and fails with the word unchanged. A zero word reads as undefined, any other as its 64-bit integer.
 struct UserWord {};
 template <>
-struct Conv<UserWord> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) {
-        f.text(f.isResult() ? "bigint, or undefined for 0"
-                            : "integer (a number or bigint), or an object (its native object's address)");
-    }
+struct Conv<UserWord> : ConvText<true, "integer (a number or bigint), or an object (its native object's address)",
+                                 "bigint, or undefined for 0"> {
     static bool from(const se::Value &v, void *&out);
     static bool to(void *value, se::Value &out);
 };
@@ -74,16 +71,11 @@ struct Conv<Unclassed> {
     static bool to(const void *value, se::Value &out);
     template <typename T>
     static bool to(const std::vector<T *> &values, se::Value &out) {
-        se::Object *array = se::Object::newArray(static_cast<uint32_t>(values.size()));
-        if (!array) return false;
-        se::Value keep(array, true);
-        se::dropReference(array);
-        se::Value item;
-        for (size_t i = 0; i < values.size(); ++i) {
-            to(values[i], item);
-            array->setElementAt(static_cast<uint32_t>(i), item);
-        }
-        out = keep;
+        return writeVector(&values, values.size(), &writeAt<T>, out);
+    }
+    template <typename T>
+    static bool writeAt(const void *values, size_t i, se::Value &out) {
+        to((*static_cast<const std::vector<T *> *>(values))[i], out);
         return true;
     }
 };

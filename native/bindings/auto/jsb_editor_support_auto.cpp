@@ -4,6 +4,7 @@
 
 #include "assets/TextureBase.h"
 #include "base/Log.h"
+#include "bindings/auto/jsb_conv_text.h"
 #include "bindings/kit/jsb_held_object.h"
 #include "bindings/kit/jsb_kit_tables.h"
 #include "bindings/kit/jsb_math_conversions.h"
@@ -17,9 +18,7 @@ namespace jsb::kit {
 // A script object native code holds (a typed array the middleware writes into): the very object, or null.
 struct ScriptObjectResult {};
 template <>
-struct Conv<ScriptObjectResult> : HeldObjectConv {
-    static constexpr bool fallible = false;
-    static void script(ScriptForm &f) { f.text("object (the one native code holds) or null"); }
+struct Conv<ScriptObjectResult> : HeldObjectConv, ConvText<false, "object (the one native code holds) or null"> {
 };
 
 namespace {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bindings/auto/jsb_conv_text.h"
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/kit/jsb_kit_records.h"
 #include "renderer/gfx-device/Records.h"
@@ -65,11 +66,8 @@ struct Conv<InPlace> {
 };
 
 template <>
-struct Conv<GLName> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) {
-        f.text(f.isResult() ? "bigint, or undefined for none" : "integer (a number or bigint: a GL texture name)");
-    }
+struct Conv<GLName> : ConvText<true, "integer (a number or bigint: a GL texture name)",
+                               "bigint, or undefined for none"> {
     static bool from(const se::Value &v, void *&out) {
         if (v.isNumber() || v.isBigInt()) {
             out = reinterpret_cast<void *>(static_cast<uintptr_t>(valueToInt64(v)));
@@ -109,11 +107,8 @@ struct Conv<Signed32> {
 };
 
 template <>
-struct Conv<WindowHandle> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) {
-        f.text(f.isResult() ? "bigint, or undefined for none" : "integer (a number or bigint naming a known window)");
-    }
+struct Conv<WindowHandle> : ConvText<true, "integer (a number or bigint naming a known window)",
+                                     "bigint, or undefined for none"> {
     static bool from(const se::Value &v, void *&out) {
         if (v.isNumber() || v.isBigInt()) {
             const auto handle = static_cast<uintptr_t>(valueToInt64(v));
@@ -129,13 +124,7 @@ struct Conv<WindowHandle> {
 };
 
 template <>
-struct Conv<Owned> {
-    static constexpr bool fallible = true;
-    template <typename N>
-    static void script(ScriptForm &f) {
-        f.boundClass(typeid(std::remove_cv_t<std::remove_pointer_t<N>>));
-        f.text(" (a new object, owned by its script object) or null");
-    }
+struct Conv<Owned> : ClassConvText<true, " (a new object, owned by its script object) or null"> {
     template <typename T>
     static bool to(T *value, se::Value &out) {
         return wrap<T>(value, out, Hold::RawOwned);
@@ -143,9 +132,7 @@ struct Conv<Owned> {
 };
 
 template <>
-struct Conv<TableText> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) { f.text(f.isResult() ? "string" : "(cannot be set)"); }
+struct Conv<TableText> : ConvText<true, "(cannot be set)", "string"> {
     static bool from(const se::Value &, const char *&) { return false; }
     static bool to(const char *value, se::Value &out) { return Conv<const char *>::to(value, out); }
 };

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "bindings/auto/jsb_conv_text.h"
 #include "bindings/kit/jsb_kit_tables.h"
 #include "bindings/kit/jsb_math_conversions.h"
 #include "gi/Delaunay.h"
@@ -55,9 +56,7 @@ struct SceneArg {};
 } // namespace
 
 template <>
-struct Conv<SceneArg> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) { f.text("undefined or null (no scene: a scene has no script class)"); }
+struct Conv<SceneArg> : ConvText<true, "undefined or null (no scene: a scene has no script class)"> {
     static bool from(const se::Value &v, qz::Scene *&out) {
         out = nullptr;
         return v.isNullOrUndefined();

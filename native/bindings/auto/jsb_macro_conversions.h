@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/MacroRecord.h"
+#include "bindings/auto/jsb_conv_text.h"
 #include "bindings/kit/jsb_conversions.h"
 #include "bindings/kit/jsb_kit_records.h"
 #include "scene/MacroPatch.h"
@@ -18,11 +19,7 @@
 namespace jsb::kit {
 
 template <>
-struct Conv<qz::MacroValue> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) {
-        f.text(f.isResult() ? "boolean, integer, string or undefined" : "boolean, integer or string");
-    }
+struct Conv<qz::MacroValue> : ConvText<true, "boolean, integer or string", "boolean, integer, string or undefined"> {
 
     static bool from(const se::Value &v, qz::MacroValue &out) {
         if (v.isBoolean()) {
@@ -52,9 +49,7 @@ struct Conv<qz::MacroValue> {
 struct MacroRecordList {};
 
 template <>
-struct Conv<MacroRecordList> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) { f.text("array of objects of defines (name: boolean, integer or string)"); }
+struct Conv<MacroRecordList> : ConvText<true, "array of objects of defines (name: boolean, integer or string)"> {
 
     static bool from(const se::Value &v, std::vector<qz::MacroRecord> &out) {
         if (v.isNullOrUndefined()) {

@@ -26,6 +26,16 @@ bool storedToScript(const qz::MaterialProperty &value, se::Value &out, se::Objec
         value);
 }
 
+// A stored list with the owner its views are tied to, and its element i to script.
+struct StoredList {
+    const qz::MaterialPropertyList *list;
+    se::Object *owner;
+};
+bool storedAt(const void *stored, size_t i, se::Value &out) {
+    const auto *of = static_cast<const StoredList *>(stored);
+    return storedToScript((*of->list)[i], out, of->owner);
+}
+
 void releaseViewsOf(const qz::MaterialProperty &value) {
     std::visit(
         [](const auto &held) {
@@ -60,18 +70,8 @@ bool Conv<StoredValue>::to(const qz::MaterialPropertyVariant &value, se::Value &
         out.assignUndefined();
         return true;
     }
-    se::Object *array = se::Object::newArray(static_cast<uint32_t>(list->size()));
-    if (!array) return false;
-    se::Value keep(array, true); // rooted while it is filled: making a view may collect
-    se::dropReference(array);
-    se::Value element;
-    bool ok = true;
-    for (size_t i = 0; i < list->size(); ++i) {
-        ok = storedToScript((*list)[i], element, owner) && ok;
-        array->setElementAt(static_cast<uint32_t>(i), element);
-    }
-    out.assignObject(array);
-    return ok;
+    const StoredList stored{list, owner};
+    return writeVector(&stored, list->size(), &storedAt, out);
 }
 
 bool Conv<StoredTables>::to(const std::vector<qz::Material::PropertyMap> &tables, se::Value &out, se::Object *owner) {

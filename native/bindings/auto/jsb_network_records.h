@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 
+#include "bindings/auto/jsb_conv_text.h"
 #include "bindings/kit/jsb_kit_records.h"
 #include "network/Downloader.h"
 
@@ -17,12 +18,8 @@ namespace jsb::kit {
 // object with one string property per entry.
 struct HeaderMap {};
 template <>
-struct Conv<HeaderMap> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) {
-        f.text(f.isResult() ? "plain object of strings (a new copy)"
-                            : "object whose own properties are merged in (strings; numbers as their text)");
-    }
+struct Conv<HeaderMap> : ConvText<true, "object whose own properties are merged in (strings; numbers as their text)",
+                                  "plain object of strings (a new copy)"> {
     static bool from(const se::Value &v, std::map<std::string, std::string> &out);
     static bool to(const std::map<std::string, std::string> &value, se::Value &out);
 };

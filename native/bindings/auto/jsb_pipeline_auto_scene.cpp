@@ -69,12 +69,9 @@ struct ItemBytes {};
 } // namespace
 
 template <>
-struct Conv<ItemBytes> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) {
-        f.text(f.isResult() ? "ArrayBuffer (a new copy), or null for none"
-                            : "ArrayBuffer, typed array or native data holder (copied), undefined or null (none)");
-    }
+struct Conv<ItemBytes> : ConvText<true, "ArrayBuffer, typed array or native data holder (copied), "
+                                        "undefined or null (none)",
+                                  "ArrayBuffer (a new copy), or null for none"> {
     static bool from(const se::Value &v, std::vector<uint8_t> &out) {
         if (v.isNullOrUndefined()) {
             out.clear();
@@ -117,34 +114,27 @@ struct Conv<ItemCopies> {
         f.text(" (new copies)");
     }
     static bool to(const std::vector<qz::pipeline::InstancedItem> &items, se::Value &out) {
-        se::Object *array = se::Object::newArray(static_cast<uint32_t>(items.size()));
-        if (!array) return false;
-        se::Value keep(array, true); // rooted while it is filled
-        se::dropReference(array);
-        se::Value element;
-        bool ok = true;
-        for (size_t i = 0; i < items.size(); ++i) {
-            const qz::pipeline::InstancedItem &item = items[i];
-            auto *copy = new qz::pipeline::InstancedItem;
-            copy->capacity = item.capacity;
-            copy->vb = item.vb;
-            copy->ia = item.ia;
-            copy->stride = item.stride;
-            copy->shader = item.shader;
-            copy->descriptorSet = item.descriptorSet;
-            copy->lightingMap = item.lightingMap;
-            copy->reflectionProbeCubemap = item.reflectionProbeCubemap;
-            copy->reflectionProbePlanarMap = item.reflectionProbePlanarMap;
-            copy->reflectionProbeType = item.reflectionProbeType;
-            copy->reflectionProbeBlendCubemap = item.reflectionProbeBlendCubemap;
-            copy->drawInfo = item.drawInfo;
-            copy->geometry = item.geometry;
-            copy->data = item.data;
-            ok = wrap<qz::pipeline::InstancedItem>(copy, element, Hold::RawOwned) && ok;
-            array->setElementAt(static_cast<uint32_t>(i), element);
-        }
-        out.assignObject(array);
-        return ok;
+        return writeVector(&items, items.size(), &copyAt, out);
+    }
+    static bool copyAt(const void *items, size_t i, se::Value &out) {
+        using Items = std::vector<qz::pipeline::InstancedItem>;
+        const qz::pipeline::InstancedItem &item = (*static_cast<const Items *>(items))[i];
+        auto *copy = new qz::pipeline::InstancedItem;
+        copy->capacity = item.capacity;
+        copy->vb = item.vb;
+        copy->ia = item.ia;
+        copy->stride = item.stride;
+        copy->shader = item.shader;
+        copy->descriptorSet = item.descriptorSet;
+        copy->lightingMap = item.lightingMap;
+        copy->reflectionProbeCubemap = item.reflectionProbeCubemap;
+        copy->reflectionProbePlanarMap = item.reflectionProbePlanarMap;
+        copy->reflectionProbeType = item.reflectionProbeType;
+        copy->reflectionProbeBlendCubemap = item.reflectionProbeBlendCubemap;
+        copy->drawInfo = item.drawInfo;
+        copy->geometry = item.geometry;
+        copy->data = item.data;
+        return wrap<qz::pipeline::InstancedItem>(copy, out, Hold::RawOwned);
     }
 };
 

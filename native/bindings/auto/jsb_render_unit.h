@@ -15,6 +15,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "bindings/auto/jsb_conv_text.h"
 #include "bindings/auto/jsb_render_native.h"
 #include "bindings/auto/RenderCommonJsb.h"
 #include "bindings/kit/jsb_math_conversions.h"
@@ -96,9 +97,7 @@ struct OrNull {};
 } // namespace
 
 template <>
-struct Conv<AnyText> {
-    static constexpr bool fallible = false;
-    static void script(ScriptForm &f) { f.text("string (anything else gives the empty string)"); }
+struct Conv<AnyText> : ConvText<false, "string (anything else gives the empty string)"> {
     static bool from(const se::Value &v, AnyText &out) {
         out.text = v.isString() ? v.asString() : std::string();
         return true;
@@ -173,13 +172,7 @@ se::ScriptClass *builderClassOf(const T *value) {
 } // namespace
 
 template <>
-struct Conv<FrameBuilder> {
-    static constexpr bool fallible = true;
-    template <typename N>
-    static void script(ScriptForm &f) {
-        f.boundClass(typeid(std::remove_cv_t<std::remove_pointer_t<N>>));
-        f.text(" (good for the setup under way) or null");
-    }
+struct Conv<FrameBuilder> : ClassConvText<true, " (good for the setup under way) or null"> {
     template <typename T>
     static bool to(T *value, se::Value &out) {
         if (value == nullptr) {

@@ -16,11 +16,8 @@ namespace jsb::kit {
 // warns and fails.
 struct Int32List {};
 template <>
-struct Conv<Int32List> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) {
-        f.text("array of integers, typed array (its bytes as whole 32-bit values), undefined or null (empty)");
-    }
+struct Conv<Int32List> : ConvText<true, "array of integers, typed array (its bytes as whole 32-bit values), "
+                                        "undefined or null (empty)"> {
     static bool from(const se::Value &v, std::vector<int32_t> &out) {
         uint8_t *bytes = nullptr;
         size_t length = 0;

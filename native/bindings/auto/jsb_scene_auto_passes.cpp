@@ -51,13 +51,9 @@ struct Record<qz::IProgramInfo> : RecordTraits<qz::IProgramInfo> {
 // to it stays alive with the record's script object. Counts and offsets are plain numbers.
 struct BlockData {};
 template <>
-struct Conv<BlockData> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) {
-        f.text(f.isResult() ? "undefined (the data has no script form), or null for none"
-                            : "ArrayBuffer, typed array or native data holder (kept alive with the record), undefined"
-                              " or null");
-    }
+struct Conv<BlockData> : ConvText<true, "ArrayBuffer, typed array or native data holder (kept alive with the record), "
+                                        "undefined or null",
+                                  "undefined (the data has no script form), or null for none"> {
     // Without the record's script object to hold the memory, only none is taken.
     static bool from(const se::Value &v, float *&out) {
         if (!v.isNullOrUndefined()) return false;

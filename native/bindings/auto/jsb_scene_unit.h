@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bindings/auto/jsb_conv_text.h"
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/kit/jsb_math_conversions.h"
 #include "scene/DebugView.h"  // the root's part binds its debug view
@@ -34,11 +35,8 @@ namespace jsb::kit {
 // An optional unsigned flag shown signed (bit 31 reads negative); undefined while unset.
 struct SignedOptional {};
 template <>
-struct Conv<SignedOptional> {
-    static constexpr bool fallible = false;
-    static void script(ScriptForm &f) {
-        f.text(f.isResult() ? "integer (bit 31 reads negative) or undefined" : "integer, undefined or null (none)");
-    }
+struct Conv<SignedOptional> : ConvText<false, "integer, undefined or null (none)",
+                                       "integer (bit 31 reads negative) or undefined"> {
     static bool from(const se::Value &v, std::optional<uint32_t> &out) {
         return Conv<std::optional<uint32_t>>::from(v, out);
     }

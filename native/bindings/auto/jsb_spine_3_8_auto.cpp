@@ -27,27 +27,19 @@ namespace jsb::kit {
 // A script object native code holds (the players' shared typed arrays and debug data): that object, or null.
 struct PlayerScriptObject {};
 template <>
-struct Conv<PlayerScriptObject> : HeldObjectConv {
-    static constexpr bool fallible = false;
-    static void script(ScriptForm &f) { f.text("object (the one native code holds) or null"); }
+struct Conv<PlayerScriptObject> : HeldObjectConv, ConvText<false, "object (the one native code holds) or null"> {
 };
 
 // The registry's records have no script class: the list answers one null per record, so that script sees how many
 // skeleton data are loaded, in uuid order, and reaches nothing of a record that goes with its data.
 struct DataInfoList {};
 template <>
-struct Conv<DataInfoList> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) { f.text("array of nulls, one per loaded skeleton data (in uuid order)"); }
+struct Conv<DataInfoList> : ConvText<true, "array of nulls, one per loaded skeleton data (in uuid order)"> {
     static bool to(const std::vector<qz::SkeletonDataInfo *> &records, se::Value &out) {
-        se::Object *array = se::Object::newArray(static_cast<uint32_t>(records.size()));
-        if (!array) return false;
-        se::Value keep(array, true);
-        se::dropReference(array);
-        se::Value none;
-        none.assignNull();
-        for (uint32_t i = 0; i < records.size(); ++i) array->setElementAt(i, none);
-        out.assignObject(array);
+        return writeVector(&records, records.size(), &writeAt, out);
+    }
+    static bool writeAt(const void * /*records*/, size_t /*i*/, se::Value &out) {
+        out.assignNull();
         return true;
     }
 };

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <type_traits>
 
+#include "bindings/auto/jsb_conv_text.h"
 #include "bindings/kit/jsb_kit.h"
 #include "editor-support/spine/spine.h"
 
@@ -46,9 +47,7 @@ inline bool handOverToRuntime(spine::SpineObject *object) {
 // Kit strings: only a script string converts (numbers, booleans and objects are refused); one without text
 // buffer reaches script as null.
 template <>
-struct Conv<spine::String> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) { f.text(f.isResult() ? "string or null" : "string (only a string)"); }
+struct Conv<spine::String> : ConvText<true, "string (only a string)", "string or null"> {
     static bool from(const se::Value &v, spine::String &out) {
         if (!v.isString()) return false;
         out = v.asString().c_str();
@@ -240,11 +239,7 @@ struct Conv<SpineOwnedEvent> {
 // and fails.
 struct SpineIntegers {};
 template <>
-struct Conv<SpineIntegers> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) {
-        f.text(f.isResult() ? "array of integers" : "array of numbers (each cut toward zero to 32 bits)");
-    }
+struct Conv<SpineIntegers> : ConvText<true, "array of numbers (each cut toward zero to 32 bits)", "array of integers"> {
     static bool from(const se::Value &v, spine::Vector<int> &out) {
         out.clear();
         uint32_t length = 0;
@@ -269,11 +264,8 @@ struct SpineAddress {
     void *pointer{nullptr};
 };
 template <>
-struct Conv<SpineAddress> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) {
-        f.text("integer (a number or bigint: a native address), or an object (its native object)");
-    }
+struct Conv<SpineAddress> : ConvText<true, "integer (a number or bigint: a native address), "
+                                           "or an object (its native object)"> {
     static bool from(const se::Value &v, SpineAddress &out) {
         out.pointer = nullptr;
         if (v.isNumber() || v.isBigInt()) {
@@ -293,20 +285,12 @@ struct Conv<SpineAddress> {
 // Bone indices of a vertex attachment (unsigned 64 bits): to script as BigInt values.
 struct SpineBigIndices {};
 template <>
-struct Conv<SpineBigIndices> {
-    static constexpr bool fallible = true;
-    static void script(ScriptForm &f) { f.text("array of bigints"); }
+struct Conv<SpineBigIndices> : ConvText<true, "array of bigints"> {
     static bool to(const spine::Vector<size_t> &value, se::Value &out) {
-        se::Object *array = se::Object::newArray(static_cast<uint32_t>(value.size()));
-        if (!array) return false;
-        se::Value keep(array, true);
-        se::dropReference(array);
-        se::Value item;
-        for (size_t i = 0; i < value.size(); ++i) {
-            item.assignInt64(static_cast<int64_t>(value[i]));
-            array->setElementAt(static_cast<uint32_t>(i), item);
-        }
-        out.assignObject(array);
+        return writeVector(&value, value.size(), &writeAt, out);
+    }
+    static bool writeAt(const void *value, size_t i, se::Value &out) {
+        out.assignInt64(static_cast<int64_t>((*static_cast<const spine::Vector<size_t> *>(value))[i]));
         return true;
     }
 };

@@ -125,10 +125,7 @@ SE_BIND_FUNC(js_assets_Material_registerPassesUpdatedListener);
 bool js_assets_ImageAsset_setData(se::CallState &s) {
     auto *image = assetOf<qz::ImageAsset>(s, "js_assets_ImageAsset_setData", __LINE__);
     if (!image) return false;
-    if (s.argc() != 1) {
-        SE_REPORT_ARG_COUNT(kUnit, s.argc(), 1);
-        return false;
-    }
+    if (!jsb::argumentsAre(s, kUnit, 1)) return false;
     jsb::ImageMemory memory;
     if (!jsb::imageMemoryFrom(s.args()[0], memory)) {
         SE_PRECONDITION_FAIL(kUnit, "js_assets_ImageAsset_setData", "Error processing arguments");

@@ -6,6 +6,7 @@
 #include "audio/AudioEngine.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/kit/jsb_kit.h"
+#include "bindings/manual/jsb_manual_common.h"
 
 // The header goes to script as a new plain object, its sample rate before its bytes per frame.
 template <>
@@ -24,10 +25,7 @@ constexpr const char *kUnit = "bindings/manual/jsb_audio_manual.cpp";
 // undefined and null empty) of a call with `count` arguments; false after the count line or the argument-error
 // lines.
 bool urlOf(const se::CallState &s, size_t count, const char *function, std::string &url) {
-    if (s.argc() != count) {
-        SE_REPORT_ARG_COUNT(kUnit, s.argc(), count);
-        return false;
-    }
+    if (!jsb::argumentsAre(s, kUnit, count)) return false;
     if (s.args()[0].isBoolean()) {
         url = s.args()[0].asBoolean() ? "true" : "false";
         return true;

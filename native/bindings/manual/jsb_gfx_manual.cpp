@@ -46,10 +46,7 @@ template <typename T, size_t Count, bool (*Body)(se::CallState &, T &, const cha
 bool counted(se::CallState &s, const char *function) {
     T *self = selfOf<T>(s, function);
     if (!self) return false;
-    if (s.argc() != Count) {
-        se::reportArgumentCount(kUnit, __LINE__, s.argc(), Count);
-        return false;
-    }
+    if (!argumentsAre(s, kUnit, Count)) return false;
     return Body(s, *self, function);
 }
 

@@ -149,10 +149,7 @@ SE_BIND_FUNC(jsc_garbageCollect);
 
 bool JSB_setPreferredFramesPerSecond(se::CallState &s) {
     const auto &args = s.args();
-    if (args.empty()) {
-        SE_REPORT_ARG_COUNT(kUnit, args.size(), 1);
-        return false;
-    }
+    if (!argumentsAtLeast(s, kUnit, 1)) return false;
     if (g_applicationHooks.setPreferredFramesPerSecond) {
         g_applicationHooks.setPreferredFramesPerSecond(args[0].asInt32());
     }
@@ -169,16 +166,7 @@ bool JSB_process_get_argv(se::CallState &s) {
         s.rval().assignNull();
         return true;
     }
-    const std::vector<std::string> &arguments = *found;
-    se::Object *array = se::Object::newArray(static_cast<uint32_t>(arguments.size()));
-    if (!array) return false;
-    se::Value keep(array, true); // rooted while it is filled: each string allocates, and may collect
-    se::dropReference(array);
-    for (uint32_t i = 0; i < arguments.size(); ++i) {
-        array->setElementAt(i, se::Value(arguments[i]));
-    }
-    s.rval().assignObject(array);
-    return true;
+    return jsb::kit::Conv<std::vector<std::string>>::to(*found, s.rval());
 }
 SE_BIND_PROP_GET(JSB_process_get_argv);
 

@@ -13,6 +13,7 @@
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/kit/jsb_callback_holder.h"
 #include "bindings/manual/jsb_global.h"
+#include "bindings/manual/jsb_manual_common.h"
 #include "bindings/kit/jsb_kit.h"
 #include "image/ImageLoading.h"
 #include "network/Downloader.h"
@@ -149,10 +150,7 @@ void downloadImage(const std::string &url, CallbackRef callback) {
 bool js_loadImage(se::CallState &s) {
     CallbackHolder::releaseParked();
     const auto &args = s.args();
-    if (args.size() != 2) {
-        SE_REPORT_ARG_COUNT(kUnit, args.size(), 2);
-        return false;
-    }
+    if (!argumentsAre(s, kUnit, 2)) return false;
     std::string path;
     if (!kit::Conv<std::string>::from(args[0], path)) {
         SE_PRECONDITION_FAIL(kUnit, "js_loadImage", "Error processing arguments");
@@ -239,10 +237,7 @@ bool js_saveImageData(se::CallState &s) {
 
 bool js_destroyImage(se::CallState &s) {
     const auto &args = s.args();
-    if (args.size() != 1) {
-        SE_REPORT_ARG_COUNT(kUnit, args.size(), 1);
-        return false;
-    }
+    if (!argumentsAre(s, kUnit, 1)) return false;
     if (args[0].isObject()) {
         if (auto *holder = se::nativeOf<qz::JSBNativeDataHolder>(args[0].asObject())) holder->destroy();
     }

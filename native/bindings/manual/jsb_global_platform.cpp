@@ -35,10 +35,7 @@ qz::ISystem *findSystemInterface() { return qz::platformInterface<qz::ISystem>()
 // is none or it does not convert to text.
 bool firstTextArgument(se::CallState &s, const char *function, const char *reason, std::string *out) {
     const auto &args = s.args();
-    if (args.empty()) {
-        SE_REPORT_ARG_COUNT(kUnit, args.size(), 1);
-        return false;
-    }
+    if (!jsb::argumentsAtLeast(s, kUnit, 1)) return false;
     if (!se::sevalue_to_native(args[0], out)) {
         SE_PRECONDITION_FAIL(kUnit, function, reason);
         return false;
@@ -362,10 +359,7 @@ QZ_ZIP_FORWARDERS(QZ_DEFINE_ZIP_FORWARDER)
 
 bool JSB_zipUtils_inflateMemory(se::CallState &s) {
     const auto &args = s.args();
-    if (args.empty()) {
-        SE_REPORT_ARG_COUNT(kUnit, args.size(), 1);
-        return false;
-    }
+    if (!jsb::argumentsAtLeast(s, kUnit, 1)) return false;
     std::string holder;
     const uint8_t *data = nullptr;
     uint32_t length = 0;

@@ -11,8 +11,14 @@
 namespace jsb {
 
 // Whether the call has `count` arguments; else the unit's count message, and the member fails.
-inline bool argumentsAre(se::CallState &s, const char *unit, size_t count, int line = __builtin_LINE()) {
+inline bool argumentsAre(const se::CallState &s, const char *unit, size_t count, int line = __builtin_LINE()) {
     if (s.argc() == count) return true;
+    se::reportArgumentCount(unit, line, s.argc(), count);
+    return false;
+}
+// Whether the call has `count` arguments or more; else the same message, expecting `count`.
+inline bool argumentsAtLeast(const se::CallState &s, const char *unit, size_t count, int line = __builtin_LINE()) {
+    if (s.argc() >= count) return true;
     se::reportArgumentCount(unit, line, s.argc(), count);
     return false;
 }

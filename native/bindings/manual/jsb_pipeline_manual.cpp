@@ -27,10 +27,7 @@ T *argumentOf(const se::CallState &s, size_t index) {
 }
 
 bool JSB_getOrCreatePipelineState(se::CallState &s) {
-    if (s.argc() != 4) {
-        se::reportArgumentCount(kUnit, __LINE__, s.argc(), 4);
-        return false;
-    }
+    if (!argumentsAre(s, kUnit, 4)) return false;
     auto *pass = argumentOf<qz::scene::Pass>(s, 0);
     auto *shader = argumentOf<qz::gfx::Shader>(s, 1);
     auto *renderPass = argumentOf<qz::gfx::RenderPass>(s, 2);

@@ -10,6 +10,7 @@
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/auto/jsb_assets_conversions.h"
 #include "bindings/kit/jsb_kit.h"
+#include "bindings/manual/jsb_manual_common.h"
 #include "scene/Camera.h"
 #include "scene/MaterialInstance.h"
 #include "scene/Model.h"
@@ -220,10 +221,7 @@ void releaseTempBuffer() {
 
 // One ArrayBuffer of at least 18 floats; anything else is refused and the array stays as it was.
 bool js_scene_Node_setTempFloatArray(se::CallState &s) {
-    if (s.argc() != 1) {
-        se::reportArgumentCount(kUnit, __LINE__, s.argc(), 1);
-        return false;
-    }
+    if (!argumentsAre(s, kUnit, 1)) return false;
     const se::Value &v = s.args()[0];
     uint8_t *data = nullptr;
     size_t length = 0;
@@ -473,10 +471,7 @@ bool js_Model_setInstancedAttribute(se::CallState &s) {
         se::reportAtSource(kUnit, __LINE__, kName, "Invalid Native Object");
         return false;
     }
-    if (s.argc() != 2) {
-        se::reportArgumentCount(kUnit, __LINE__, s.argc(), 2);
-        return false;
-    }
+    if (!argumentsAre(s, kUnit, 2)) return false;
     std::string name;
     if (!kit::Conv<std::string>::from(s.args()[0], name)) {
         se::reportAtSource(kUnit, __LINE__, kName, "Error processing arguments");

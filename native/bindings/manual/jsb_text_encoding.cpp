@@ -9,6 +9,7 @@
 #include "base/UTF.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/kit/jsb_kit.h"
+#include "bindings/manual/jsb_manual_common.h"
 
 namespace {
 
@@ -29,10 +30,7 @@ SE_BIND_CTOR(js_TextEncoder_constructor, g_encoderClass, js_TextEncoder_finalize
 
 bool js_TextEncoder_encode(se::CallState &s) {
     const auto &args = s.args();
-    if (args.size() != 1) {
-        SE_REPORT_ARG_COUNT(kUnit, args.size(), 1);
-        return false;
-    }
+    if (!jsb::argumentsAre(s, kUnit, 1)) return false;
     if (!args[0].isString()) {
         SE_PRECONDITION_FAIL(kUnit, "js_TextEncoder_encode", "js_TextEncoder_encode, arg0 is not a string");
         return false;

@@ -3,6 +3,7 @@
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/kit/jsb_kit.h"
 #include "bindings/manual/jsb_global.h"
+#include "bindings/manual/jsb_manual_common.h"
 #include "bindings/manual/jsb_platform.h"
 #include "platform/FontFamilyMapping.h"
 
@@ -15,10 +16,7 @@ constexpr const char *kUnit = "bindings/manual/linux/jsb_platform-linux.cpp";
 // is not found; a missing font is not a failed call.
 bool jsbLoadFont(se::CallState &s) {
     const auto &args = s.args();
-    if (args.empty()) {
-        SE_REPORT_ARG_COUNT(kUnit, args.size(), 1);
-        return false;
-    }
+    if (!jsb::argumentsAtLeast(s, kUnit, 1)) return false;
     std::string family;
     if (!se::sevalue_to_native(args[0], &family)) {
         SE_PRECONDITION_FAIL(kUnit, "jsbLoadFont", "Error processing argument: originalFamilyName");
