@@ -602,6 +602,116 @@ bool js_scene_Pass_blocks_getter(se::CallState &s) {
 }
 SE_BIND_PROP_GET(js_scene_Pass_blocks_getter);
 
+namespace scene_members {
+using C = qz::scene::Camera;
+namespace hand = kit::hand;
+// The fast paths pass their values through the float array `_setTempFloatArray` set, not as arguments.
+using Reads = hand::Say<"none (the values are read from the float array)">;
+using Writes = hand::Say<"undefined (the values are written into the float array)">;
+// The members written by hand above, attached to their classes when the scene unit has made them.
+constexpr kit::HandMember kSceneHandMembers[] = {
+    /// Has the root call the script object's frame and pipeline handlers when the script defines them.
+    JSB_DECLARE(kit::handMethod("Root", "_registerListeners", _SE(js_root_registerListeners)), void),
+    /// Has the material call its script object's _onRebuildPSO when its pipeline states must be rebuilt.
+    JSB_DECLARE(kit::handMethod("MaterialInstance", "_registerListeners",
+                                _SE(js_assets_MaterialInstance_registerListeners)),
+                void),
+    /// Sets the instanced attribute of the name given on every sub-model (array of numbers or typed array).
+    JSB_DECLARE(kit::handMethod("Model", "_setInstancedAttribute", _SE(js_Model_setInstancedAttribute)), void,
+                std::string,
+                hand::OneOf<std::vector<float>, hand::Say<"typed array (other than Uint8ClampedArray)">>),
+    /// Has the model call its script object's hooks (update, uniforms, descriptor sets) when it defines them.
+    JSB_DECLARE(kit::handMethod("Model", "_registerListeners", _SE(js_Model_registerListeners)), void),
+    /// The process's root, or null while there is none.
+    JSB_DECLARE(kit::handAccessor("RenderScene", "root", _SE(js_scene_RenderScene_root_getter), nullptr),
+                qz::Root *),
+    /// Reads a screen point from the float array; writes the ray's origin (0-2) and direction (3-5) back.
+    JSB_DECLARE(kit::handMethod("Camera", "screenPointToRay", &fastScreenPointToRay), Writes, Reads),
+    /// Reads a screen point (x, y, depth) from the float array and writes its world position back.
+    JSB_DECLARE(kit::handMethod("Camera", "screenToWorld", &fastScreenToWorld), Writes, Reads),
+    /// Reads a world position from the float array and writes its screen point back.
+    JSB_DECLARE(kit::handMethod("Camera", "worldToScreen", &fastWorldToScreen), Writes, Reads),
+    /// Reads a world matrix, width and height from the float array and writes the screen matrix back.
+    JSB_DECLARE(kit::handMethod("Camera", "worldMatrixToScreen", &fastWorldMatrixToScreen), Writes, Reads),
+    /// Writes the camera's view matrix into the float array (16 floats).
+    JSB_DECLARE(kit::handMethod("Camera", "getMatView", &fastCameraMatrix<&C::getMatView>), Writes),
+    /// Writes the camera's projection matrix into the float array (16 floats).
+    JSB_DECLARE(kit::handMethod("Camera", "getMatProj", &fastCameraMatrix<&C::getMatProj>), Writes),
+    /// Writes the inverse of the camera's projection matrix into the float array (16 floats).
+    JSB_DECLARE(kit::handMethod("Camera", "getMatProjInv", &fastCameraMatrix<&C::getMatProjInv>), Writes),
+    /// Writes the camera's view-projection matrix into the float array (16 floats).
+    JSB_DECLARE(kit::handMethod("Camera", "getMatViewProj", &fastCameraMatrix<&C::getMatViewProj>), Writes),
+    /// Writes the inverse of the camera's view-projection matrix into the float array (16 floats).
+    JSB_DECLARE(kit::handMethod("Camera", "getMatViewProjInv", &fastCameraMatrix<&C::getMatViewProjInv>), Writes),
+    /// The pass's uniform blocks as Float32Arrays over its uniform data; writes through them set uniforms.
+    JSB_DECLARE(kit::handAccessor("Pass", "blocks", _SE(js_scene_Pass_blocks_getter), nullptr),
+                hand::Say<"array of Float32Array, one per uniform block">),
+    /// Sets up the node's default event forwarding and answers the buffer the node shares with script.
+    JSB_DECLARE(kit::handMethod("Node", "_initAndReturnSharedBuffer", _SE(js_qz_Node_initAndReturnSharedBuffer)),
+                hand::Say<"the node's shared buffer object, or undefined">),
+    /// Has the node call its script object's _onTransformChanged with the changed bits.
+    JSB_DECLARE(kit::handMethod("Node", "_registerOnTransformChanged",
+                                _SE(js_scene_Node_registerOnTransformChanged)),
+                void),
+    /// Has the node call its script object's _onParentChanged with the old parent.
+    JSB_DECLARE(kit::handMethod("Node", "_registerOnParentChanged", _SE(js_scene_Node_registerOnParentChanged)),
+                void),
+    /// Has the node call its script object's _onMobilityChanged when its mobility changes.
+    JSB_DECLARE(kit::handMethod("Node", "_registerOnMobilityChanged", _SE(js_scene_Node_registerOnMobilityChanged)),
+                void),
+    /// Has the node call its script object's _onLayerChanged with the new layer.
+    JSB_DECLARE(kit::handMethod("Node", "_registerOnLayerChanged", _SE(js_scene_Node_registerOnLayerChanged)),
+                void),
+    /// Has the node call its script object's _onSiblingOrderChanged when its order changes.
+    JSB_DECLARE(kit::handMethod("Node", "_registerOnSiblingOrderChanged",
+                                _SE(js_scene_Node_registerOnSiblingOrderChanged)),
+                void),
+    /// Has the node call this script object's _onLightProbeBakingChanged while it lives.
+    JSB_DECLARE(kit::handMethod("Node", "_registerOnLightProbeBakingChanged",
+                                _SE(js_scene_Node_registerOnLightProbeBakingChanged)),
+                void),
+    /// Sets the ArrayBuffer (at least 18 floats) through which the transform fast paths pass values.
+    JSB_DECLARE(kit::handStatic("Node", "_setTempFloatArray", _SE(js_scene_Node_setTempFloatArray)), void,
+                hand::Say<"ArrayBuffer of at least 18 floats">),
+    /// Sets the position from the float array: count (2 or 3), then x, y and z.
+    JSB_DECLARE(kit::handMethod("Node", "_setPosition", &fastSetPosition), void, Reads),
+    /// Sets the scale from the float array: count (2 or 3), then x, y and z.
+    JSB_DECLARE(kit::handMethod("Node", "_setScale", &fastSetScale), void, Reads),
+    /// Sets the rotation from the float array's quaternion x, y, z, w.
+    JSB_DECLARE(kit::handMethod("Node", "_setRotation", &fastSetRotation), void, Reads),
+    /// Sets the rotation from the float array's Euler angles x, y, z in degrees.
+    JSB_DECLARE(kit::handMethod("Node", "_setRotationFromEuler", &fastSetRotationFromEuler), void, Reads),
+    /// Rotates by the float array's quaternion (after its count) in the space given; writes the rotation back.
+    JSB_DECLARE(kit::handMethod("Node", "_rotateForJS", &fastRotate), Writes, Reads),
+    /// Writes the node's Euler angles in degrees into the float array.
+    JSB_DECLARE(kit::handMethod("Node", "_getEulerAngles", &fastNodeValue<&Node::getEulerAngles>), Writes),
+    /// Writes the node's forward direction in world space into the float array.
+    JSB_DECLARE(kit::handMethod("Node", "_getForward", &fastNodeValue<&Node::getForward>), Writes),
+    /// Writes the node's up direction in world space into the float array.
+    JSB_DECLARE(kit::handMethod("Node", "_getUp", &fastNodeValue<&Node::getUp>), Writes),
+    /// Writes the node's right direction in world space into the float array.
+    JSB_DECLARE(kit::handMethod("Node", "_getRight", &fastNodeValue<&Node::getRight>), Writes),
+    /// Writes the node's world position into the float array.
+    JSB_DECLARE(kit::handMethod("Node", "_getWorldPosition", &fastNodeValue<&Node::getWorldPosition>), Writes),
+    /// Writes the node's world rotation (quaternion x, y, z, w) into the float array.
+    JSB_DECLARE(kit::handMethod("Node", "_getWorldRotation", &fastNodeValue<&Node::getWorldRotation>), Writes),
+    /// Writes the node's world scale into the float array.
+    JSB_DECLARE(kit::handMethod("Node", "_getWorldScale", &fastNodeValue<&Node::getWorldScale>), Writes),
+    /// Writes the node's world matrix (16 floats) into the float array.
+    JSB_DECLARE(kit::handMethod("Node", "_getWorldMatrix", &fastNodeValue<&Node::getWorldMatrix>), Writes),
+    /// Writes the node's world rotation and scale matrix (16 floats) into the float array.
+    JSB_DECLARE(kit::handMethod("Node", "_getWorldRS", &fastNodeValue<&Node::getWorldRS>), Writes),
+    /// Writes the node's world rotation and translation matrix (16 floats) into the float array.
+    JSB_DECLARE(kit::handMethod("Node", "_getWorldRT", &fastNodeValue<&Node::getWorldRT>), Writes),
+    /// Sets any of rotation, position and scale from the float array, each after a flag saying it is there.
+    JSB_DECLARE(kit::handMethod("Node", "_setRTS", &fastSetRTS), void, Reads),
+    /// Reads a world point from the float array and writes it back in the node's local space.
+    JSB_DECLARE(kit::handMethod("Node", "_inverseTransformPoint", &fastInverseTransformPoint), Writes, Reads),
+    /// Sets the world position (x, y, 0) and rotation about z (degrees) from the float array.
+    JSB_DECLARE(kit::handMethod("Node", "_set2DTransform", &fastSet2DTransform), void, Reads),
+};
+} // namespace scene_members
+
 } // namespace
 
 } // namespace jsb
@@ -615,113 +725,7 @@ bool register_all_scene_manual(se::Object *global) {
         global->writeProperty("ns", se::Value(object));
         se::dropReference(object);
     }
-    using C = qz::scene::Camera;
-    namespace hand = kit::hand;
-    // The fast paths pass their values through the float array `_setTempFloatArray` set, not as arguments.
-    using Reads = hand::Say<"none (the values are read from the float array)">;
-    using Writes = hand::Say<"undefined (the values are written into the float array)">;
-    static constexpr kit::HandMember kMembers[] = {
-        /// Has the root call the script object's frame and pipeline handlers when the script defines them.
-        JSB_DECLARE(kit::handMethod("Root", "_registerListeners", _SE(js_root_registerListeners)), void),
-        /// Has the material call its script object's _onRebuildPSO when its pipeline states must be rebuilt.
-        JSB_DECLARE(kit::handMethod("MaterialInstance", "_registerListeners",
-                                    _SE(js_assets_MaterialInstance_registerListeners)),
-                    void),
-        /// Sets the instanced attribute of the name given on every sub-model (array of numbers or typed array).
-        JSB_DECLARE(kit::handMethod("Model", "_setInstancedAttribute", _SE(js_Model_setInstancedAttribute)), void,
-                    std::string,
-                    hand::OneOf<std::vector<float>, hand::Say<"typed array (other than Uint8ClampedArray)">>),
-        /// Has the model call its script object's hooks (update, uniforms, descriptor sets) when it defines them.
-        JSB_DECLARE(kit::handMethod("Model", "_registerListeners", _SE(js_Model_registerListeners)), void),
-        /// The process's root, or null while there is none.
-        JSB_DECLARE(kit::handAccessor("RenderScene", "root", _SE(js_scene_RenderScene_root_getter), nullptr),
-                    qz::Root *),
-        /// Reads a screen point from the float array; writes the ray's origin (0-2) and direction (3-5) back.
-        JSB_DECLARE(kit::handMethod("Camera", "screenPointToRay", &fastScreenPointToRay), Writes, Reads),
-        /// Reads a screen point (x, y, depth) from the float array and writes its world position back.
-        JSB_DECLARE(kit::handMethod("Camera", "screenToWorld", &fastScreenToWorld), Writes, Reads),
-        /// Reads a world position from the float array and writes its screen point back.
-        JSB_DECLARE(kit::handMethod("Camera", "worldToScreen", &fastWorldToScreen), Writes, Reads),
-        /// Reads a world matrix, width and height from the float array and writes the screen matrix back.
-        JSB_DECLARE(kit::handMethod("Camera", "worldMatrixToScreen", &fastWorldMatrixToScreen), Writes, Reads),
-        /// Writes the camera's view matrix into the float array (16 floats).
-        JSB_DECLARE(kit::handMethod("Camera", "getMatView", &fastCameraMatrix<&C::getMatView>), Writes),
-        /// Writes the camera's projection matrix into the float array (16 floats).
-        JSB_DECLARE(kit::handMethod("Camera", "getMatProj", &fastCameraMatrix<&C::getMatProj>), Writes),
-        /// Writes the inverse of the camera's projection matrix into the float array (16 floats).
-        JSB_DECLARE(kit::handMethod("Camera", "getMatProjInv", &fastCameraMatrix<&C::getMatProjInv>), Writes),
-        /// Writes the camera's view-projection matrix into the float array (16 floats).
-        JSB_DECLARE(kit::handMethod("Camera", "getMatViewProj", &fastCameraMatrix<&C::getMatViewProj>), Writes),
-        /// Writes the inverse of the camera's view-projection matrix into the float array (16 floats).
-        JSB_DECLARE(kit::handMethod("Camera", "getMatViewProjInv", &fastCameraMatrix<&C::getMatViewProjInv>), Writes),
-        /// The pass's uniform blocks as Float32Arrays over its uniform data; writes through them set uniforms.
-        JSB_DECLARE(kit::handAccessor("Pass", "blocks", _SE(js_scene_Pass_blocks_getter), nullptr),
-                    hand::Say<"array of Float32Array, one per uniform block">),
-        /// Sets up the node's default event forwarding and answers the buffer the node shares with script.
-        JSB_DECLARE(kit::handMethod("Node", "_initAndReturnSharedBuffer", _SE(js_qz_Node_initAndReturnSharedBuffer)),
-                    hand::Say<"the node's shared buffer object, or undefined">),
-        /// Has the node call its script object's _onTransformChanged with the changed bits.
-        JSB_DECLARE(kit::handMethod("Node", "_registerOnTransformChanged",
-                                    _SE(js_scene_Node_registerOnTransformChanged)),
-                    void),
-        /// Has the node call its script object's _onParentChanged with the old parent.
-        JSB_DECLARE(kit::handMethod("Node", "_registerOnParentChanged", _SE(js_scene_Node_registerOnParentChanged)),
-                    void),
-        /// Has the node call its script object's _onMobilityChanged when its mobility changes.
-        JSB_DECLARE(kit::handMethod("Node", "_registerOnMobilityChanged", _SE(js_scene_Node_registerOnMobilityChanged)),
-                    void),
-        /// Has the node call its script object's _onLayerChanged with the new layer.
-        JSB_DECLARE(kit::handMethod("Node", "_registerOnLayerChanged", _SE(js_scene_Node_registerOnLayerChanged)),
-                    void),
-        /// Has the node call its script object's _onSiblingOrderChanged when its order changes.
-        JSB_DECLARE(kit::handMethod("Node", "_registerOnSiblingOrderChanged",
-                                    _SE(js_scene_Node_registerOnSiblingOrderChanged)),
-                    void),
-        /// Has the node call this script object's _onLightProbeBakingChanged while it lives.
-        JSB_DECLARE(kit::handMethod("Node", "_registerOnLightProbeBakingChanged",
-                                    _SE(js_scene_Node_registerOnLightProbeBakingChanged)),
-                    void),
-        /// Sets the ArrayBuffer (at least 18 floats) through which the transform fast paths pass values.
-        JSB_DECLARE(kit::handStatic("Node", "_setTempFloatArray", _SE(js_scene_Node_setTempFloatArray)), void,
-                    hand::Say<"ArrayBuffer of at least 18 floats">),
-        /// Sets the position from the float array: count (2 or 3), then x, y and z.
-        JSB_DECLARE(kit::handMethod("Node", "_setPosition", &fastSetPosition), void, Reads),
-        /// Sets the scale from the float array: count (2 or 3), then x, y and z.
-        JSB_DECLARE(kit::handMethod("Node", "_setScale", &fastSetScale), void, Reads),
-        /// Sets the rotation from the float array's quaternion x, y, z, w.
-        JSB_DECLARE(kit::handMethod("Node", "_setRotation", &fastSetRotation), void, Reads),
-        /// Sets the rotation from the float array's Euler angles x, y, z in degrees.
-        JSB_DECLARE(kit::handMethod("Node", "_setRotationFromEuler", &fastSetRotationFromEuler), void, Reads),
-        /// Rotates by the float array's quaternion (after its count) in the space given; writes the rotation back.
-        JSB_DECLARE(kit::handMethod("Node", "_rotateForJS", &fastRotate), Writes, Reads),
-        /// Writes the node's Euler angles in degrees into the float array.
-        JSB_DECLARE(kit::handMethod("Node", "_getEulerAngles", &fastNodeValue<&Node::getEulerAngles>), Writes),
-        /// Writes the node's forward direction in world space into the float array.
-        JSB_DECLARE(kit::handMethod("Node", "_getForward", &fastNodeValue<&Node::getForward>), Writes),
-        /// Writes the node's up direction in world space into the float array.
-        JSB_DECLARE(kit::handMethod("Node", "_getUp", &fastNodeValue<&Node::getUp>), Writes),
-        /// Writes the node's right direction in world space into the float array.
-        JSB_DECLARE(kit::handMethod("Node", "_getRight", &fastNodeValue<&Node::getRight>), Writes),
-        /// Writes the node's world position into the float array.
-        JSB_DECLARE(kit::handMethod("Node", "_getWorldPosition", &fastNodeValue<&Node::getWorldPosition>), Writes),
-        /// Writes the node's world rotation (quaternion x, y, z, w) into the float array.
-        JSB_DECLARE(kit::handMethod("Node", "_getWorldRotation", &fastNodeValue<&Node::getWorldRotation>), Writes),
-        /// Writes the node's world scale into the float array.
-        JSB_DECLARE(kit::handMethod("Node", "_getWorldScale", &fastNodeValue<&Node::getWorldScale>), Writes),
-        /// Writes the node's world matrix (16 floats) into the float array.
-        JSB_DECLARE(kit::handMethod("Node", "_getWorldMatrix", &fastNodeValue<&Node::getWorldMatrix>), Writes),
-        /// Writes the node's world rotation and scale matrix (16 floats) into the float array.
-        JSB_DECLARE(kit::handMethod("Node", "_getWorldRS", &fastNodeValue<&Node::getWorldRS>), Writes),
-        /// Writes the node's world rotation and translation matrix (16 floats) into the float array.
-        JSB_DECLARE(kit::handMethod("Node", "_getWorldRT", &fastNodeValue<&Node::getWorldRT>), Writes),
-        /// Sets any of rotation, position and scale from the float array, each after a flag saying it is there.
-        JSB_DECLARE(kit::handMethod("Node", "_setRTS", &fastSetRTS), void, Reads),
-        /// Reads a world point from the float array and writes it back in the node's local space.
-        JSB_DECLARE(kit::handMethod("Node", "_inverseTransformPoint", &fastInverseTransformPoint), Writes, Reads),
-        /// Sets the world position (x, y, 0) and rotation about z (degrees) from the float array.
-        JSB_DECLARE(kit::handMethod("Node", "_set2DTransform", &fastSet2DTransform), void, Reads),
-    };
-    sceneUnit().attachWhenMade(kMembers);
+    sceneUnit().attachWhenMade(scene_members::kSceneHandMembers);
     // The settings objects of a pipeline's scene data that script views go with their pipeline: the views let go.
     qz::scene::setRuntimeReleasedCallback([](void *runtime) { kit::detachViews(runtime); });
     if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
