@@ -58,6 +58,19 @@ protected:
         device->getQueue()->submit(&cmd, 1);
     }
 
+    // The triangle drawn with nothing culled and with its front face culled, for occlusion queries to count.
+    struct QueryDraws {
+        PipelineState *visible{nullptr};
+        PipelineState *culled{nullptr};
+        QueryPool *pool{nullptr};
+        CommandBuffer *cmd{nullptr};
+    };
+    QueryDraws queryDraws() {
+        Shader *s = shader("color", kColorVS, kColorFS);
+        return {pipeline(s, CullMode::NONE), pipeline(s, CullMode::FRONT), device->getQueryPool(),
+                device->getCommandBuffer()};
+    }
+
     Buffer *vertexBuffer{nullptr};
     std::vector<Attribute> attributes;
     InputAssembler *ia{nullptr};
@@ -202,11 +215,7 @@ TEST_F(GLES3DrawTest, InputAssemblersOfOneLayoutShareOneVertexArray) {
 
 TEST_F(GLES3DrawTest, OcclusionQueryOverVisibleAndCulledDraws) {
     if (!device->getCapabilities().supportQuery) GTEST_SKIP() << "no occlusion queries here";
-    Shader *s = shader("color", kColorVS, kColorFS);
-    PipelineState *visible = pipeline(s, CullMode::NONE);
-    PipelineState *culled = pipeline(s, CullMode::FRONT);
-    QueryPool *pool = device->getQueryPool();
-    CommandBuffer *cmd = device->getCommandBuffer();
+    const auto [visible, culled, pool, cmd] = queryDraws();
     drawing::recordCountedDraws(cmd, pool, pass, fb, kSize, ia, visible, culled);
     device->getQueryPoolResults(pool);
     ASSERT_TRUE(pool->hasResult(7));
@@ -219,11 +228,7 @@ TEST_F(GLES3DrawTest, OcclusionQueryOverVisibleAndCulledDraws) {
 // frames. A visible draw covers the target's pixels (one sample passed at least), a culled one covers none.
 TEST_F(GLES3DrawTest, ManyOcclusionQueriesEachReportTheirOwnDraw) {
     if (!device->getCapabilities().supportQuery) GTEST_SKIP() << "no occlusion queries here";
-    Shader *s = shader("color", kColorVS, kColorFS);
-    PipelineState *visible = pipeline(s, CullMode::NONE);
-    PipelineState *culled = pipeline(s, CullMode::FRONT);
-    QueryPool *pool = device->getQueryPool();
-    CommandBuffer *cmd = device->getCommandBuffer();
+    const auto [visible, culled, pool, cmd] = queryDraws();
     const auto seen = [](uint32_t id) { return id % 3 != 1; }; // two of every three draws are visible
     for (const uint32_t queries : {300U, 20U}) {
         const Color clear{};
