@@ -47,6 +47,8 @@ std::shared_ptr<GLES3GPUInputAssembler> gles3AcquireInputAssembler(GLES3Device *
 // Releases its vertex arrays and leaves the device's table; the last owner calls it.
 void gles3DestroyInputAssembler(GLES3Device *device, GLES3GPUInputAssembler *gpuInputAssembler);
 void gles3CreateQueryPool(GLES3Device *device, GLES3GPUQueryPool *gpuQueryPool);
+// Gives the pool's first `count` slots GL names; false when the pool has fewer slots.
+bool gles3NameQueries(GLES3GPUQueryPool *gpuQueryPool, uint32_t count);
 void gles3DestroyQueryPool(GLES3Device *device, GLES3GPUQueryPool *gpuQueryPool);
 void gles3CreateGeneralBarrier(GLES3Device *device, GLES3GPUGeneralBarrier *gpuBarrier);
 

@@ -256,7 +256,8 @@ void gles3Query(GLES3Device * /*device*/, GLES3QueryPool *pool, GLES3QueryType t
     GLES3GPUQueryPool *gpu = pool ? pool->gpuQueryPool() : nullptr;
     if (!gpu) return;
     const auto i = static_cast<uint32_t>(pool->ids.size());
-    const bool usable = i < gpu->info.maxQueryObjects && gpu->glQueryIds[i] != 0xFFFFFFFFu;
+    const bool usable = (type != GLES3QueryType::BEGIN || gles3NameQueries(gpu, i + 1)) && i < gpu->glQueryIds.size() &&
+                        gpu->glQueryIds[i] != 0xFFFFFFFFu;
     switch (type) {
         case GLES3QueryType::BEGIN:
             if (usable) glBeginQuery(GL_ANY_SAMPLES_PASSED, gpu->glQueryIds[i]);
@@ -272,7 +273,7 @@ void gles3Query(GLES3Device * /*device*/, GLES3QueryPool *pool, GLES3QueryType t
             std::unordered_map<uint32_t, uint64_t> results;
             for (uint32_t k = 0; k < pool->ids.size(); ++k) {
                 GLuint result = 1;
-                if (k < gpu->info.maxQueryObjects && gpu->glQueryIds[k] != 0xFFFFFFFFu) {
+                if (k < gpu->glQueryIds.size() && gpu->glQueryIds[k] != 0xFFFFFFFFu) {
                     glGetQueryObjectuiv(gpu->glQueryIds[k], GL_QUERY_RESULT, &result);
                 }
                 results[pool->ids[k]] += result;

@@ -588,9 +588,21 @@ void gles3DestroyInputAssembler(GLES3Device *device, GLES3GPUInputAssembler *ia)
     ia->glVAOPrograms.clear();
 }
 
-void gles3CreateQueryPool(GLES3Device * /*device*/, GLES3GPUQueryPool *pool) {
-    pool->glQueryIds.assign(pool->info.maxQueryObjects, 0);
-    if (pool->info.maxQueryObjects) glGenQueries(static_cast<GLsizei>(pool->info.maxQueryObjects), pool->glQueryIds.data());
+// The pool names its GL queries as its slots are first used, not all at its start: a driver may make an object for
+// every name it hands out, and the device's pool has tens of thousands of slots that most frames never reach.
+void gles3CreateQueryPool(GLES3Device * /*device*/, GLES3GPUQueryPool *pool) { pool->glQueryIds.clear(); }
+
+bool gles3NameQueries(GLES3GPUQueryPool *pool, uint32_t count) {
+    const size_t named = pool->glQueryIds.size();
+    if (count <= named) return true;
+    if (count > pool->info.maxQueryObjects) return false;
+    // Names come in growing runs, so that a frame of many queries asks the driver only a few times.
+    constexpr size_t kFirstRun = 64;
+    const size_t grown = std::max({static_cast<size_t>(count), named * 2, kFirstRun});
+    const size_t wanted = std::min<size_t>(pool->info.maxQueryObjects, grown);
+    pool->glQueryIds.resize(wanted, 0);
+    glGenQueries(static_cast<GLsizei>(wanted - named), pool->glQueryIds.data() + named);
+    return true;
 }
 
 void gles3DestroyQueryPool(GLES3Device * /*device*/, GLES3GPUQueryPool *pool) {

@@ -58,6 +58,19 @@ protected:
         device->getQueue()->submit(&cmd, 1);
     }
 
+    // The triangle drawn with nothing culled and with its front face culled, for occlusion queries to count.
+    struct QueryDraws {
+        PipelineState *visible{nullptr};
+        PipelineState *culled{nullptr};
+        QueryPool *pool{nullptr};
+        CommandBuffer *cmd{nullptr};
+    };
+    QueryDraws queryDraws() {
+        Shader *s = shader("color", kColorVS, kColorFS);
+        return {pipeline(s, CullMode::NONE), pipeline(s, CullMode::FRONT), device->getQueryPool(),
+                device->getCommandBuffer()};
+    }
+
     Buffer *vertexBuffer{nullptr};
     std::vector<Attribute> attributes;
     InputAssembler *ia{nullptr};
@@ -202,17 +215,41 @@ TEST_F(GLES3DrawTest, InputAssemblersOfOneLayoutShareOneVertexArray) {
 
 TEST_F(GLES3DrawTest, OcclusionQueryOverVisibleAndCulledDraws) {
     if (!device->getCapabilities().supportQuery) GTEST_SKIP() << "no occlusion queries here";
-    Shader *s = shader("color", kColorVS, kColorFS);
-    PipelineState *visible = pipeline(s, CullMode::NONE);
-    PipelineState *culled = pipeline(s, CullMode::FRONT);
-    QueryPool *pool = device->getQueryPool();
-    CommandBuffer *cmd = device->getCommandBuffer();
+    const auto [visible, culled, pool, cmd] = queryDraws();
     drawing::recordCountedDraws(cmd, pool, pass, fb, kSize, ia, visible, culled);
     device->getQueryPoolResults(pool);
     ASSERT_TRUE(pool->hasResult(7));
     ASSERT_TRUE(pool->hasResult(9));
     EXPECT_EQ(pool->getResult(7), 1U);
     EXPECT_EQ(pool->getResult(9), 0U);
+}
+
+// A frame of a few hundred queries, then a shorter one: every query's result belongs to its own draw, in both
+// frames. A visible draw covers the target's pixels (one sample passed at least), a culled one covers none.
+TEST_F(GLES3DrawTest, ManyOcclusionQueriesEachReportTheirOwnDraw) {
+    if (!device->getCapabilities().supportQuery) GTEST_SKIP() << "no occlusion queries here";
+    const auto [visible, culled, pool, cmd] = queryDraws();
+    const auto seen = [](uint32_t id) { return id % 3 != 1; }; // two of every three draws are visible
+    for (const uint32_t queries : {300U, 20U}) {
+        const Color clear{};
+        cmd->begin();
+        cmd->resetQueryPool(pool);
+        cmd->beginRenderPass(pass, fb, Rect{0, 0, kSize, kSize}, &clear, 1.0F, 0);
+        cmd->bindInputAssembler(ia);
+        for (uint32_t id = 0; id < queries; ++id) {
+            cmd->bindPipelineState(seen(id) ? visible : culled);
+            cmd->beginQuery(pool, 1000 + id);
+            cmd->draw(ia);
+            cmd->endQuery(pool, 1000 + id);
+        }
+        cmd->endRenderPass();
+        cmd->end();
+        device->getQueryPoolResults(pool);
+        for (uint32_t id = 0; id < queries; ++id) {
+            ASSERT_TRUE(pool->hasResult(1000 + id)) << "query " << id << " of " << queries;
+            EXPECT_EQ(pool->getResult(1000 + id), seen(id) ? 1U : 0U) << "query " << id << " of " << queries;
+        }
+    }
 }
 
 // A blit writes its whole destination rectangle, also where it lies outside the scissor of the current pass.
