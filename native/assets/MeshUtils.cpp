@@ -46,6 +46,15 @@ uint32_t elementsOf(size_t values, gfx::Format format) {
     return count == 0 ? 0 : static_cast<uint32_t>(std::min<size_t>(values / count, UINT32_MAX));
 }
 
+// A component of `bits` bits (8, 16 or 32; nothing for any other width) at byte `at`, converted to the integer type
+// of that width.
+template <typename Int8, typename Int16, typename Int32, typename Value>
+void writeInteger(const DataView &view, uint32_t at, uint32_t bits, Value value) {
+    if (bits == 8) view.set(at, convertNumber<Int8>(value));
+    if (bits == 16) view.set(at, convertNumber<Int16>(value));
+    if (bits == 32) view.set(at, convertNumber<Int32>(value));
+}
+
 template <typename Value>
 void writeValues(const DataView &view, const Value *values, size_t n, gfx::Format format, uint32_t offset,
                  uint32_t stride) {
@@ -60,21 +69,13 @@ void writeValues(const DataView &view, const Value *values, size_t n, gfx::Forma
             const Value value = values[i * info.count + j];
             switch (info.type) {
             case gfx::FormatType::SNORM:
-            case gfx::FormatType::INT:
-                if (bits == 8) view.setInt8(at, convertNumber<int8_t>(value));
-                if (bits == 16) view.setInt16(at, convertNumber<int16_t>(value));
-                if (bits == 32) view.setInt32(at, convertNumber<int32_t>(value));
-                break;
+            case gfx::FormatType::INT: writeInteger<int8_t, int16_t, int32_t>(view, at, bits, value); break;
             case gfx::FormatType::UFLOAT:
             case gfx::FormatType::FLOAT:
                 if (bits == 32) view.setFloat32(at, static_cast<float>(value));
                 break;
             case gfx::FormatType::UNORM:
-            case gfx::FormatType::UINT:
-                if (bits == 8) view.setUint8(at, convertNumber<uint8_t>(value));
-                if (bits == 16) view.setUint16(at, convertNumber<uint16_t>(value));
-                if (bits == 32) view.setUint32(at, convertNumber<uint32_t>(value));
-                break;
+            case gfx::FormatType::UINT: writeInteger<uint8_t, uint16_t, uint32_t>(view, at, bits, value); break;
             default: break;
             }
         }

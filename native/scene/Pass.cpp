@@ -55,26 +55,26 @@ uint32_t Pass::blendStateHash(const gfx::BlendState &state) {
     return h;
 }
 
-uint32_t Pass::depthStencilStateHash(const gfx::DepthStencilState &s) {
-    const uint32_t fields[] = {
-        s.depthTest,           s.depthWrite,
-        static_cast<uint32_t>(s.depthFunc),
-        s.stencilTestFront,    static_cast<uint32_t>(s.stencilFuncFront),
-        s.stencilRefFront,     s.stencilReadMaskFront,
-        static_cast<uint32_t>(s.stencilFailOpFront),
-        static_cast<uint32_t>(s.stencilZFailOpFront),
-        static_cast<uint32_t>(s.stencilPassOpFront),
-        s.stencilWriteMaskFront,
-        s.stencilTestBack,     static_cast<uint32_t>(s.stencilFuncBack),
-        s.stencilRefBack,      s.stencilReadMaskBack,
-        static_cast<uint32_t>(s.stencilFailOpBack),
-        static_cast<uint32_t>(s.stencilZFailOpBack),
-        static_cast<uint32_t>(s.stencilPassOpBack),
-        s.stencilWriteMaskBack,
-    };
-    uint32_t h = 2;
-    for (uint32_t f : fields) h = hashStep(h, f);
+namespace {
+
+// Steps one stencil face into the hash: test, function, reference, read mask, fail, depth-fail and pass operations,
+// write mask.
+uint32_t hashStencilFace(uint32_t h, uint32_t test, gfx::ComparisonFunc func, uint32_t ref, uint32_t readMask,
+                         gfx::StencilOp failOp, gfx::StencilOp zFailOp, gfx::StencilOp passOp, uint32_t writeMask) {
+    const uint32_t fields[] = {test, static_cast<uint32_t>(func), ref, readMask, static_cast<uint32_t>(failOp),
+                               static_cast<uint32_t>(zFailOp), static_cast<uint32_t>(passOp), writeMask};
+    for (uint32_t f : fields) h = Pass::hashStep(h, f);
     return h;
+}
+
+} // namespace
+
+uint32_t Pass::depthStencilStateHash(const gfx::DepthStencilState &s) {
+    uint32_t h = hashStep(hashStep(hashStep(2, s.depthTest), s.depthWrite), static_cast<uint32_t>(s.depthFunc));
+    h = hashStencilFace(h, s.stencilTestFront, s.stencilFuncFront, s.stencilRefFront, s.stencilReadMaskFront,
+                        s.stencilFailOpFront, s.stencilZFailOpFront, s.stencilPassOpFront, s.stencilWriteMaskFront);
+    return hashStencilFace(h, s.stencilTestBack, s.stencilFuncBack, s.stencilRefBack, s.stencilReadMaskBack,
+                           s.stencilFailOpBack, s.stencilZFailOpBack, s.stencilPassOpBack, s.stencilWriteMaskBack);
 }
 
 uint32_t Pass::rasterizerStateHash(const gfx::RasterizerState &state) {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "assets/MeshFixtures.h"
@@ -328,6 +330,39 @@ TEST_F(MeshTest, AttributesReadAsTheirFormatsAndCopyIntoCallerBuffers) {
     ASSERT_EQ(indices.index(), 2U) << "Uint16Array";
     std::get<Uint16Array>(indices)[0] = 9;
     EXPECT_EQ(mesh->getData().data()[64], 9) << "a view into the mesh data, not a copy";
+}
+
+// Custom attributes of every integer width and signedness keep their values through mesh creation: each component
+// stored in the type its format names, read back as that type.
+TEST_F(MeshTest, CustomIntegerAttributesStoreEachWidthAsTheirFormatsSay) {
+    const struct {
+        const char *name;
+        gfx::Format format;
+        std::vector<float> values;
+        size_t arrayIndex; // the TypedArray alternative the format reads back as
+    } cases[] = {
+        {"a_s8", gfx::Format::R8I, {-2, 3}, 1},          {"a_s16", gfx::Format::R16I, {-300, 301}, 2},
+        {"a_s32", gfx::Format::R32I, {-70000, 70001}, 3}, {"a_u8", gfx::Format::R8UI, {200, 7}, 4},
+        {"a_u16", gfx::Format::R16UI, {60000, 8}, 5},     {"a_u32", gfx::Format::R32UI, {4000000, 9}, 6},
+    };
+    IGeometry geometry = geometryOf({0, 0, 0, 1, 0, 0});
+    geometry.customAttributes.emplace();
+    for (const auto &c : cases) geometry.customAttributes->push_back({attribute(c.name, c.format), c.values});
+    IntrusivePtr<Mesh> mesh = MeshUtils::createMesh(geometry);
+    ASSERT_NE(mesh, nullptr);
+    for (const auto &c : cases) {
+        const TypedArray read = mesh->readAttribute(0, c.name);
+        ASSERT_EQ(read.index(), c.arrayIndex) << c.name;
+        std::vector<float> values;
+        std::visit(
+            [&values](const auto &array) {
+                if constexpr (!std::is_same_v<std::decay_t<decltype(array)>, std::monostate>) {
+                    for (uint32_t i = 0; i < array.length(); ++i) values.push_back(static_cast<float>(array[i]));
+                }
+            },
+            read);
+        EXPECT_EQ(values, c.values) << c.name;
+    }
 }
 
 // ---- dynamic updates ----

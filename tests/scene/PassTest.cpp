@@ -114,6 +114,32 @@ TEST_F(PassTest, HashOfTheDefaultStatesAndTheFieldsItIgnores) {
     }
 }
 
+// Every depth-stencil field is hashed in a place of its own: changing any one of them alone gives a hash unlike the
+// default's and unlike that of changing any other, a front-face field and its back-face twin included.
+TEST(PassStateHash, EveryDepthStencilFieldCountsInItsOwnPlace) {
+    using S = gfx::DepthStencilState;
+    const std::vector<uint32_t S::*> words = {&S::depthTest, &S::depthWrite, &S::stencilTestFront, &S::stencilRefFront,
+                                              &S::stencilReadMaskFront, &S::stencilWriteMaskFront, &S::stencilTestBack,
+                                              &S::stencilRefBack, &S::stencilReadMaskBack, &S::stencilWriteMaskBack};
+    const std::vector<gfx::ComparisonFunc S::*> funcs = {&S::depthFunc, &S::stencilFuncFront, &S::stencilFuncBack};
+    const std::vector<gfx::StencilOp S::*> ops = {&S::stencilFailOpFront, &S::stencilZFailOpFront,
+                                                  &S::stencilPassOpFront, &S::stencilFailOpBack,
+                                                  &S::stencilZFailOpBack, &S::stencilPassOpBack};
+    std::vector<uint32_t> hashes = {Pass::depthStencilStateHash(S{})};
+    const auto hashWith = [&hashes](const std::function<void(S &)> &change) {
+        S state;
+        change(state);
+        hashes.push_back(Pass::depthStencilStateHash(state));
+    };
+    for (auto field : words) hashWith([field](S &s) { s.*field = 7; });
+    for (auto field : funcs) hashWith([field](S &s) { s.*field = gfx::ComparisonFunc::NOT_EQUAL; });
+    for (auto field : ops) hashWith([field](S &s) { s.*field = gfx::StencilOp::INVERT; });
+    ASSERT_EQ(hashes.size(), 20U) << "the default and each of the 19 fields";
+    std::vector<uint32_t> sorted = hashes;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "two changes hashed alike";
+}
+
 // A device whose uniform-buffer views must start at multiples of 256 bytes.
 class PassAlignedTest : public PassTest {
 protected:

@@ -273,6 +273,12 @@ public:
     void setInt32(uint32_t index, int32_t value) const { store(index, value); }
     void setUint32(uint32_t index, uint32_t value) const { store(index, value); }
     void setFloat32(uint32_t index, float value) const { store(index, value); }
+    // The accessor of the value's own type.
+    template <typename V>
+    void set(uint32_t index, V value) const {
+        static_assert(std::is_arithmetic_v<V>);
+        store(index, value);
+    }
 
     bool empty() const { return !_buffer; }
     ArrayBuffer *buffer() const { return _buffer.get(); }

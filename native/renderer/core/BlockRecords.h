@@ -139,6 +139,20 @@ struct FrameClockRecord {
     bool csmLayerColoration{false};
 };
 FrameClockRecord frameClockRecord();
+// The debug view's mode block of the global constants: the single mode; composite modes 0 to 7 and 8 to 15 as the
+// decimal digits of two numbers, mode k or k + 8 at 10^k; lighting with albedo at 10^6 plus cascade colouring at
+// 10^7.
+inline Vec4 debugViewModesOf(const FrameClockRecord &clock) {
+    float low = 0.0F;
+    float high = 0.0F;
+    float digit = 1.0F;
+    for (uint32_t k = 0; k < 8; ++k, digit *= 10.0F) {
+        if ((clock.compositeModes & (1U << k)) != 0) low += digit;
+        if ((clock.compositeModes & (1U << (k + 8))) != 0) high += digit;
+    }
+    return {static_cast<float>(clock.singleMode), low, high,
+            (clock.lightingWithAlbedo ? 1.0e6F : 0.0F) + (clock.csmLayerColoration ? 1.0e7F : 0.0F)};
+}
 
 // The highest id a registered reflection probe holds, -1 without probes.
 int32_t maxReflectionProbeId();

@@ -171,6 +171,9 @@ struct EnvironmentRecord {
 
     // ---- what the shadow stages read of the shadow settings ----
     Vec2 shadowMapSize;        // the shadow maps' size in pixels
+
+    // Whether the shadow stages draw shadow maps: shadows on, of the shadow-map type.
+    bool drawsShadowMaps() const { return shadowsEnabled && shadowType == kShadowTypeShadowMap; }
 };
 
 // The frame's figures of the view: what it holds and the memory its arrays take.

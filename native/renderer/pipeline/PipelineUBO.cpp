@@ -290,17 +290,7 @@ void PipelineUBO::fillGlobalBlock(const scene::Camera *camera, float *out) {
     write4(out, UBOGlobal::NATIVE_SIZE_OFFSET, size.x, size.y, 1.0F / size.x, 1.0F / size.y);
     out[UBOGlobal::PROBE_INFO_OFFSET] = static_cast<float>(render::maxReflectionProbeId() + 1);
 
-    if (!clock.debugView) return;
-    // Composite modes 0 to 7 and 8 to 15 as the decimal digits of two numbers, mode k or k + 8 at 10^k.
-    float low = 0.0F;
-    float high = 0.0F;
-    float digit = 1.0F;
-    for (uint32_t k = 0; k < 8; ++k, digit *= 10.0F) {
-        if ((clock.compositeModes & (1U << k)) != 0) low += digit;
-        if ((clock.compositeModes & (1U << (k + 8))) != 0) high += digit;
-    }
-    write4(out, UBOGlobal::DEBUG_VIEW_MODE_OFFSET, static_cast<float>(clock.singleMode), low, high,
-           (clock.lightingWithAlbedo ? 1.0e6F : 0.0F) + (clock.csmLayerColoration ? 1.0e7F : 0.0F));
+    if (clock.debugView) write4(out, UBOGlobal::DEBUG_VIEW_MODE_OFFSET, render::debugViewModesOf(clock));
 }
 
 void PipelineUBO::fillCameraBlock(const RenderPipeline *pipeline, float *out, const scene::Camera *camera,

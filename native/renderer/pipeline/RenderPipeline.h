@@ -185,6 +185,17 @@ protected:
     // stay the device's), then the base.
     bool destroyClassic();
 
+    // RenderPipeline::initialize, then, when no flow is there yet, one flow of each type in that order, made from its
+    // own info record.
+    template <typename... Flows>
+    bool initializeWithDefaultFlows(const RenderPipelineInfo &info) {
+        RenderPipeline::initialize(info);
+        if (_flows.empty()) {
+            _flows.reserve(sizeof...(Flows));
+            (_flows.push_back(makeFlow<Flows>()), ...);
+        }
+        return true;
+    }
     bool occludedAt(const scene::Camera *camera, const scene::Model *model, uint32_t queryId) const;
     // The frame-counter step every render ends with: the frame graph's pools are collected every kGcInterval frames.
     static void countFrame();

@@ -216,18 +216,7 @@ void applyPassGlobalConstants(uint32_t width, uint32_t height, Setter &builder) 
                     Vec4(clock.cumulativeTime, clock.frameTime, static_cast<float>(pipeline::getTotalFrames()), 0.0F));
     builder.setVec4("qz_screenSize", Vec4(w, h, 1.0F / w, 1.0F / h));
     builder.setVec4("qz_nativeSize", Vec4(w, h, 1.0F / w, 1.0F / h));
-    Vec4 mode;
-    if (clock.debugViewEnabled) {
-        float low = 0.0F;
-        float high = 0.0F;
-        float digit = 1.0F;
-        for (uint32_t i = 0; i < 8; ++i, digit *= 10.0F) {
-            if ((clock.compositeModes & (1U << i)) != 0) low += digit;
-            if ((clock.compositeModes & (1U << (i + 8))) != 0) high += digit;
-        }
-        mode = Vec4(static_cast<float>(clock.singleMode), low, high,
-                    (clock.lightingWithAlbedo ? 1.0e6F : 0.0F) + (clock.csmLayerColoration ? 1.0e7F : 0.0F));
-    }
+    const Vec4 mode = clock.debugViewEnabled ? debugViewModesOf(clock) : Vec4();
     static const std::string kName = "qz_debug_view_mode"; // made once: the name outgrows a short string
     builder.setVec4(kName, mode);
 }

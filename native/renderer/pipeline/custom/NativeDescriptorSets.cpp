@@ -275,6 +275,18 @@ private:
         phaseLayouts.push(layout);
         phaseValues.push(collect(v, UpdateFrequency::PER_PHASE, phaseLayouts));
     }
+    // The leaving vertex's set of the level written when its values changed, with the bindings still in place; then
+    // the level let go.
+    void popPass(uint32_t v) {
+        decide(v, UpdateFrequency::PER_PASS, passLayouts, passValues);
+        passValues.pop();
+        passLayouts.pop();
+    }
+    void popPhase(uint32_t v) {
+        decide(v, UpdateFrequency::PER_PHASE, phaseLayouts, phaseValues);
+        phaseValues.pop();
+        phaseLayouts.pop();
+    }
 
     uint32_t layoutOfPass(uint32_t v) const {
         const uint32_t layout = lookupLayoutID(kNullId, rg.layoutNames[v], lg);
@@ -443,32 +455,24 @@ private:
             case 1:
             case 4:
             case 8:
-                decide(v, UpdateFrequency::PER_PASS, passLayouts, passValues);
+                popPass(v);
                 bindings.pop();
                 bindings.pop();
-                passValues.pop();
-                passLayouts.pop();
                 currentPass = kNullId;
                 break;
             case 2:
             case 3:
-                decide(v, UpdateFrequency::PER_PASS, passLayouts, passValues);
+                popPass(v);
                 bindings.pop();
-                passValues.pop();
-                passLayouts.pop();
                 currentSubpass = kNullId;
                 break;
             case 9:
             case 10:
             case 11:
             case 12:
-                decide(v, UpdateFrequency::PER_PASS, passLayouts, passValues);
-                decide(v, UpdateFrequency::PER_PHASE, phaseLayouts, phaseValues);
+                popPass(v);
+                popPhase(v);
                 bindings.pop();
-                passValues.pop();
-                passLayouts.pop();
-                phaseValues.pop();
-                phaseLayouts.pop();
                 break;
             default: break;
         }

@@ -103,13 +103,7 @@ DeferredPipeline::DeferredPipeline() { _pipelineSceneData = new DeferredPipeline
 DeferredPipeline::~DeferredPipeline() = default;
 
 bool DeferredPipeline::initialize(const RenderPipelineInfo &info) {
-    RenderPipeline::initialize(info);
-    if (_flows.empty()) {
-        _flows.reserve(2);
-        _flows.push_back(makeFlow<ShadowFlow>());
-        _flows.push_back(makeFlow<MainFlow>());
-    }
-    return true;
+    return initializeWithDefaultFlows<ShadowFlow, MainFlow>(info);
 }
 
 bool DeferredPipeline::activate(gfx::Swapchain *swapchain) {

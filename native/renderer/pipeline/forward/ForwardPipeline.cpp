@@ -16,14 +16,7 @@ constexpr const char *kUnitPath = "renderer/pipeline/forward/ForwardPipeline";
 } // namespace
 
 bool ForwardPipeline::initialize(const RenderPipelineInfo &info) {
-    RenderPipeline::initialize(info);
-    if (_flows.empty()) {
-        _flows.reserve(3);
-        _flows.push_back(makeFlow<ShadowFlow>());
-        _flows.push_back(makeFlow<ReflectionProbeFlow>());
-        _flows.push_back(makeFlow<ForwardFlow>());
-    }
-    return true;
+    return initializeWithDefaultFlows<ShadowFlow, ReflectionProbeFlow, ForwardFlow>(info);
 }
 
 bool ForwardPipeline::activate(gfx::Swapchain *swapchain) {

@@ -29,8 +29,7 @@ void ShadowCasterQueue::gatherLightPasses(const scene::Camera *camera, const sce
     PipelineSceneData *data = _pipeline ? _pipeline->getPipelineSceneData() : nullptr;
     if (light == nullptr || data == nullptr) return;
     const render::FrameView &view = _pipeline->frameViewOf(camera);
-    const render::EnvironmentRecord &environment = view.getEnvironment();
-    if (!environment.shadowsEnabled || environment.shadowType != render::kShadowTypeShadowMap) return;
+    if (!view.getEnvironment().drawsShadowMaps()) return;
     CSMLayers *layers = data->getCSMLayers();
     const render::LightRecord *record = view.findLight(light);
     const bool casts = record != nullptr && record->shadowEnabled && layers != nullptr;

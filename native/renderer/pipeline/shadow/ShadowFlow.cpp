@@ -255,7 +255,7 @@ void ShadowFlow::render(scene::Camera *camera) {
     if (data == nullptr || camera == nullptr) return;
     const render::FrameView &view = _pipeline->frameViewOf(camera);
     const render::EnvironmentRecord &environment = view.getEnvironment();
-    if (!environment.shadowsEnabled || environment.shadowType != render::kShadowTypeShadowMap) return;
+    if (!environment.drawsShadowMaps()) return;
     GlobalDSManager *manager = _pipeline->getGlobalDSManager();
     if (manager == nullptr || _pipeline->getDevice() == nullptr) return;
     // Copies: a stage drawn outside a frame packs the camera's view again.

@@ -21,6 +21,7 @@
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
 #include "renderer/pipeline/custom/RenderGraphWrites.h"
 #include "scene/Camera.h"
+#include "scene/DebugView.h"
 #include "scene/Light.h"
 #include "scene/RenderScene.h"
 #include "scene/Root.h"
@@ -376,6 +377,45 @@ TEST_F(NativePipelineTest, WritesTheLayoutGraphCannotTakeAreDroppedAndLogged) {
     EXPECT_NE(log.find("element 0 of qz_matCSMViewProj is past its 0 elements"), std::string::npos) << log;
     EXPECT_TRUE(floatsOf(data, "qz_matCSMViewProj").empty());
     EXPECT_EQ(data.constants.size(), 2U);
+}
+
+// A pass starts with the frame's globals of its own size, the debug view's modes among them: the single mode, the
+// composite modes 0 to 7 and 8 to 15 as decimal digits (mode k or k + 8 at 10^k), lighting with albedo at 10^6 and
+// cascade colouring at 10^7; all zero while the view shows nothing.
+TEST_F(NativePipelineTest, APassStartsWithItsSizeAndTheDebugViewModes) {
+    NativePipeline *p = install();
+    ASSERT_NE(p, nullptr);
+    pipeline::DebugView *view = root->getDebugView();
+    ASSERT_NE(view, nullptr);
+    const struct {
+        const char *what;
+        void (*change)(pipeline::DebugView &);
+        std::vector<float> modes;
+    } cases[] = {
+        {"the reset view shows nothing", [](pipeline::DebugView &) {}, {0, 0, 0, 0}},
+        {"single mode 5, every composite mode on", [](pipeline::DebugView &v) { v.setSingleMode(5); },
+         {5, 11111111.0F, 11111111.0F, 1.0e6F}},
+        {"modes 0 and 9 alone, cascade colouring without albedo",
+         [](pipeline::DebugView &v) {
+             v.enableAllCompositeMode(false);
+             v.enableCompositeMode(0, true);
+             v.enableCompositeMode(9, true);
+             v.setLightingWithAlbedo(false);
+             v.setCsmLayerColoration(true);
+         },
+         {0, 1, 10, 1.0e7F}},
+    };
+    for (const auto &c : cases) {
+        view->reset();
+        c.change(*view);
+        p->beginSetup();
+        std::unique_ptr<NativeRenderPassBuilder> pass(p->addRenderPass(64, 32, "default"));
+        ASSERT_NE(pass, nullptr) << c.what;
+        const BindingData &data = p->renderGraph.bindings[pass->nodeID];
+        EXPECT_EQ(floatsOf(data, "qz_screenSize"), std::vector<float>({64, 32, 1.0F / 64, 1.0F / 32})) << c.what;
+        EXPECT_EQ(floatsOf(data, "qz_debug_view_mode"), c.modes) << c.what;
+    }
+    view->reset();
 }
 
 TEST(NativeLightEntry, APointLightPacksItsRangeIntoTheThirdVector) {
