@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
@@ -42,6 +43,10 @@ public:
     const T *data() const { return _size > 1 ? _heap : &_first; }
     T &operator[](size_t i) { return data()[i]; }
     const T &operator[](size_t i) const { return data()[i]; }
+    const T &at(size_t i) const {
+        if (i >= _size) throw std::out_of_range("InlineFirstArray::at");
+        return data()[i];
+    }
     T *begin() { return data(); }
     T *end() { return data() + _size; }
     const T *begin() const { return data(); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -19,7 +20,11 @@ struct Record {
 void expectSame(const InlineFirstArray<Record> &array, const std::vector<Record> &expected, const char *step) {
     ASSERT_EQ(array.size(), expected.size()) << step;
     EXPECT_EQ(array.empty(), expected.empty()) << step;
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(array[i], expected[i]) << step << ", element " << i;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(array[i], expected[i]) << step << ", element " << i;
+        EXPECT_EQ(&array.at(i), &array[i]) << step;
+    }
+    EXPECT_THROW(array.at(expected.size()), std::out_of_range) << step;
     size_t walked = 0;
     for (const Record &record : array) EXPECT_EQ(record, expected[walked++]) << step;
     EXPECT_EQ(walked, expected.size()) << step;
