@@ -10,7 +10,8 @@
 // blocks, the driver's objects), less the chunks the message queues keep pooled (a bounded pool the process shares,
 // filled by the burst of messages that making many boxes posts); what the resident set grew beyond the heap is the
 // driver's own mappings and the pages' slack. Then, for 10,000 each made alone, the parts of a box by the same
-// holders, and the nodes alone.
+// holders, and the nodes alone; last, what a model costs resident at 10,000 without its node: the growth per box
+// from 1,000 to 10,000 boxes made and drawn less the growth per node of the nodes made alone.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -125,7 +126,8 @@ struct Memory {
     }
 };
 
-void print(const char *what, const Memory &before, const Memory &after, double count) {
+// Prints the growth per item from `before` to `after`; returns the resident set's.
+double print(const char *what, const Memory &before, const Memory &after, double count) {
     const double heap = (after.heap - before.heap) / count;
     const double main = (after.mainObjects - before.mainObjects) / count;
     const double other = (after.otherObjects - before.otherObjects) / count;
@@ -134,6 +136,7 @@ void print(const char *what, const Memory &before, const Memory &after, double c
     std::printf("%-40s resident %6.0f  heap %6.0f = main-thread objects %5.0f + other threads' objects %5.0f + "
                 "queue chunks pooled %5.0f + malloc %5.0f; beyond the heap %6.0f B\n",
                 what, resident, heap, main, other, pooled, heap - main - other - pooled, resident - heap);
+    return resident;
 }
 
 constexpr const char *kBoxVS = R"(
@@ -213,8 +216,8 @@ struct Boxes : qz::test::AgentBoxScene {
     const std::vector<gfx::Swapchain *> swapchains;
 };
 
-// The parts of a box made alone, 10,000 each, on the same device.
-void measureParts(Boxes &boxes) {
+// The parts of a box made alone, 10,000 each, on the same device; returns the resident growth of a node alone.
+double measureParts(Boxes &boxes) {
     constexpr int kParts = 10000;
     gfx::Device *device = boxes.device;
     RenderingSubMesh *subMesh = boxes.mesh->getRenderingSubMeshes()[0];
@@ -226,11 +229,12 @@ void measureParts(Boxes &boxes) {
         const Memory before = Memory::now();
         for (int i = 0; i < kParts; ++i) parts.emplace_back(make());
         boxes.drain();
-        print(what, before, Memory::now(), kParts);
+        const double resident = print(what, before, Memory::now(), kParts);
         parts.clear();
         boxes.drain();
+        return resident;
     };
-    part("  part: new Node", [] { return new Node("box"); });
+    const double nodeResident = part("  part: new Node", [] { return new Node("box"); });
     part("  part: new scene::Model", [] { return new scene::Model(); });
     part("  part: new scene::SubModel", [] { return new scene::SubModel(); });
     part("  part: input assembler", [&] { return device->createInputAssembler(subMesh->getIaInfo()); });
@@ -262,6 +266,7 @@ void measureParts(Boxes &boxes) {
         return view;
     });
     shared = nullptr;
+    return nodeResident;
 }
 
 void BM_ModelMemory(benchmark::State &state) {
@@ -276,6 +281,7 @@ void BM_ModelMemory(benchmark::State &state) {
         boxes.boxes.reserve(10000);
         boxes.nodes.reserve(10000);
         uint32_t made = 0;
+        double boxResident = 0; // per box, from 1,000 to 10,000 boxes made and drawn
         for (const uint32_t total : {1000U, 10000U}) {
             const uint32_t count = total - made;
             boxes.drain();
@@ -288,12 +294,17 @@ void BM_ModelMemory(benchmark::State &state) {
             std::printf("boxes %u to %u (%u draws in the frame):\n", made, total, draws);
             print("  made", before, built, count);
             print("  drawn once", built, drawn, count);
-            print("  made and drawn", before, drawn, count);
+            boxResident = print("  made and drawn", before, drawn, count);
             made = total;
-            state.counters["resident_per_box_" + std::to_string(total)] = (drawn.resident - before.resident) / count;
+            state.counters["resident_per_box_" + std::to_string(total)] = boxResident;
             state.counters["heap_per_box_" + std::to_string(total)] = (drawn.heap - before.heap) / count;
         }
-        measureParts(boxes);
+        const double nodeResident = measureParts(boxes);
+        // What a model costs beyond its node: the boxes' growth less a node's, both resident.
+        std::printf("model without its node, at 10,000: resident %6.0f B (boxes made and drawn %6.0f less a node "
+                    "alone %6.0f)\n",
+                    boxResident - nodeResident, boxResident, nodeResident);
+        state.counters["resident_per_model_without_node_10000"] = boxResident - nodeResident;
     }
 }
 BENCHMARK(BM_ModelMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

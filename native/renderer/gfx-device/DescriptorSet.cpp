@@ -11,8 +11,8 @@ namespace qz::gfx {
 namespace {
 
 // Stores the object unless the slot already holds the same identifier; returns whether it changed.
-template <typename T>
-bool storeSlot(std::vector<DescriptorSet::Slot<T>> &slots, uint32_t at, T *object, AccessFlagBit flags) {
+template <typename Slots, typename T>
+bool storeSlot(Slots &slots, uint32_t at, T *object, AccessFlagBit flags) {
     const uint32_t id = GFXObject::getObjectID(object);
     if (at >= slots.size()) {
         if (id == 0) return false; // none into a slot never bound: it already holds none
@@ -26,14 +26,14 @@ bool storeSlot(std::vector<DescriptorSet::Slot<T>> &slots, uint32_t at, T *objec
     return true;
 }
 
-template <typename T>
-T *slotObject(const DescriptorSetLayout *layout, const std::vector<DescriptorSet::Slot<T>> &slots, uint32_t binding,
-              uint32_t index) {
-    if (layout == nullptr) return nullptr;
+template <typename Slots>
+auto *slotObject(const DescriptorSetLayout *layout, const Slots &slots, uint32_t binding, uint32_t index) {
+    using Object = decltype(slots[0].object);
+    if (layout == nullptr) return Object{nullptr};
     const IndexList &indices = layout->getDescriptorIndices();
-    if (binding >= indices.size() || indices[binding] == INVALID_BINDING) return nullptr;
+    if (binding >= indices.size() || indices[binding] == INVALID_BINDING) return Object{nullptr};
     const uint64_t slot = uint64_t{indices[binding]} + index;
-    return slot < slots.size() ? slots[slot].object : nullptr;
+    return slot < slots.size() ? slots[slot].object : Object{nullptr};
 }
 
 } // namespace

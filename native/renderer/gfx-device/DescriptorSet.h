@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/RefCounted.h"
+#include "renderer/gfx-device/InlineFirstArray.h"
 #include "renderer/gfx-device/Object.h"
 #include "renderer/gfx-device/Records.h"
 
@@ -70,15 +71,17 @@ public:
     template <typename T>
     class SlotView {
     public:
-        SlotView(const std::vector<Slot<T>> &slots, uint32_t count) : _slots(&slots), _count(count) {}
+        template <typename Slots>
+        SlotView(const Slots &slots, uint32_t count) : _slots(slots.data()), _stored(slots.size()), _count(count) {}
         size_t size() const { return _count; }
         const Slot<T> &operator[](size_t i) const {
             static const Slot<T> empty{};
-            return i < _slots->size() ? (*_slots)[i] : empty;
+            return i < _stored ? _slots[i] : empty;
         }
 
     private:
-        const std::vector<Slot<T>> *_slots;
+        const Slot<T> *_slots;
+        size_t _stored;
         uint32_t _count;
     };
     SlotView<Buffer> getBufferSlots() const { return {_buffers, descriptorCount()}; }
@@ -94,7 +97,9 @@ protected:
     // The layout's descriptors; 0 without a layout.
     uint32_t descriptorCount() const;
     // The slots of each kind, indexed by descriptor and grown to the last slot bound; read past the end as empty.
-    const std::vector<Slot<Buffer>> &bufferSlots() const { return _buffers; }
+    // Buffer slots are kept with the first in the set itself: most sets bind one buffer alone.
+    using BufferSlots = InlineFirstArray<Slot<Buffer>>;
+    const BufferSlots &bufferSlots() const { return _buffers; }
     const std::vector<Slot<Texture>> &textureSlots() const;
     const std::vector<Slot<Sampler>> &samplerSlots() const;
 
@@ -111,7 +116,7 @@ private:
     };
     ImageSlots &imageSlots();
 
-    std::vector<Slot<Buffer>> _buffers;
+    BufferSlots _buffers;
     std::unique_ptr<ImageSlots> _images;
 
     void markDirty() {

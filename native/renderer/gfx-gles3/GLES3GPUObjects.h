@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "renderer/gfx-device/InlineFirstArray.h"
 #include "renderer/gfx-device/Records.h"
 #include "renderer/gfx-gles3/GLES3GPUSwapchain.h"
 
@@ -186,7 +187,8 @@ struct GLES3GPUDescriptor {
 };
 
 struct GLES3GPUDescriptorSet {
-    std::vector<GLES3GPUDescriptor> gpuDescriptors; // up to the last descriptor bound; none is bound past its end
+    // Up to the last descriptor bound; none is bound past its end. The first is kept in place: most sets have one.
+    InlineFirstArray<GLES3GPUDescriptor> gpuDescriptors;
     const std::vector<uint32_t> *descriptorIndices{nullptr};
 };
 

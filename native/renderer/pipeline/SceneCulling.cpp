@@ -202,15 +202,15 @@ float depthAlong(const Vec3 &point, const SceneCullingCache::CameraState &state)
 
 // A model's depth as depthOf gives it: from its bounds' centre, else from its node's world position.
 float depthOfWatched(const SceneCullingCache::Watched &watched, const SceneCullingCache::CameraState &state) {
-    if (watched.node == nullptr) return 0.0F;
+    if (watched.state == nullptr) return 0.0F;
     if (watched.bounds != nullptr) return depthAlong(watched.bounds->center, state);
-    return depthAlong(watched.node->getWorldPosition(), state);
+    return depthAlong(watched.model->getNode()->getWorldPosition(), state);
 }
 
 // Whether the world position a depth was taken from still holds: a model with bounds takes its depth from them
 // (watched on their own); without, the node's world transform has been neither written nor marked stale since.
 bool worldStands(const SceneCullingCache::Watched &watched) {
-    if (watched.bounds != nullptr || watched.node == nullptr) return true;
+    if (watched.bounds != nullptr || watched.state == nullptr) return true;
     return watched.state->shared.dirtyFlag == 0 && watched.state->worldWrites == watched.worldWrites;
 }
 
@@ -222,7 +222,7 @@ void listWatched(SceneCullingCache::Watched &watched, const SceneCullingCache::C
     if (!watched.depthTaken) {
         watched.depth = depthOfWatched(watched, state);
         // Read after the depth: taking the world position may have brought it up to date.
-        watched.worldWrites = watched.node != nullptr ? watched.node->getWorldWrites() : 0;
+        watched.worldWrites = watched.state != nullptr ? watched.state->worldWrites : 0;
         watched.depthTaken = true;
     }
     if (watched.castsShadow) castShadowObjects.push_back({watched.depth, watched.model});
@@ -258,19 +258,20 @@ SceneCullingCache::View &watchScene(std::vector<SceneCullingCache::View> &views,
     std::vector<SceneCullingCache::Watched> &models = view->models;
     models.clear();
     models.reserve(scene->getModels().size());
+    view->visibleCount = 0;
     for (const auto &held : scene->getModels()) {
         const scene::Model *model = held.get();
         if (!model->isEnabled() || (lod && culledByLod(scene, camera, model))) continue;
         SceneCullingCache::Watched &watched = models.emplace_back();
         watched.model = model;
-        watched.node = model->getNode();
         watched.read(model);
         watched.castsShadow = model->isCastShadow();
         const uint32_t visibility = state.visibility;
         watched.visible =
-            ((watched.node != nullptr && (watched.layer & visibility) == watched.layer) ||
+            ((watched.state != nullptr && (watched.layer & visibility) == watched.layer) ||
              (model->getVisFlags() & visibility) != 0) &&
             (watched.bounds == nullptr || !state.hasFrustum || overlapsPlanes(*watched.bounds, state.planes));
+        view->visibleCount += watched.visible ? 1 : 0;
         watched.depth = watched.bounds != nullptr ? depthOfWatched(watched, state) : 0.0F;
         watched.worldWrites = 0;
         watched.depthTaken = watched.bounds != nullptr;
@@ -366,6 +367,10 @@ void sceneCulling(const RenderPipeline *pipeline, scene::Camera *camera) {
         castShadowObjects.clear();
         ++cache._walkCount;
         SceneCullingCache::View &walked = watchScene(cache._views, camera, scene, state, revision, lod);
+        // Grown by an eighth beyond the objects listed rather than doubled as it fills: the list stays as long
+        // as the scene does, and a scene that keeps adding models still grows it only now and then.
+        const size_t needed = listed + walked.visibleCount;
+        if (renderObjects.capacity() < needed) renderObjects.reserve(needed + needed / 8);
         for (SceneCullingCache::Watched &watched : walked.models) listWatched(watched, state, written, castShadowObjects);
     }
     if (!castShadowObjects.empty()) layerObjects = castShadowObjects;

@@ -40,14 +40,16 @@ CullingCameraState cullingStateOf(const scene::Camera *camera, const geometry::F
 // Compared to the bit, so that a zero of the other sign or a NaN never passes for the value read before.
 bool sameCullingState(const CullingCameraState &a, const CullingCameraState &b);
 
-// What culling read of one enabled model: its node's layer, through the node's frame state, and its world bounds,
-// which scripts may write in place.
+// What culling read of one enabled model: its node's layer, through the node's frame state (none without a node),
+// and its world bounds, which scripts may write in place. The layer comes last and the constructor is declared, so
+// that a record extending this one puts a field of four bytes in the room left after it.
 struct CulledModelRead {
+    CulledModelRead() = default;
     const NodeFrameState *state{nullptr};
     const geometry::AABB *bounds{nullptr};
-    uint32_t layer{0};
     Vec3 center;
     Vec3 halfExtents;
+    uint32_t layer{0};
     // Reads the model's node (none: no layer) and bounds.
     void read(const scene::Model *model);
     // Whether the layer and the bounds still hold the values read, compared to the bit.
@@ -109,11 +111,11 @@ public:
     static constexpr size_t kMaxViews = 8;
 
     // One enabled model of the scene, in the scene's order: what culling read of it and where it went.
-    // The read's node frame state also holds the marks of the node's world transform.
+    // The read's node frame state also holds the marks and the count of writes of the node's world transform; the
+    // node itself is the model's, which stays while the view stands (setting it is a culling change).
     struct Watched : CulledModelRead {
-        const scene::Model *model;
-        Node *node;
         float depth;
+        const scene::Model *model;
         // Without bounds: the node's count of world writes when `depth` was taken, and whether it was.
         uint32_t worldWrites;
         bool depthTaken;
@@ -126,6 +128,8 @@ public:
         const scene::RenderScene *scene{nullptr};
         uint64_t revision{0};
         bool keepable{false};
+        // How many of the models the camera sees: the render objects the walk lists for them.
+        uint32_t visibleCount{0};
         CameraState state;
         std::vector<Watched> models;
     };
