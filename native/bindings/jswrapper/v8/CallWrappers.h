@@ -186,7 +186,7 @@ template <typename Fn>
                                                         const char *name, void *data) {
     CallState state(internal::linkedObjectOf(info.This()), nullptr, data);
     if (!fn(state)) reportInvokeFailure(name);
-    internal::storeReturnValue(state.rval(), info.GetReturnValue());
+    state.rval().storeIn(info.GetReturnValue());
 }
 
 template <typename Fn>
