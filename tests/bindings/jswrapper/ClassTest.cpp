@@ -155,9 +155,10 @@ BIND_IN_EVERY_FORM(numberReads, readNumbersOf);
 // Writes the call's result in the order its arguments give: "n<number>" through the result's own number form,
 // "b<0|1>" its flag form, "u" its undefined form, "s<text>" its string form; "v" before one of these writes the same
 // through a plain se::Value reference, as converters write results; "twice" doubles the number the result holds.
-[[gnu::always_inline]] inline bool writeResultsOf(se::CallState &s) {
+template <typename Steps>
+[[gnu::always_inline]] inline bool writeStepsOf(se::CallState &s, const Steps &steps) {
     se::Value &plain = s.rval();
-    for (const se::Value &step : s.args()) {
+    for (const se::Value &step : steps) {
         std::string text = step.asString();
         const bool throughPlain = text[0] == 'v';
         if (throughPlain) text.erase(0, 1);
@@ -176,7 +177,18 @@ BIND_IN_EVERY_FORM(numberReads, readNumbersOf);
     }
     return true;
 }
+[[gnu::always_inline]] inline bool writeResultsOf(se::CallState &s) { return writeStepsOf(s, s.args()); }
 BIND_IN_EVERY_FORM(writeResults, writeResultsOf);
+
+// The same steps written by a getter, which takes no arguments: a static method hands them over beforehand.
+se::ValueArray g_getterSteps;
+bool stepsForGetters(se::CallState &s) {
+    g_getterSteps.assign(s.args().begin(), s.args().end());
+    return true;
+}
+SE_BIND_FUNC(stepsForGetters);
+bool writtenGetter(se::CallState &s) { return writeStepsOf(s, g_getterSteps); }
+SE_BIND_PROP_GET(writtenGetter);
 
 // Members described by a BoundMember: one generic callback, the description in the data slot.
 bool boundScale(se::CallState &s) {
@@ -204,6 +216,7 @@ se::BoundMember g_halfMember{"half", "bindings/auto/test_unit", 130, boundHalf, 
 se::BoundMember g_numberReadsMember{"numberReadsBound", "bindings/auto/test_unit", 140, numberReads, nullptr, nullptr};
 se::BoundMember g_writeResultsMember{"writeResultsBound", "bindings/auto/test_unit", 141, writeResults, nullptr,
                                      nullptr};
+se::BoundMember g_writtenMember{"writtenBound", "bindings/auto/test_unit", 142, writtenGetter, nullptr, nullptr};
 
 bool registerCounter(se::Object *global) {
     g_counterClass = se::ScriptClass::create("Counter", global, nullptr, _SE(Counter_constructor));
@@ -212,6 +225,9 @@ bool registerCounter(se::Object *global) {
     g_counterClass->addAccessor("value", _SE(Counter_getValue), _SE(Counter_setValue));
     g_counterClass->addMethod(&g_scaleMember);
     g_counterClass->addAccessor("half", &g_halfMember, nullptr);
+    g_counterClass->addAccessor("written", _SE(writtenGetter), nullptr);
+    g_counterClass->addAccessor("writtenBound", &g_writtenMember, nullptr);
+    g_counterClass->addStaticMethod("stepsForGetters", _SE(stepsForGetters));
     g_counterClass->addStaticValue("MARKER", se::Value(5), 7);
     g_counterClass->addStaticMethod("probeDepth", _SE(probeDepth));
     g_counterClass->addStaticMethod("nest", _SE(nest));
@@ -568,6 +584,28 @@ TEST_F(ClassTest, NumberReadsOfArgumentsGiveWhatTheirValuesGive) {
     EXPECT_EQ(g_nest.back().after, "1,fn,");
 }
 
+// Steps of writeStepsOf and what script then reads of the result ("-0" for minus zero).
+const CallCase kResultCases[] = {
+    {"", "undefined"},
+    {"'n5'", "5"},
+    {"'n0.5'", "0.5"},
+    {"'n-0'", "-0"},
+    {"'n4294967296'", "4294967296"},
+    {"'b1'", "true"},
+    {"'n5', 'b0'", "false"},
+    {"'n5', 'u'", "undefined"},
+    {"'n5', 'vu'", "undefined"},
+    {"'n5', 'vn7'", "7"},
+    {"'n5', 'vn5'", "5"},
+    {"'vn7', 'n5'", "5"},
+    {"'n5', 'vb1'", "true"},
+    {"'b1', 'vn0'", "0"},
+    {"'n5', 'stext'", "text"},
+    {"'stext', 'n5'", "5"},
+    {"'n5', 'twice'", "10"},
+    {"'vn3', 'twice', 'twice'", "12"},
+};
+
 // A call gives script the last value written to its result, whichever way it was written: through the result's own
 // forms (which store numbers, flags and undefined in V8's return slot at once) or through a plain se::Value
 // reference, as converters write; a value written is also read back from the result. The same through the native's
@@ -575,31 +613,23 @@ TEST_F(ClassTest, NumberReadsOfArgumentsGiveWhatTheirValuesGive) {
 // one kept out of line.
 TEST_F(ClassTest, ACallGivesTheLastValueWrittenToItsResult) {
     se::ScopedHandleScope scope;
-    const CallCase cases[] = {
-        {"", "undefined"},
-        {"'n5'", "5"},
-        {"'n0.5'", "0.5"},
-        {"'n-0'", "-0"},
-        {"'n4294967296'", "4294967296"},
-        {"'b1'", "true"},
-        {"'n5', 'b0'", "false"},
-        {"'n5', 'u'", "undefined"},
-        {"'n5', 'vu'", "undefined"},
-        {"'n5', 'vn7'", "7"},
-        {"'n5', 'vn5'", "5"},
-        {"'vn7', 'n5'", "5"},
-        {"'n5', 'vb1'", "true"},
-        {"'b1', 'vn0'", "0"},
-        {"'n5', 'stext'", "text"},
-        {"'stext', 'n5'", "5"},
-        {"'n5', 'twice'", "10"},
-        {"'vn3', 'twice', 'twice'", "12"},
-    };
     const auto members = {"writeResults", "writeResultsBound", "writeResultsAlone", "writeResultsApart"};
-    expectThroughEach(members, cases, [&](const char *member, const char *args) {
+    expectThroughEach(members, kResultCases, [&](const char *member, const char *args) {
         const std::string call = std::string("var r = Counter.") + member + "(" + args + ");";
         return eval(call + " Object.is(r, -0) ? '-0' : String(r)").asString();
     });
+}
+
+// A getter gives script the last value written to its result in the same way, bound by its thin callback (which
+// inlines its native) or as a member (whose native is called through a pointer and its result stored on return).
+TEST_F(ClassTest, AGetterGivesTheLastValueWrittenToItsResult) {
+    se::ScopedHandleScope scope;
+    eval("var written = new Counter(0);");
+    expectThroughEach({"written", "writtenBound"}, kResultCases, [&](const char *getter, const char *args) {
+        const std::string read = std::string("Counter.stepsForGetters(") + args + "); var r = written." + getter + ";";
+        return eval(read + " Object.is(r, -0) ? '-0' : String(r)").asString();
+    });
+    g_getterSteps.clear();
 }
 
 // A native that refuses its call (here: not one argument) is reported by the name it was bound with and gives

@@ -186,7 +186,9 @@ template <typename Fn>
                                                         const char *name, void *data) {
     CallState state(internal::linkedObjectOf(info.This()), nullptr, data);
     if (!fn(state)) reportInvokeFailure(name);
-    internal::storeReturnValue(state.rval(), info.GetReturnValue());
+    // Through the result's own store, as a method's callback does: a number written by a native inlined here goes
+    // to V8 from its register (read back as a se::Value, it made a round trip through the state on the stack).
+    state.rval().storeIn(info.GetReturnValue());
 }
 
 template <typename Fn>
