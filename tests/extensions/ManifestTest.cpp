@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -363,6 +367,33 @@ TEST_F(ManifestFiles, SavedFileIsTheDocumentAndThePackageUrlAsWritten) {
     EXPECT_FALSE(manifest.saveToFile(root + "no-such-folder/saved.manifest")); // nothing written
     EXPECT_FALSE(std::filesystem::exists(folder / "no-such-folder"));
     EXPECT_FALSE(manifest.saveToFile("/dev/full")) << "a full disk is found at the flush";
+}
+
+// A save that cannot be written whole (here a file size limit shorter than the document, as a full disk would
+// stop it) fails and leaves the file as the last save wrote it, with nothing left beside it.
+TEST_F(ManifestFiles, AFailedSaveLeavesTheLastSavedFileWhole) {
+    Manifest first(R"({"version": "1.0", "assets": {"a": {"md5": "1"}}})", root);
+    ASSERT_TRUE(first.saveToFile(root + "kept.manifest"));
+    const std::string saved = readAll(folder / "kept.manifest");
+    std::string assets;
+    for (int i = 0; i < 100; ++i) assets += (i ? ", \"" : "\"") + std::to_string(i) + "\": {\"md5\": \"2\"}";
+    Manifest second(R"({"version": "2.0", "assets": {)" + assets + "}}", root);
+    ASSERT_GT(second.serialize().size(), saved.size() + 64);
+
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit small{saved.size() + 64, limit.rlim_max};
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails instead
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = second.saveToFile(root + "kept.manifest");
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, handler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readAll(folder / "kept.manifest"), saved);
+    EXPECT_FALSE(std::filesystem::exists(folder / "kept.manifest.saving"));
+    EXPECT_TRUE(second.saveToFile(root + "kept.manifest")) << "without the limit the same save succeeds";
+    EXPECT_EQ(readAll(folder / "kept.manifest"), second.serialize());
 }
 
 TEST_F(ManifestFiles, SearchPathsGoInFrontRootOnlyOnce) {

@@ -813,8 +813,12 @@ std::string AssetsManagerEx::applyStagedInstall(const Manifest *previous, const 
     std::set<std::string> touchedFolders{_storagePath};
     for (const std::string &entry : entries) {
         const std::string relative = entry.substr(std::min(entry.size(), _tempStoragePath.size()));
-        // The manifest goes last; a temporary manifest left beside it is not part of the version.
-        if (relative == MANIFEST_FILENAME || relative == TEMP_MANIFEST_FILENAME) continue;
+        // The manifest goes last; a temporary manifest left beside it, or one a save left half written, is not
+        // part of the version.
+        if (relative == MANIFEST_FILENAME || relative == TEMP_MANIFEST_FILENAME ||
+            relative == Manifest::savingPathOf(TEMP_MANIFEST_FILENAME)) {
+            continue;
+        }
         const std::string destination = _storagePath + relative;
         if (!entry.empty() && entry.back() == '/') {
             installStep("make a folder");

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include <rapidjson/encodedstream.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/prettywriter.h>
@@ -376,11 +378,19 @@ std::string Manifest::serialize() const {
 bool Manifest::saveToFile(const std::string &path) const {
     FileUtils *files = _fileUtils ? _fileUtils : FileUtils::getInstance();
     const std::string openPath = files ? files->getSuitableFOpen(path) : path;
-    FILE *file = fopen(openPath.c_str(), "wb");
+    // What is not a regular file (a device) is written in place: nothing beside it could take its place.
+    struct stat info {};
+    const bool inPlace = ::stat(openPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+    const std::string writePath = inPlace ? openPath : savingPathOf(openPath);
+    FILE *file = fopen(writePath.c_str(), "wb");
     if (!file) return false;
     const std::string text = serialize();
     const bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
-    return closeChecked(file, true) == 0 && written;
+    const bool saved = closeChecked(file, true) == 0 && written;
+    if (inPlace) return saved;
+    if (saved && std::rename(writePath.c_str(), openPath.c_str()) == 0) return true;
+    std::remove(writePath.c_str());
+    return false;
 }
 
 void Manifest::prependSearchPaths() {

@@ -114,9 +114,12 @@ public:
     void setUpdating(bool isUpdating);
     // The document in four-space pretty JSON followed by a new line.
     std::string serialize() const;
-    // Writes the document and commits it to the disk; false when any of it failed (the file may then be
-    // incomplete) or the file could not be opened.
+    // Writes the document and commits it to the disk; false when any of it failed or the file could not be
+    // opened. A regular file is written beside itself (at savingPathOf) and renamed over the old one, so that a
+    // save that fails (a full disk) leaves the file as the last save that succeeded wrote it.
     bool saveToFile(const std::string &path) const;
+    // Where saveToFile writes the file of `path` before it takes the file's place.
+    static std::string savingPathOf(const std::string &path) { return path + ".saving"; }
     // Puts this manifest's folders in front of the file utilities' search paths.
     void prependSearchPaths();
 
