@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -20,6 +21,56 @@ namespace qz::gfx {
 
 class GLES3GPUStateCache;
 
+// An array of plain values on the heap, at the size of one pointer and two counts where a vector takes three
+// pointers: the buffer records, made by the thousand, hold two (an indirect buffer's draws, a uniform buffer's
+// host copy) that most of them leave empty. New elements are zeros; growing past the room takes exactly the room
+// asked for. Copies copy the elements (a view of an indirect buffer reads draws of its own).
+template <typename T>
+class GLES3HostArray {
+    static_assert(std::is_trivially_copyable_v<T>, "the elements are copied as bytes");
+
+public:
+    GLES3HostArray() = default;
+    GLES3HostArray(const GLES3HostArray &other) { *this = other; }
+    GLES3HostArray &operator=(const GLES3HostArray &other) {
+        if (this != &other) {
+            _items = other._size > 0 ? std::make_unique<T[]>(other._size) : nullptr;
+            std::copy_n(other.data(), other._size, _items.get());
+            _size = _room = other._size;
+        }
+        return *this;
+    }
+
+    size_t size() const { return _size; }
+    size_t capacity() const { return _room; }
+    bool empty() const { return _size == 0; }
+    T *data() { return _items.get(); }
+    const T *data() const { return _items.get(); }
+    T &operator[](size_t i) { return _items[i]; }
+    const T &operator[](size_t i) const { return _items[i]; }
+    const T *begin() const { return data(); }
+    const T *end() const { return data() + _size; }
+
+    void reserve(size_t room) {
+        if (room <= _room) return;
+        std::unique_ptr<T[]> grown = std::make_unique<T[]>(room);
+        std::copy_n(data(), _size, grown.get());
+        _items = std::move(grown);
+        _room = static_cast<uint32_t>(room);
+    }
+    // Keeps the first `count` elements; the ones added are zeros.
+    void resize(size_t count) {
+        reserve(count);
+        if (count > _size) std::fill(data() + _size, data() + count, T{});
+        _size = static_cast<uint32_t>(count);
+    }
+
+private:
+    std::unique_ptr<T[]> _items;
+    uint32_t _size{0};
+    uint32_t _room{0};
+};
+
 // The bytes a uniform buffer was last given, so that an update sending the same bytes again is dropped and one
 // changing part of them sends that part only. A view shares its source's record (offsets count from the start of
 // the GL buffer); `known` is the one range whose bytes are known, empty while the store is undefined. `bytes` holds
@@ -28,7 +79,7 @@ class GLES3GPUStateCache;
 // Such a buffer gets its GL object on first need only (gles3BufferObject): most are read as vectors and never
 // bound as buffers. Until then `bytes` is all the buffer holds; `storeSize` is its store's size, 0 once destroyed.
 struct GLES3GPUBufferContents {
-    std::vector<uint8_t> bytes;
+    GLES3HostArray<uint8_t> bytes;
     uint32_t knownBegin{0};
     uint32_t knownEnd{0};
     uint64_t version{0};
@@ -36,17 +87,23 @@ struct GLES3GPUBufferContents {
     uint32_t storeSize{0};
 };
 
+// The 4-byte fields together, then the 8-byte ones: at 88 bytes the record takes a 96-byte heap block, one for the
+// local block of every model and one for each of its views.
 struct GLES3GPUBuffer {
     BufferInfo info; // a view's size is its range
     uint32_t count{0};
-    uint64_t serial{0}; // unique per GL buffer made by the device (a view has its source's): GL reuses names
     uint32_t glTarget{0}; // 0: kept in host memory only
     uint32_t glBuffer{0}; // of a buffer with `contents`, 0 until gles3BufferObject makes or finds it
     uint32_t glOffset{0}; // non-zero for views, which share the source's glBuffer
+    uint64_t serial{0}; // unique per GL buffer made by the device (a view has its source's): GL reuses names
     uint8_t *buffer{nullptr}; // host memory of a memory-only transfer buffer
-    std::vector<DrawInfo> indirects;
     std::shared_ptr<GLES3GPUBufferContents> contents; // uniform buffers only, made on their first update
+    GLES3HostArray<DrawInfo> indirects;
 };
+
+static_assert(sizeof(GLES3GPUBuffer) <= 88, "a buffer record over 88 bytes takes the next heap block size");
+// Made by make_shared: with its 16-byte count block, at 40 bytes it takes a 64-byte heap block.
+static_assert(sizeof(GLES3GPUBufferContents) <= 40, "the contents record over 40 bytes takes the next heap block size");
 
 struct GLES3GPUTexture {
     TextureInfo info;

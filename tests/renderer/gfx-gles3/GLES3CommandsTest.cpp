@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <span>
 
 #include "renderer/gfx-gles3/GLES3Commands.h"
 #include "renderer/gfx-gles3/GLES3TestDevice.h"
@@ -48,6 +49,46 @@ TEST_F(GLES3CommandsTest, BufferTargetsAndHostMemory) {
     EXPECT_EQ(cache->glArrayBuffer, 0U);
     EXPECT_EQ(cache->glElementArrayBuffer, 0U);
     EXPECT_EQ(cache->glUniformBuffer, 0U);
+}
+
+// The arrays of the buffer records through resizes and a copy (a view's record is a copy of its source's): the
+// elements kept are the first ones with their values, those added are zeros even where a shrink left old values in
+// the room, and a copy holds elements of its own.
+TEST(GLES3HostArrayTest, ResizeKeepsTheFirstElementsAndCopiesOwnTheirElements) {
+    struct Case {
+        size_t from, to;
+    };
+    const Case cases[] = {{0, 3}, {3, 5}, {5, 2}, {2, 1}, {4, 0}, {3, 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        GLES3HostArray<DrawInfo> draws;
+        draws.resize(c.from);
+        for (size_t i = 0; i < c.from; ++i) draws[i].vertexCount = static_cast<uint32_t>(10 + i);
+        draws.resize(c.to);
+        ASSERT_EQ(draws.size(), c.to);
+        EXPECT_EQ(draws.empty(), c.to == 0);
+        EXPECT_EQ(draws.end() - draws.begin(), static_cast<ptrdiff_t>(c.to));
+        for (size_t i = 0; i < c.to; ++i) EXPECT_EQ(draws[i].vertexCount, i < c.from ? 10 + i : 0U) << i;
+        GLES3HostArray<DrawInfo> copy = draws;
+        ASSERT_EQ(copy.size(), c.to);
+        if (c.to == 0) continue;
+        EXPECT_NE(copy.data(), draws.data());
+        copy[0].vertexCount = 99;
+        EXPECT_EQ(draws[0].vertexCount, c.from > 0 ? 10U : 0U);
+    }
+
+    // A host copy: its room taken once for the whole store, bytes given up to a point, then a shorter and a longer
+    // size within the room.
+    GLES3HostArray<uint8_t> bytes;
+    bytes.reserve(224);
+    const uint8_t *room = bytes.data();
+    bytes.resize(16);
+    for (uint8_t &b : std::span(bytes.data(), 16)) b = 0xAB;
+    bytes.resize(8);
+    bytes.resize(64);
+    EXPECT_EQ(bytes.capacity(), 224U);
+    EXPECT_EQ(bytes.data(), room); // growing within the room moves nothing
+    for (size_t i = 0; i < 64; ++i) EXPECT_EQ(bytes[i], i < 8 ? 0xAB : 0) << i;
 }
 
 TEST_F(GLES3CommandsTest, IndirectResizeKeepsDrawsAndUniformDestroyUnbindsItsPoints) {
