@@ -43,18 +43,6 @@ def add_swap_probe():
     return 'probe_libEGL:eglSwapBuffers'
 
 
-def threads_of(pid):
-    """{tid: name} of a running process."""
-    names = {}
-    for tid in os.listdir('/proc/%d/task' % pid):
-        try:
-            with open('/proc/%d/task/%s/comm' % (pid, tid)) as f:
-                names[int(tid)] = f.read().strip()
-        except FileNotFoundError:
-            continue
-    return names
-
-
 def start(args, display, folder):
     """Starts the measured program; returns it once its frames are steady at the measured size."""
     env = {'PATH': '/usr/bin:/bin', 'HOME': os.path.join(folder, 'home'), 'DISPLAY': display}
@@ -62,18 +50,16 @@ def start(args, display, folder):
         raw = os.path.abspath(os.path.join(args.build, 'bench', 'bench_raw_boxes'))
         command = [raw, '--mode=' + args.raw, '--boxes=%d' % args.boxes, '--frames=100000', '--warmup=20',
                    '--width=%d' % frame_boxes.WIDTH, '--height=%d' % frame_boxes.HEIGHT]
-        ready = 'CPU_MARK'
     else:
         game = frame_boxes.engine_folder(args.exe, args.boxes, 20, 100000, args.instanced)
         command = [os.path.join(game, 'halvorune')]
         folder = game
-        ready = 'CPU_MARK'
     proc = subprocess.Popen(command, cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                             text=True, bufsize=1)
     for line in proc.stdout:
         if line.rstrip().endswith('READY'):
             frame_boxes.resize(display)
-        if ready in line:
+        if 'CPU_MARK' in line:
             return proc
     sys.exit('the program ended before its frames were steady')
 
@@ -145,7 +131,7 @@ def main():
     try:
         proc = start(args, display, folder)
         time.sleep(1.0)
-        names = threads_of(proc.pid)
+        names = {tid: name for tid, (name, _) in frame_boxes.thread_cpu(proc.pid).items()}
         xserver = set(int(t) for t in os.listdir('/proc/%d/task' % xvfb.pid))
         swaps, switches = record(args.seconds, probe, os.path.join(folder, 'perf.data'))
     finally:
