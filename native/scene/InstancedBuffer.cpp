@@ -94,6 +94,7 @@ bool InstancedBuffer::repeats(const Merged &merged, const scene::SubModel *subMo
 }
 
 void InstancedBuffer::merge(scene::SubModel *subModel, uint32_t passIndex, gfx::Shader *shaderImplant) {
+    ++_changes;
     const scene::IInstancedAttributeBlock &attributes = std::as_const(*subModel).getInstancedAttributeBlock();
     const uint32_t stride = attributes.buffer.byteLength();
     if (stride == 0) return;
@@ -220,6 +221,7 @@ void InstancedBuffer::uploadBuffers(gfx::CommandBuffer *cmdBuff) {
 }
 
 void InstancedBuffer::clear() {
+    ++_changes;
     for (InstancedItem &item : _instances) item.drawInfo.instanceCount = 0;
     _hasPendingModels = false;
     _turn = 0;
@@ -235,6 +237,7 @@ void InstancedBuffer::setDynamicOffset(uint32_t idx, uint32_t value) {
 }
 
 void InstancedBuffer::destroy() {
+    ++_changes;
     for (InstancedItem &item : _instances) {
         if (item.vb) item.vb->destroy();
         if (item.ia) item.ia->destroy();

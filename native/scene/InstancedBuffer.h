@@ -95,6 +95,8 @@ public:
     const scene::Pass *getPass() const { return _pass; }
     void setPass(const scene::Pass *pass) { _pass = pass; }
     bool hasPendingModels() const { return _hasPendingModels; }
+    // A count of the merges, clears and destroys the buffer went through: equal counts, the same instances.
+    uint64_t getChangeCount() const { return _changes; }
     const std::vector<uint32_t> &dynamicOffsets() const { return _dynamicOffsets; }
     gfx::Device *getDevice() const { return _device; }
 
@@ -129,6 +131,7 @@ private:
     RenderPass _sortRender;
     const scene::Pass *_pass{nullptr};
     bool _hasPendingModels{false};
+    uint64_t _changes{0};
     // The merges since the last clear, in turn (those of the fill before, past the turn reached).
     std::vector<Merged> _merged;
     size_t _turn{0};

@@ -11,6 +11,8 @@ const scene::Pass *passOf(const pipeline::InstancedBuffer &buffer) { return buff
 
 bool hasPendingModels(const pipeline::InstancedBuffer &buffer) { return buffer.hasPendingModels(); }
 
+uint64_t changeCountOf(const pipeline::InstancedBuffer &buffer) { return buffer.getChangeCount(); }
+
 const pipeline::RenderPass &sortRecordOf(const pipeline::InstancedBuffer &buffer) { return buffer.getSortRender(); }
 
 uint32_t instanceBlockCountOf(const pipeline::InstancedBuffer &buffer) {

@@ -33,6 +33,8 @@ int32_t nextSubModelId = 0;
 
 // Sub-models may be made on a loading thread; the count is read on the main thread.
 std::atomic<uint64_t> drawRevision{0};
+// One count for all sub-models' instance bytes: a sub-model made where a freed one was never takes up its number.
+std::atomic<uint64_t> instanceRevisions{0};
 
 void sortByName(std::vector<IMacroPatch> &patches) {
     std::stable_sort(patches.begin(), patches.end(),
@@ -128,6 +130,7 @@ bool hasFormatKind(gfx::Format format) {
 
 uint64_t drawStateRevision() { return drawRevision.load(std::memory_order_relaxed); }
 void touchDrawState() { drawRevision.fetch_add(1, std::memory_order_relaxed); }
+uint64_t instanceBytesRevision() { return instanceRevisions.load(std::memory_order_relaxed); }
 
 SubModel::SubModel() : _id(nextSubModelId++) { touchInstanceBytes(); }
 
@@ -138,8 +141,6 @@ gfx::Device *SubModel::device() const {
 }
 
 void SubModel::touchInstanceBytes() {
-    // One count for all sub-models: a sub-model made where a freed one was never takes up its number.
-    static std::atomic<uint64_t> instanceRevisions{0};
     _instanceRevision = instanceRevisions.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
@@ -323,6 +324,13 @@ gfx::Shader *SubModel::getShader(uint32_t index) const {
 void SubModel::setInputAssembler(gfx::InputAssembler *ia) {
     touchDrawState();
     _inputAssembler = ia;
+}
+
+void SubModel::setReflectionProbeType(uint32_t type) {
+    // The type decides which instanced block the sub-model joins.
+    if (type == _reflectionProbeType) return;
+    _reflectionProbeType = type;
+    touchDrawState();
 }
 
 void SubModel::setPriority(uint32_t priority) {

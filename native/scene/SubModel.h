@@ -102,7 +102,7 @@ public:
     Model *getOwner() const { return _owner; }
     void setOwner(Model *owner) { _owner = owner; }
     uint32_t getReflectionProbeType() const { return _reflectionProbeType; }
-    void setReflectionProbeType(uint32_t type) { _reflectionProbeType = type; }
+    void setReflectionProbeType(uint32_t type);
     int32_t getId() const { return _id; }
 
 private:

@@ -28,6 +28,8 @@ const RefCounted *refCountedOf(const pipeline::InstancedBuffer *buffer);
 const scene::Pass *passOf(const pipeline::InstancedBuffer &buffer);
 // Whether a sub-model merged into the buffer since its last clear.
 bool hasPendingModels(const pipeline::InstancedBuffer &buffer);
+// A count of the merges, clears and destroys the buffer went through: while it stands, so do its instances.
+uint64_t changeCountOf(const pipeline::InstancedBuffer &buffer);
 // The record the buffer sorts by.
 const pipeline::RenderPass &sortRecordOf(const pipeline::InstancedBuffer &buffer);
 // How many instance blocks the instanced buffer holds.

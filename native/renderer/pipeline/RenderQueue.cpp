@@ -9,6 +9,7 @@
 #include "renderer/core/InstancedDraws.h"
 #include "renderer/core/ModelWalk.h"
 #include "renderer/gfx-device/CommandBuffer.h"
+#include "renderer/gfx-device/DescriptorSet.h"
 #include "renderer/gfx-device/DrawRun.h"
 #include "renderer/gfx-device/InputAssembler.h"
 #include "renderer/pipeline/PipelineStateManager.h"
@@ -270,6 +271,7 @@ void RenderQueueFill::reset() {
     _passes.clear();
     _objects.clear();
     _queues.clear();
+    _buffers.clear();
     _seenLists.clear();
     _lastList = nullptr;
 }
@@ -294,7 +296,7 @@ void RenderQueueFill::finish(const std::vector<RenderObject> &renderObjects, uin
                              const std::vector<std::unique_ptr<RenderQueue>> &queues) {
     _seenLists.clear();
     _lastList = nullptr;
-    if (instancedQueue == nullptr || !instancedQueue->empty()) return;
+    if (instancedQueue == nullptr) return;
     _queues.clear();
     for (const auto &queue : queues) {
         if (!queue->sortsByKeys()) return;
@@ -303,6 +305,12 @@ void RenderQueueFill::finish(const std::vector<RenderObject> &renderObjects, uin
     _objects.clear();
     _objects.reserve(renderObjects.size());
     for (const RenderObject &object : renderObjects) _objects.push_back({object.model.get(), depthBits(object.depth)});
+    _buffers.clear();
+    for (const InstancedBuffer *buffer : instancedQueue->getQueue()) {
+        _buffers.push_back({buffer, render::changeCountOf(*buffer)});
+    }
+    _instanceRevision = scene::instanceBytesRevision();
+    _bindRevision = gfx::DescriptorSet::getBindRevision();
     _phaseID = phaseID;
     _instancedQueue = instancedQueue;
     // Taken after the walk: whatever the fill itself set (a shader compiled on first use) is part of what it read.
@@ -310,12 +318,25 @@ void RenderQueueFill::finish(const std::vector<RenderObject> &renderObjects, uin
     _valid = true;
 }
 
+bool RenderQueueFill::instancesStand(const RenderInstancedQueue &instancedQueue) const {
+    const std::vector<InstancedBuffer *> &buffers = instancedQueue.getQueue();
+    if (buffers.size() != _buffers.size()) return false;
+    if (buffers.empty()) return true;
+    if (_instanceRevision != scene::instanceBytesRevision() || _bindRevision != gfx::DescriptorSet::getBindRevision()) {
+        return false;
+    }
+    for (size_t i = 0; i < buffers.size(); ++i) {
+        if (BufferEntry{buffers[i], render::changeCountOf(*buffers[i])} != _buffers[i]) return false;
+    }
+    return true;
+}
+
 bool RenderQueueFill::stillStands(const std::vector<RenderObject> &renderObjects, uint32_t phaseID,
                                   const RenderInstancedQueue *instancedQueue,
                                   const std::vector<std::unique_ptr<RenderQueue>> &queues) const {
-    if (!_valid || phaseID != _phaseID || instancedQueue != _instancedQueue || !instancedQueue->empty() ||
+    if (!_valid || phaseID != _phaseID || instancedQueue != _instancedQueue ||
         _drawRevision != scene::drawStateRevision() || queues.size() != _queues.size() ||
-        renderObjects.size() != _objects.size()) {
+        renderObjects.size() != _objects.size() || !instancesStand(*instancedQueue)) {
         return false;
     }
     for (size_t i = 0; i < queues.size(); ++i) {

@@ -27,6 +27,7 @@ class InputAssembler;
 
 namespace qz::pipeline {
 
+class InstancedBuffer;
 class RenderInstancedQueue;
 class RenderQueueFill;
 
@@ -160,8 +161,10 @@ private:
 // their sub-models draw with (the fields a fill reads), the count of draw-state changes (scene::drawStateRevision)
 // and each queue's records as the fill left them. A refill from the same, in a scene where nothing a fill reads
 // has changed since, would make the same records in the same order: the queues keep theirs and the walk over the
-// models is skipped. Only fills that put nothing in the instanced queue, into queues sorted by the built-in orders,
-// are kept. Main thread only.
+// models is skipped. Only fills into queues sorted by the built-in orders are kept. A fill that merged into instanced
+// buffers is kept while each buffer stands as the fill left it (no merge, clear or destroy since), no sub-model's
+// instance bytes changed (scene::instanceBytesRevision) and no descriptor set was bound anew (a merge reads the
+// lighting textures of sub-models' local sets): the buffers keep their instances too. Main thread only.
 class RenderQueueFill {
 public:
     // How many refills kept the queues' records without walking the models, and how many walked them: a later
@@ -192,11 +195,18 @@ private:
         uint64_t revision;
         bool operator==(const QueueEntry &) const = default;
     };
+    struct BufferEntry {
+        const InstancedBuffer *buffer;
+        uint64_t changes;
+        bool operator==(const BufferEntry &) const = default;
+    };
 
     // Whether a refill from these would make the records the queues hold.
     bool stillStands(const std::vector<RenderObject> &renderObjects, uint32_t phaseID,
                      const RenderInstancedQueue *instancedQueue,
                      const std::vector<std::unique_ptr<RenderQueue>> &queues) const;
+    // Whether the instanced queue holds the buffers the fill merged into, as it left them.
+    bool instancesStand(const RenderInstancedQueue &instancedQueue) const;
     void begin();
     // Adds a sub-model's pass list the first time the fill meets it.
     void addPassList(const PassList *list);
@@ -215,6 +225,10 @@ private:
     std::vector<size_t> _listSizes;
     std::vector<PassEntry> _passes;
     std::vector<QueueEntry> _queues;
+    // The instanced buffers the fill merged into, in the instanced queue's order, with the counts they depend on.
+    std::vector<BufferEntry> _buffers;
+    uint64_t _instanceRevision{0};
+    uint64_t _bindRevision{0};
     std::unordered_set<const void *> _seenLists;
     const void *_lastList{nullptr};
     uint32_t _keptCount{0};

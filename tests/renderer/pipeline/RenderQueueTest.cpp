@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "renderer/core/InstancedDraws.h"
 #include "renderer/pipeline/ProfilerDraw.h"
 #include "renderer/pipeline/RenderInstancedQueue.h"
 #include "renderer/pipeline/RenderQueue.h"
 #include "renderer/pipeline/SceneTestSupport.h"
 #include "scene/Camera.h"
+#include "scene/InstancedBuffer.h"
 #include "scene/RenderWindow.h"
 
 namespace qz::pipeline {
@@ -474,9 +476,9 @@ TEST_F(RenderQueueTest, ARecordHoldsOneReferenceOnItsSubModelThroughCopiesAndAss
     EXPECT_EQ(a->getReferenceCount(), baseA);
 }
 
-// A stage's kept fill lets a refill keep the queues' records only when it would make the same ones: never with an
-// instancing pass (its buffer is merged anew each frame) or a queue of its own sort function (a script's function
-// may answer differently), nor after a queue was changed since, nor from other render objects or another phase.
+// A stage's kept fill lets a refill keep the queues' records only when it would make the same ones: also with an
+// instancing pass among them, but never with a queue of its own sort function (a script's function may answer
+// differently), nor after a queue was changed since, nor from other render objects or another phase.
 TEST_F(RenderQueueTest, AKeptFillKeepsOnlyRecordsARefillWouldMakeAgain) {
     IntrusivePtr<scene::Model> first = modelWith({passOf(false), passOf(true)});
     IntrusivePtr<scene::Model> second = modelWith({passOf(false)});
@@ -507,7 +509,7 @@ TEST_F(RenderQueueTest, AKeptFillKeepsOnlyRecordsARefillWouldMakeAgain) {
         {"the same objects and phase, nothing changed", false, still, nullptr, still, true, 2},
         {"an instancing pass among them", false,
          {{{1.0F, first.get()}, {3.0F, instanced.get()}}, phase}, nullptr,
-         {{{1.0F, first.get()}, {3.0F, instanced.get()}}, phase}, false, 1},
+         {{{1.0F, first.get()}, {3.0F, instanced.get()}}, phase}, true, 1},
         {"a queue of its own sort function", true, still, nullptr, still, false, 2},
         {"a queue changed since the fill", false, still,
          [&](RenderQueue &opaque) { ASSERT_TRUE(opaque.insertRenderPass({1.0F, first.get()}, 0, 0)); }, still, false,
@@ -538,6 +540,77 @@ TEST_F(RenderQueueTest, AKeptFillKeepsOnlyRecordsARefillWouldMakeAgain) {
         for (const auto &draw : queues[0]->getDraws()) {
             EXPECT_EQ(draw.pass->getPhase(), c.after.phase) << c.what;
         }
+        instancedQueue.clear();
+    }
+}
+
+// A kept fill that merged a sub-model into an instanced buffer keeps the buffer's instances while a merge would read
+// the same; after its instance bytes are written, a light map is bound to its local set, its probe type changes or
+// another queue clears its buffer, the next frame merges again: the sub-model is drawn once, with its bytes as they
+// are now.
+TEST_F(RenderQueueTest, AKeptFillKeepsInstancesUntilAMergeWouldReadOtherwise) {
+    const uint32_t phase = getPhaseID("default");
+    const IntrusivePtr<gfx::Texture> lightmap(device.createTexture(
+        gfx::TextureInfo{gfx::TextureType::TEX2D, gfx::TextureUsageBit::SAMPLED, gfx::Format::RGBA8, 4, 4}));
+    const auto tint = [](scene::SubModel *subModel, float red) {
+        Float32Array value(4);
+        value[0] = red;
+        subModel->setInstancedAttribute("a_tint", value);
+    };
+    const struct {
+        const char *what;
+        std::function<void(scene::SubModel *, InstancedBuffer *)> between;
+        bool keeps;
+        float red; // the first byte's value of the sub-model's instance as drawn after
+    } cases[] = {
+        {"nothing changed", nullptr, true, 0.25F},
+        {"its instance bytes written", [&](scene::SubModel *s, InstancedBuffer *) { tint(s, 0.75F); }, false, 0.75F},
+        {"a light map bound to its local set",
+         [&](scene::SubModel *s, InstancedBuffer *) {
+             s->getDescriptorSet()->bindTexture(InstancedBuffer::kLightmapBinding, lightmap.get(), 0);
+         },
+         false, 0.25F},
+        {"another probe type", [](scene::SubModel *s, InstancedBuffer *) { s->setReflectionProbeType(2); }, false,
+         0.25F},
+        {"its buffer cleared by another queue",
+         [](scene::SubModel *, InstancedBuffer *buffer) {
+             RenderInstancedQueue other;
+             other.add(buffer);
+             other.clear();
+         },
+         false, 0.25F},
+    };
+    for (const auto &c : cases) {
+        IntrusivePtr<scene::Model> plain = modelWith({passOf(false)});
+        IntrusivePtr<scene::Model> instanced = instancedModel();
+        scene::SubModel *subModel = instanced->getSubModels()[0].get();
+        InstancedBuffer *buffer = subModel->getPass(0)->getInstancedBuffer();
+        tint(subModel, 0.25F);
+        std::vector<std::unique_ptr<RenderQueue>> queues;
+        queues.push_back(std::make_unique<RenderQueue>(
+            pipeline.get(), RenderQueueCreateInfo{false, phase, convertQueueSortFunc(0)}));
+        RenderInstancedQueue instancedQueue;
+        RenderQueueFill fill;
+        const std::vector<RenderObject> objects{{1.0F, plain.get()}, {2.0F, instanced.get()}};
+        refillRenderQueues(objects, phase, &instancedQueue, queues, &fill);
+        if (c.between) c.between(subModel, buffer);
+        refillRenderQueues(objects, phase, &instancedQueue, queues, &fill);
+        EXPECT_EQ(fill.getKeptCount(), c.keeps ? 1U : 0U) << c.what;
+        EXPECT_EQ(fill.getWalkCount(), c.keeps ? 1U : 2U) << c.what;
+        EXPECT_EQ(queues[0]->getQueue().size(), 1U) << c.what;
+        ASSERT_EQ(instancedQueue.getQueue().size(), 1U) << c.what;
+        EXPECT_EQ(instancedQueue.getQueue()[0], buffer) << c.what;
+        EXPECT_NE(render::drawnPassOf(*buffer), nullptr) << c.what;
+        uint32_t drawn = 0;
+        for (const InstancedItem &item : buffer->getInstances()) {
+            if (item.drawInfo.instanceCount == 0) continue;
+            drawn += item.drawInfo.instanceCount;
+            ASSERT_EQ(item.stride, 16U) << c.what << ": one RGBA32F attribute";
+            float red = 0.0F;
+            std::memcpy(&red, item.data.data(), sizeof(red));
+            EXPECT_EQ(red, c.red) << c.what;
+        }
+        EXPECT_EQ(drawn, 1U) << c.what;
         instancedQueue.clear();
     }
 }
