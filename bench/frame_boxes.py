@@ -8,7 +8,7 @@ buffer bound per box ("raw-block"); with --range, one buffer's ranges bound per 
 the 224 bytes of the engine's per-model block as one uniform vec4[14] set by glUniform4fv per box ("raw-vectors").
 With --instanced, the engine also runs the scene with a material whose effect takes the instanced path, and the raw
 program its instanced draw. With --move-one, the engine also runs the scene with its first box moved every
-frame (the cost of one change among N still boxes). Both run on a 1280 x 1024 window under a private X server, unpaced, and the runs of all
+frame (the cost of one change among N still boxes; with --instanced too, also on the instanced path). Both run on a 1280 x 1024 window under a private X server, unpaced, and the runs of all
 sides alternate, so that they see the same load; every other run takes them in the
 opposite order.
 
@@ -260,6 +260,8 @@ def main():
         sides += [(label + '-instanced', 'engine', exe, True) for label, exe in exes]
     if args.move_one and not args.raw_only:
         sides += [(label + '-move1', 'engine', exe, False) for label, exe in exes]
+        if args.instanced:
+            sides += [(label + '-instanced-move1', 'engine', exe, True) for label, exe in exes]
     sides += [('raw-uniform', 'raw', 'uniform', False), ('raw-block', 'raw', 'block', False)]
     if args.range:
         sides.append(('raw-range', 'raw', 'range', False))

@@ -89,8 +89,8 @@ void InstancedBuffer::writeInstance(InstancedItem &item, uint32_t slot, const ui
 bool InstancedBuffer::repeats(const Merged &merged, const scene::SubModel *subModel, uint32_t passIndex,
                               const gfx::Shader *shaderImplant, const gfx::InputAssembler *sourceIA) const {
     return merged.subModel == subModel && merged.passIndex == passIndex && merged.shaderImplant == shaderImplant &&
-           merged.sourceIA == sourceIA && merged.revision == subModel->getInstanceRevision() &&
-           merged.block < _instances.size() && _instances[merged.block].drawInfo.instanceCount == merged.slot;
+           merged.sourceIA == sourceIA && merged.block < _instances.size() &&
+           _instances[merged.block].drawInfo.instanceCount == merged.slot;
 }
 
 void InstancedBuffer::merge(scene::SubModel *subModel, uint32_t passIndex, gfx::Shader *shaderImplant) {
@@ -116,14 +116,20 @@ void InstancedBuffer::merge(scene::SubModel *subModel, uint32_t passIndex, gfx::
     _sortRender.shaderID = shaderIdentity(ownShader);
     _sortRender.passIndex = passIndex;
 
-    // The same merge as at this turn of the last fill, into a block that took the same merges before it: the slot
-    // holds this sub-model's bytes as they still are.
+    // The same merge as at this turn of the last fill, into a block that took the same merges before it: a search
+    // would find that block again, and the slot holds this sub-model's bytes as they were then, which are only
+    // read again when they changed since.
     const size_t turn = _turn++;
     if (turn < _merged.size() && repeats(_merged[turn], subModel, passIndex, shaderImplant, sourceIA)) {
-        InstancedItem &item = _instances[_merged[turn].block];
+        Merged &merged = _merged[turn];
+        InstancedItem &item = _instances[merged.block];
         if (item.stride == stride && item.lightingMap.get() == lightmap && item.reflectionProbeType == probeType &&
             item.reflectionProbeCubemap.get() == cubemap && item.reflectionProbePlanarMap.get() == planarMap) {
             drawWith(item, shader, descriptorSet);
+            if (merged.revision != subModel->getInstanceRevision()) {
+                writeInstance(item, merged.slot, attributes.buffer.data());
+                merged.revision = subModel->getInstanceRevision();
+            }
             ++item.drawInfo.instanceCount;
             _hasPendingModels = true;
             return;

@@ -4,8 +4,8 @@
 // per-instance bytes to a block of the pass's buffer; sub-models with the same geometry, stride and lighting
 // textures share a block and become one instanced draw. Blocks are kept for reuse until destroy, and a block sends
 // its vertex buffer only the bytes that differ from what it sent before, so that a still scene uploads nothing.
-// A merge that repeats, at its turn, one of the last fill's, of a sub-model whose instance bytes did not change
-// since (SubModel::getInstanceRevision), finds its bytes in place and reads none of them.
+// A merge that repeats, at its turn, one of the last fill's finds its slot in place, and reads the sub-model's
+// instance bytes only when they changed since (SubModel::getInstanceRevision).
 // Main thread only.
 // Each pass owns its buffers, so they sit with the scene; the pipelines' instanced queues fill, upload and draw them.
 
@@ -120,7 +120,8 @@ private:
         uint32_t block;
         uint32_t slot;
     };
-    // Whether the merge at this turn repeats `merged` into a block that stands as it did then.
+    // Whether the merge at this turn repeats `merged` (its instance bytes aside) into a block that stands as it did
+    // then.
     bool repeats(const Merged &merged, const scene::SubModel *subModel, uint32_t passIndex,
                  const gfx::Shader *shaderImplant, const gfx::InputAssembler *sourceIA) const;
 
