@@ -70,8 +70,8 @@ public:
     void createScheduler() override { scheduler = std::make_shared<Scheduler>(); }
     void createFileUtils() override { fileUtils = FileUtilsLinux::createInstance(); }
     // At the process's start the device (loading the GL driver, its display and context: tens of milliseconds)
-    // comes up on a thread of its own while the main thread boots the script engine; the application waits for it
-    // (awaitDevice) before any script runs. The context made current there is given up by the device agent
+    // comes up on a thread of its own while the main thread boots the script engine and starts the scripts; the
+    // main thread waits for it (awaitDevice) where it first uses the device, or before the first frame. The context made current there is given up by the device agent
     // before its render thread takes it, so the maker ends with no context current; the empty device has no
     // context. Meanwhile the main thread reads nothing of the device: the gfx unit's registration sees
     // DeviceManager::creatingElsewhere and knows the device to come is a new one. A restart makes the device
