@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "application/StartupFailure.h"
+#include "application/StartupThread.h"
 #include "base/AllocatorSettings.h"
 #include "base/Log.h"
 #include "bindings/jswrapper/v8/ScriptEngine.h"
@@ -17,6 +18,7 @@ int platformMain(int argc, const char **argv, ApplicationMainFunction applicatio
     // milliseconds: V8's worker threads start before it begins (about a millisecond here, against some 25 ms of
     // waiting on the main thread when they started beside it).
     se::ScriptEngine::startPlatform();
+    startStartupThread(); // the device's thread, for the same reason
     // The GL driver loads and the window system's display comes up while the platform and the engine start;
     // the device then finds them ready.
     gfx::gles3StartDisplayEarly();

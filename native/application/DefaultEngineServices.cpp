@@ -8,6 +8,7 @@
 #include "application/EnginePacing.h"
 #include "application/EngineServices.h"
 #include "application/LaterSubsystems.h"
+#include "application/StartupThread.h"
 #include "editor-support/dragonbones-support/ArmatureCache.h"
 #include "editor-support/dragonbones-support/QZFactory.h"
 #include "editor-support/middleware/MiddlewareManager.h"
@@ -85,14 +86,20 @@ public:
         }
         deviceMadeBefore = true;
         gfx::DeviceManager::creatingElsewhere = true;
+        auto make = [this]() {
+            try {
+                device = createEngineDevice();
+            } catch (...) {
+                deviceError = std::current_exception();
+            }
+        };
+        // On the thread the process started before the GL driver began to load, when there is one.
+        if (runOnStartupThread(make)) {
+            makingOnStartupThread = true;
+            return;
+        }
         try {
-            deviceMaker = std::thread([this]() {
-                try {
-                    device = createEngineDevice();
-                } catch (...) {
-                    deviceError = std::current_exception();
-                }
-            });
+            deviceMaker = std::thread(make);
         } catch (...) {
             gfx::DeviceManager::creatingElsewhere = false;
             throw;
@@ -204,12 +211,19 @@ public:
 
 private:
     void joinDeviceMaker() {
-        if (!deviceMaker.joinable()) return;
-        deviceMaker.join();
+        if (makingOnStartupThread) {
+            waitForStartupJob();
+            makingOnStartupThread = false;
+        } else if (deviceMaker.joinable()) {
+            deviceMaker.join();
+        } else {
+            return;
+        }
         gfx::DeviceManager::creatingElsewhere = false;
     }
 
     std::thread deviceMaker;
+    bool makingOnStartupThread{false};
     std::exception_ptr deviceError;
     bool deviceMadeBefore{false};
     uint64_t deferredPassesSeen{0}; // QZObject::deferredPassCount at the last tick's end
