@@ -10,7 +10,8 @@ frame, the floor SDL, EGL and the driver set, cold and warm as the scene game. E
 shader cache in a folder of its own, which a cold start empties (with the engine's kept programs), so that neither
 starts with programs the driver kept for the other or for an earlier cold run. With --against, a second engine
 executable is started in turn with the first (A then B, and B then A in every other turn, as the raw program
-with them) and the medians of both and their ratio are reported.
+with them) and the medians of both and their ratio are reported, with the two engines' per-turn ratio for the scene
+game.
 
     python3 bench/startup_and_frames.py [--build build] [--runs 10] [--frames 900] [--frame-runs 3]
                                         [--against OTHER_HALVORUNE]
@@ -300,6 +301,13 @@ def main():
                      % ('cold' if cold else 'warm', statistics.median(values) / statistics.median(raws[cold]),
                         statistics.median(paired), paired[0], paired[-1]))
         print(line)
+    for cold in (True, False):
+        first, against = scenes[('first', cold)], scenes[('against', cold)]
+        if against:
+            # The two engines of one turn side by side, as each against the raw program above.
+            paired = sorted(a / f for a, f in zip(against, first))
+            print('[one-box scene, %s] --against / first, per turn: median %.3f, min %.3f, max %.3f'
+                  % ('cold' if cold else 'warm', statistics.median(paired), paired[0], paired[-1]))
 
 
 if __name__ == '__main__':

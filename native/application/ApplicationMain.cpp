@@ -3,8 +3,10 @@
 #include <csignal>
 
 #include "application/StartupFailure.h"
+#include "application/StartupThread.h"
 #include "base/AllocatorSettings.h"
 #include "base/Log.h"
+#include "bindings/jswrapper/v8/ScriptEngine.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "renderer/gfx-gles3/GLES3EarlyDisplay.h"
 
@@ -12,6 +14,11 @@ namespace qz {
 
 int platformMain(int argc, const char **argv, ApplicationMainFunction applicationMain) {
     applyAllocatorSettings(); // before any thread starts: the render thread's arena keeps its pages
+    // A thread's start waits while another thread loads a library, and the GL driver's load below takes tens of
+    // milliseconds: V8's worker threads start before it begins (about a millisecond here, against some 25 ms of
+    // waiting on the main thread when they started beside it).
+    se::ScriptEngine::startPlatform();
+    startStartupThread(); // the device's thread, for the same reason
     // The GL driver loads and the window system's display comes up while the platform and the engine start;
     // the device then finds them ready.
     gfx::gles3StartDisplayEarly();

@@ -8,6 +8,7 @@
 #include "application/EnginePacing.h"
 #include "application/EngineServices.h"
 #include "application/LaterSubsystems.h"
+#include "application/StartupThread.h"
 #include "editor-support/dragonbones-support/ArmatureCache.h"
 #include "editor-support/dragonbones-support/QZFactory.h"
 #include "editor-support/middleware/MiddlewareManager.h"
@@ -70,8 +71,8 @@ public:
     void createScheduler() override { scheduler = std::make_shared<Scheduler>(); }
     void createFileUtils() override { fileUtils = FileUtilsLinux::createInstance(); }
     // At the process's start the device (loading the GL driver, its display and context: tens of milliseconds)
-    // comes up on a thread of its own while the main thread boots the script engine; the application waits for it
-    // (awaitDevice) before any script runs. The context made current there is given up by the device agent
+    // comes up on a thread of its own while the main thread boots the script engine and starts the scripts; the
+    // main thread waits for it (awaitDevice) where it first uses the device, or before the first frame. The context made current there is given up by the device agent
     // before its render thread takes it, so the maker ends with no context current; the empty device has no
     // context. Meanwhile the main thread reads nothing of the device: the gfx unit's registration sees
     // DeviceManager::creatingElsewhere and knows the device to come is a new one. A restart makes the device
@@ -85,14 +86,20 @@ public:
         }
         deviceMadeBefore = true;
         gfx::DeviceManager::creatingElsewhere = true;
+        auto make = [this]() {
+            try {
+                device = createEngineDevice();
+            } catch (...) {
+                deviceError = std::current_exception();
+            }
+        };
+        // On the thread the process started before the GL driver began to load, when there is one.
+        if (runOnStartupThread(make)) {
+            makingOnStartupThread = true;
+            return;
+        }
         try {
-            deviceMaker = std::thread([this]() {
-                try {
-                    device = createEngineDevice();
-                } catch (...) {
-                    deviceError = std::current_exception();
-                }
-            });
+            deviceMaker = std::thread(make);
         } catch (...) {
             gfx::DeviceManager::creatingElsewhere = false;
             throw;
@@ -204,12 +211,19 @@ public:
 
 private:
     void joinDeviceMaker() {
-        if (!deviceMaker.joinable()) return;
-        deviceMaker.join();
+        if (makingOnStartupThread) {
+            waitForStartupJob();
+            makingOnStartupThread = false;
+        } else if (deviceMaker.joinable()) {
+            deviceMaker.join();
+        } else {
+            return;
+        }
         gfx::DeviceManager::creatingElsewhere = false;
     }
 
     std::thread deviceMaker;
+    bool makingOnStartupThread{false};
     std::exception_ptr deviceError;
     bool deviceMadeBefore{false};
     uint64_t deferredPassesSeen{0}; // QZObject::deferredPassCount at the last tick's end

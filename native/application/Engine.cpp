@@ -1,14 +1,36 @@
 #include "application/Engine.h"
 
+#include <utility>
+
 #include "application/ApplicationRegistry.h"
 #include "application/BaseApplication.h"
 #include "application/StartupFailure.h"
 #include "platform/BasePlatform.h"
 #include "platform/interfaces/modules/ISystemWindowManager.h"
+#include "renderer/gfx-device/Device.h"
 
 namespace qz {
 
 using event::EventBus;
+
+namespace {
+
+// The engine whose device the main thread's first use of the device waits for (one at a time).
+Engine *engineAwaitingDevice = nullptr;
+
+void awaitDeviceAtItsFirstUse() {
+    Engine *engine = std::exchange(engineAwaitingDevice, nullptr);
+    if (engine == nullptr) return;
+    // Called from inside whatever reached for the device, a script's call among them: nothing may be thrown
+    // through it, so a device that could not be made ends the start-up here.
+    try {
+        engine->awaitDevice();
+    } catch (...) {
+        endFailedStartup();
+    }
+}
+
+} // namespace
 
 double Engine::smoothedFrameNanoseconds = static_cast<double>(pacing::DEFAULT_NANOSECONDS_PER_FRAME);
 float Engine::frameDeltaSeconds = 0.F;
@@ -33,6 +55,7 @@ Engine::Engine(std::unique_ptr<EngineServices> engineServices, std::shared_ptr<T
 }
 
 Engine::~Engine() {
+    forgetFirstUseWait();
     destroy();
     services->deleteScriptEngine();
     windowEventListener.reset();
@@ -58,11 +81,26 @@ int Engine::init() {
 
 void Engine::awaitDevice() {
     if (deviceAwaited) return;
+    forgetFirstUseWait();
     runStartupStep("createDevice", [this]() { services->awaitDevice(); });
     deviceAwaited = true;
 }
 
+void Engine::awaitDeviceAtFirstUse() {
+    if (deviceAwaited) return;
+    engineAwaitingDevice = this;
+    gfx::Device::setPendingWait(&awaitDeviceAtItsFirstUse);
+}
+
+void Engine::forgetFirstUseWait() {
+    if (engineAwaitingDevice != this) return;
+    engineAwaitingDevice = nullptr;
+    gfx::Device::setPendingWait(nullptr);
+}
+
 int Engine::run() {
+    // The start-up scripts ran; whatever of the device they did not use, the frames will.
+    awaitDevice();
     std::weak_ptr<Engine> weak = weak_from_this();
     BasePlatform::getInstance()->setLoopTask([this, weak]() {
         if (auto self = weak.lock()) {
@@ -140,6 +178,7 @@ void Engine::doRestart() {
 }
 
 void Engine::destroy() {
+    forgetFirstUseWait();
 #define QZ_ENGINE_CALL(name) services->name();
     QZ_ENGINE_DESTROY_STEPS(QZ_ENGINE_CALL)
 #undef QZ_ENGINE_CALL

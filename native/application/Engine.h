@@ -35,6 +35,10 @@ public:
     // Waits for the device that init's createDevice step may still be making (see EngineServices::awaitDevice);
     // once per init.
     void awaitDevice();
+    // Lets that device go on coming up while the scripts start: the first use of the device on this thread
+    // (gfx::Device::getInstance) waits for it, and run() waits for it at the latest. A device whose making threw
+    // ends the start-up where it is waited for, with the FATAL line of the createDevice step.
+    void awaitDeviceAtFirstUse();
 
     void tick();
     bool handleWindowEvent(const WindowEvent &ev);
@@ -59,6 +63,7 @@ public:
 private:
     void doRestart();
     void destroy();
+    void forgetFirstUseWait();
 
     event::TargetEventListenerSet eventTarget;
     std::unique_ptr<EngineServices> services;

@@ -39,7 +39,8 @@ class TickClock;
 // destroyWithoutRootFrame: the deferred destroys of a tick in which no root frame ran them (a game without a root,
 // or one that skipped its frame), so that what scripts destroyed is freed without a frame that never comes.
 // awaitDevice: createDevice may leave the device coming up on another thread, beside the script engine's boot;
-// this waits until it is made (and throws what its making threw). Nothing may use the device before it returns.
+// this waits until it is made (and throws what its making threw). Nothing may use the device before it returns:
+// the engine has the main thread's first gfx::Device::getInstance() wait for it.
 #define QZ_ENGINE_OTHER_STEPS(X) \
     X(createScriptEngine)        \
     X(deleteScriptEngine)        \

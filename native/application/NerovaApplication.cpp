@@ -58,8 +58,9 @@ int NerovaApplication::init() {
         // A failed boot is reported by the script engine; start-up goes on.
         runStartupStep("script engine boot", [scriptEngine]() { scriptEngine->boot(); });
     }
-    // The device came up beside the boot; the scripts that run next may use it.
-    engine->awaitDevice();
+    // The device came up beside the boot and may still be coming: the scripts that run next wait for it where
+    // they first use it (those that never do, before the first frame).
+    engine->awaitDeviceAtFirstUse();
     return 0;
 }
 

@@ -1,11 +1,15 @@
 // The engine's start-up, close, restart and tear-down order, checked with recording stand-in services.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "application/ApplicationRegistry.h"
 #include "application/Engine.h"
 #include "application/NerovaApplication.h"
 #include "core/event/EngineEvents.h"
 #include "platform/BasePlatform.h"
+#include "renderer/gfx-device/Device.h"
 
 #include "application/ApplicationFixture.h"
 #include "application/RecordingServices.h"
@@ -76,16 +80,39 @@ protected:
 };
 
 TEST_F(EngineLifecycleTest, InitCreatesServicesInOrderAndReportsStart) {
-    // The device may still be coming up while the script engine boots: the application waits for it once, at the
-    // end of its init, before any script runs.
+    // The device may still be coming up while the script engine boots and the start-up scripts run: the
+    // application's init does not wait for it.
     const Steps expected = {"createScriptEngine", "createScheduler", "createFileUtils", "createDevice",
                             "createProgramLib", "createBuiltinResMgr", "initScriptEventDispatcher",
-                            "queueWindowSizeHook", "awaitDevice"};
+                            "queueWindowSizeHook"};
     EXPECT_EQ(log->steps, expected);
     // The engine reports its start before the application's first listener exists.
     EXPECT_EQ(app->starts, 0);
     EXPECT_TRUE(engine->isInited());
     EXPECT_EQ(app->getArguments(), (std::vector<std::string>{"halvorune", "--frames=3"}));
+}
+
+TEST_F(EngineLifecycleTest, TheDeviceIsAwaitedOnceAtItsFirstUseOnTheMainThreadOrWhenTheEngineRuns) {
+    const size_t initSteps = log->steps.size();
+    auto waits = [&]() { return std::count(log->steps.begin() + initSteps, log->steps.end(), "awaitDevice"); };
+    // Another thread (the device's own, the render thread) reads the device as it is, without waiting.
+    std::thread([]() { gfx::Device::getInstance(); }).join();
+    EXPECT_EQ(waits(), 0);
+    // The main thread's first read waits, once; later reads and the run do not wait again.
+    gfx::Device::getInstance();
+    EXPECT_EQ(waits(), 1);
+    gfx::Device::getInstance();
+    engine->run();
+    EXPECT_EQ(waits(), 1);
+}
+
+TEST_F(EngineLifecycleTest, AnEngineThatRunsWithoutTheDeviceEverUsedWaitsForItFirst) {
+    log->clear();
+    engine->run();
+    EXPECT_EQ(log->steps, Steps{"awaitDevice"});
+    // Its frames need the device no more: the first use does not wait again.
+    gfx::Device::getInstance();
+    EXPECT_EQ(log->steps, Steps{"awaitDevice"});
 }
 
 TEST_F(EngineLifecycleTest, ReleasingTheApplicationDestroysServicesInOrder) {

@@ -142,6 +142,7 @@ TEST_F(ScriptStartUpTest, RestartBootsAFreshMachineThatRunsEveryRegistrationAgai
     const size_t classesOfFirstBoot = se::ClassRegistry::size();
     EXPECT_GT(classesOfFirstBoot, 0U);
     eval("globalThis.fromFirstMachine = true; gameTick = function () {};");
+    engine->run();
     engine->tick();
 
     // Requested from script, carried out at the next tick.
@@ -154,8 +155,8 @@ TEST_F(ScriptStartUpTest, RestartBootsAFreshMachineThatRunsEveryRegistrationAgai
     EXPECT_EQ(se::ClassRegistry::size(), classesOfFirstBoot);
     // The after-clean-up hook empties the class registry before the next boot fills it again.
     EXPECT_EQ(services->classesAfterTearDown, (std::vector<size_t>{0U}));
-    // The first start lets the device come up beside the boot and waits for it before any script; the restart
-    // waits before it announces its start, ahead of the boot.
+    // The first start lets the device come up beside the boot and the first scripts, and waits for it at the
+    // latest when the engine runs; the restart waits before it announces its start, ahead of the boot.
     EXPECT_EQ(services->bootedAtDeviceWait, (std::vector<bool>{true, false}));
 
     // The tick reaches the new machine's gameTick, not the cached one of the machine that was torn down.

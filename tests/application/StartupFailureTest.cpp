@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <system_error>
@@ -13,6 +15,7 @@
 #include "application/Engine.h"
 #include "application/NerovaApplication.h"
 #include "application/StartupFailure.h"
+#include "renderer/gfx-device/Device.h"
 
 #include "application/RecordingServices.h"
 
@@ -84,6 +87,24 @@ TEST(StartupFailure, AThrowingStepEndsTheProcessWithAFatalLineAndStatus255) {
             },
             testing::ExitedWithCode(255), c.line);
     }
+}
+
+// A device made on a thread of its own is waited for where the main thread first uses it, which may be inside a
+// script's call into the engine: what its making threw ends the start-up there, with the same line.
+TEST(StartupFailure, ADeviceThatCouldNotBeMadeEndsTheStartUpAtItsFirstUse) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const Plan failingWait{"awaitDevice", Failure::BadAlloc};
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            plan() = failingWait;
+            const char *argv[] = {"halvorune"};
+            auto app = ApplicationRegistry::getInstance()->createApplication<FailingApp>(1, argv);
+            if (app->init() == 0) gfx::Device::getInstance();
+            std::fputs("the first use went on\n", stdout);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(255), R"(\[FATAL\]: Start-up failed: createDevice: std::bad_alloc: std::bad_alloc)");
 }
 
 TEST(StartupFailure, ARestartThatThrowsNamesTheRestartAndTheStep) {

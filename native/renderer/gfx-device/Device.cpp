@@ -7,6 +7,19 @@
 namespace qz::gfx {
 
 Device *Device::instance = nullptr;
+std::atomic<Device::PendingWait> Device::pendingWait{nullptr};
+std::thread::id Device::pendingWaiter;
+
+void Device::setPendingWait(PendingWait wait) {
+    if (wait != nullptr) pendingWaiter = std::this_thread::get_id();
+    pendingWait.store(wait, std::memory_order_release);
+}
+
+void Device::waitForPending() {
+    if (pendingWait.load(std::memory_order_acquire) == nullptr || std::this_thread::get_id() != pendingWaiter) return;
+    // Cleared first: what the wait itself reads of the device must not wait again.
+    if (PendingWait wait = pendingWait.exchange(nullptr, std::memory_order_acq_rel)) wait();
+}
 
 Device::Device() {
     instance = this;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -33,7 +35,17 @@ namespace qz::gfx {
 // record and are emptied by destroy().
 class Device : public RefCounted {
 public:
-    static Device *getInstance() { return instance; }
+    // The current device. While a device is still being made on another thread, a call on the thread that waits
+    // for it (see setPendingWait) first waits until it is made.
+    static Device *getInstance() {
+        if (pendingWait.load(std::memory_order_relaxed) != nullptr) [[unlikely]] waitForPending();
+        return instance;
+    }
+    // Until it is cleared (null), `wait` runs once, on the calling thread, at that thread's next getInstance(),
+    // before the device is read; calls on other threads read the device as it is. Used where the device comes up
+    // on a thread of its own while this one goes on: its first use waits for it, and no earlier step does.
+    using PendingWait = void (*)();
+    static void setPendingWait(PendingWait wait);
 
     Device();
     ~Device() override;
@@ -157,7 +169,11 @@ protected:
     std::vector<Swapchain *> _swapchains; // not owned
 
 private:
+    static void waitForPending();
+
     static Device *instance;
+    static std::atomic<PendingWait> pendingWait;
+    static std::thread::id pendingWaiter; // written before pendingWait is set
 };
 
 } // namespace qz::gfx

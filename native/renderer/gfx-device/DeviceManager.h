@@ -27,7 +27,8 @@ public:
     static bool agentEnabled;
     // True while create() runs on a thread other than the main thread (the application's first start makes the
     // device beside the script engine's boot) and the main thread has not yet waited for it; written and read on
-    // the main thread only. Device::getInstance() must not be read meanwhile: the device it will give is a new one.
+    // the main thread only. The device is not to be read meanwhile (the one to come is a new one): the
+    // application has the main thread's Device::getInstance() wait for it (Device::setPendingWait).
     static bool creatingElsewhere;
 
     static Device *create();

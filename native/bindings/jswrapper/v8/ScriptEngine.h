@@ -126,8 +126,11 @@ public:
     void trackRejection(v8::Local<v8::Promise> promise, v8::Local<v8::Message> message, v8::Local<v8::Value> value);
     void untrackRejection(v8::Local<v8::Promise> promise);
 
-private:
+    // Starts V8 and its platform (the worker threads) for the life of the process, once; the first script engine
+    // does it when the process has not yet.
     static void startPlatform();
+
+private:
     bool installGlobals();
     void broadcastStage(ScriptEngineStage stage);
     void callErrorCallbacks(const char *location, const char *message, const char *stack);
