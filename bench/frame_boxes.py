@@ -8,9 +8,9 @@ buffer bound per box ("raw-block"); with --range, one buffer's ranges bound per 
 the 224 bytes of the engine's per-model block as one uniform vec4[14] set by glUniform4fv per box ("raw-vectors").
 With --instanced, the engine also runs the scene with a material whose effect takes the instanced path, and the raw
 program its instanced draw. With --move-one, the engine also runs the scene with its first box moved every
-frame (the cost of one change among N still boxes; with --instanced too, also on the instanced path). Both run on a 1280 x 1024 window under a private X server, unpaced, and the runs of all
-sides alternate, so that they see the same load; every other run takes them in the
-opposite order.
+frame (the cost of one change among N still boxes; with --instanced too, also on the instanced path). Both run
+on a 1280 x 1024 window under a private X server, unpaced, and the runs of all sides alternate, so that they see
+the same load; every other run takes them in the opposite order.
 
 Per side and N it prints the medians over the runs of: frames per second, the process's CPU per frame, the CPU
 per frame of the main thread, of the busiest other thread (the engine's render thread), of the driver's worker

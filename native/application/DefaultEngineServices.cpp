@@ -72,9 +72,9 @@ public:
     void createFileUtils() override { fileUtils = FileUtilsLinux::createInstance(); }
     // At the process's start the device (loading the GL driver, its display and context: tens of milliseconds)
     // comes up on a thread of its own while the main thread boots the script engine and starts the scripts; the
-    // main thread waits for it (awaitDevice) where it first uses the device, or before the first frame. The context made current there is given up by the device agent
-    // before its render thread takes it, so the maker ends with no context current; the empty device has no
-    // context. Meanwhile the main thread reads nothing of the device: the gfx unit's registration sees
+    // main thread waits for it (awaitDevice) where it first uses the device, or before the first frame. The context
+    // made current there is given up by the device agent before its render thread takes it, so the maker ends with
+    // no context current; the empty device has no context. Meanwhile the gfx unit's registration sees
     // DeviceManager::creatingElsewhere and knows the device to come is a new one. A restart makes the device
     // here, on the main thread: with a thread of its own for every restart the resident size grew by some 60 kB a
     // restart (the driver keeps state for each thread that made a context).

@@ -1100,8 +1100,7 @@ bool register_all_gfx(se::Object *global) {
     jsb::gfxRecordUnit().registerAll(global);
     jsb::gfxUnit().registerAll(global);
     // A device destroyed under an earlier virtual machine stays destroyed: this one's classes start retired. A
-    // device still coming up on a thread of its own is new (and not to be read until the application waited for
-    // it, before any script runs).
+    // device still coming up on a thread of its own is new (the main thread's first use of it waits for it).
     if (!qz::gfx::DeviceManager::creatingElsewhere) {
         if (const qz::gfx::Device *device = qz::gfx::Device::getInstance(); device && device->isDestroyed()) {
             jsb::kit::retireDeviceClasses();
