@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "renderer/gfx-device/DrawRun.h"
 #include "renderer/gfx-gles3/GLES3Commands.h"
 #include "renderer/gfx-gles3/GLES3Device.h"
 #include "renderer/gfx-gles3/GLES3GPUStateCache.h"
@@ -442,6 +443,22 @@ void GLES3PrimaryCommandBuffer::draw(const DrawInfo &info) {
     _numDrawCalls += counts.drawCalls;
     _numInstances += counts.instances;
     _numTriangles += counts.triangles;
+}
+
+void GLES3PrimaryCommandBuffer::drawRun(const DrawRun &run) {
+    // The driver takes microseconds over a draw, far longer than a fetch from memory: each step of a set's
+    // fetch is started one draw after the step it reads, ending the draw before the set is bound.
+    constexpr size_t kSteps = 4;
+    const size_t count = run.size();
+    run.replayInto(this, [&run, count](size_t index) {
+        for (uint32_t step = 0; step < kSteps; ++step) {
+            const size_t ahead = index + kSteps - step;
+            if (ahead >= count) continue;
+            if (const auto *set = static_cast<const GLES3DescriptorSet *>(run.localAt(ahead))) set->prefetch(step);
+            if (step != 0) continue;
+            if (const auto *ia = static_cast<const GLES3InputAssembler *>(run.inputAssemblerAt(ahead))) ia->prefetch();
+        }
+    });
 }
 
 void GLES3PrimaryCommandBuffer::updateBuffer(Buffer *buff, const void *data, uint32_t size) {

@@ -238,16 +238,19 @@ void sendVectors(GLES3GPUStateCache *cache, GLES3GPUUniformBuffer &entry, const 
                  const std::shared_ptr<GLES3GPUBufferContents> &contents, uint64_t serial, uint32_t offset,
                  uint32_t length) {
     const uint32_t wanted = entry.vectors * 16;
-    float padded[kGLES3MaxUniformVectors * 4] = {};
+    // Zeroed only when the host copy does not hold the whole range: most draws send it as it is.
+    float padded[kGLES3MaxUniformVectors * 4];
     const float *values = padded;
+    const size_t stored = contents ? contents->bytes.size() : 0;
+    const size_t held = stored > offset ? std::min<size_t>(stored - offset, length) : 0;
+    const bool whole = contents && held == wanted;
+    if (whole) {
+        values = reinterpret_cast<const float *>(contents->bytes.data() + offset);
+    } else {
+        std::memset(padded, 0, wanted);
+    }
     if (contents) {
-        const size_t stored = contents->bytes.size();
-        const size_t held = stored > offset ? std::min<size_t>(stored - offset, length) : 0;
-        if (held == wanted) {
-            values = reinterpret_cast<const float *>(contents->bytes.data() + offset);
-        } else if (held) {
-            std::memcpy(padded, contents->bytes.data() + offset, held);
-        }
+        if (!whole && held) std::memcpy(padded, contents->bytes.data() + offset, held);
     } else if (buffer && buffer->glBuffer && length) {
         if (cache->glUniformBuffer != buffer->glBuffer) {
             glBindBuffer(GL_UNIFORM_BUFFER, buffer->glBuffer);
