@@ -61,6 +61,8 @@ public:
     // A draw's local set and input assembler (i < size()).
     DescriptorSet *localAt(size_t i) const { return _targets[i].local; }
     InputAssembler *inputAssemblerAt(size_t i) const { return _targets[i].inputAssembler; }
+    // Starts fetching the record of draw i (i < size()).
+    void prefetchAt(size_t i) const { __builtin_prefetch(&_targets[i]); }
 
     size_t size() const { return _targets.size(); }
     bool empty() const { return _targets.empty(); }

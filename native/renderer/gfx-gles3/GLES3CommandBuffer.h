@@ -36,6 +36,13 @@ protected:
     void doDestroy() override;
 
     void countDraw(const DrawInfo &info);
+    // bindDescriptorSet and bindInputAssembler past reading the objects: their records as they are now.
+    void bindGPUDescriptorSet(uint32_t set, GLES3GPUDescriptorSet *gpu, uint32_t dynamicOffsetCount,
+                              const uint32_t *dynamicOffsets);
+    void bindGPUInputAssembler(GLES3GPUInputAssembler *gpu) {
+        _curGPUInputAssembler = gpu;
+        _isStateInvalid = true;
+    }
     // Copies the tracked offsets of each set into the layout's dynamic-offset array.
     void layOutDynamicOffsets(const GLES3GPUPipelineLayout *layout, std::vector<uint32_t> &out) const;
 
@@ -64,10 +71,38 @@ public:
     void getQueryPoolResults(QueryPool *queryPool) override;
     void bindStates() override;
     // The run's calls made here directly, fetching the records of the next draws' local sets and input
-    // assemblers while the current draw is issued.
+    // assemblers while the current draw is issued; see RunRecords.
     void drawRun(const DrawRun &run) override;
 
     QZ_GFX_COMMAND_BUFFER_FORMS(GLES3CommandBuffer)
+
+private:
+    class RunReplay;
+    // What one draw of a run read of its local set and input assembler, copied out of the objects.
+    struct RunDraw {
+        const DescriptorSet *local{nullptr};
+        const InputAssembler *inputAssembler{nullptr};
+        GLES3GPUInputAssembler *gpuInputAssembler{nullptr};
+        bool hasLocal{false}; // the set has records (it is initialised)
+        GLES3GPUDescriptorSet gpuLocal;
+    };
+    // The copies of a run last replayed here, kept in one array: the objects of a frame's thousands of draws lie
+    // apart in memory, out of cache and out of the address translation caches by the time the next frame comes
+    // to them, while the copies are read in order. A draw binds from its copy when the objects are the ones
+    // copied and gles3DrawRecordsRevision has not moved since the replay that took the copies (no set was
+    // bound, updated, made or destroyed since: every set of the run is clean and its records are the copy);
+    // otherwise from the objects, taking the copy again.
+    struct RunRecords {
+        const DrawRun *run{nullptr};
+        uint64_t revision{0};
+        uint64_t lastUse{0};
+        std::vector<RunDraw> draws;
+    };
+    // The run's records, made (in place of the least recently used, past a few runs) when it has none.
+    RunRecords &recordsOf(const DrawRun &run);
+
+    std::vector<RunRecords> _runRecords;
+    uint64_t _runReplays{0};
 };
 
 } // namespace qz::gfx
