@@ -114,7 +114,7 @@ void GLES3CommandBuffer::nextSubpass() {
     ++_curSubpassIdx;
 }
 
-void GLES3CommandBuffer::bindPipelineState(PipelineState *pso) {
+QZ_GLES3_DRAW_PATH void GLES3CommandBuffer::bindPipelineState(PipelineState *pso) {
     auto *gpu = pso ? static_cast<GLES3PipelineState *>(pso)->gpuPipelineState() : nullptr;
     if (gpu != _curGPUPipelineState) {
         _curGPUPipelineState = gpu;
@@ -130,7 +130,7 @@ void GLES3CommandBuffer::bindDescriptorSet(uint32_t set, DescriptorSet *descript
     bindGPUDescriptorSet(set, gpu, dynamicOffsetCount, dynamicOffsets);
 }
 
-void GLES3CommandBuffer::bindGPUDescriptorSet(uint32_t set, GLES3GPUDescriptorSet *gpu, uint32_t dynamicOffsetCount,
+QZ_GLES3_DRAW_PATH void GLES3CommandBuffer::bindGPUDescriptorSet(uint32_t set, GLES3GPUDescriptorSet *gpu, uint32_t dynamicOffsetCount,
                                               const uint32_t *dynamicOffsets) {
     if (set >= _curGPUDescriptorSets.size()) return;
     if (gpu != _curGPUDescriptorSets[set]) {
@@ -350,7 +350,7 @@ void GLES3CommandBuffer::pipelineBarrier(const GeneralBarrier *barrier, const Bu
     cmd->elementBarriers = gpu->glBarriersByRegion;
 }
 
-void GLES3CommandBuffer::layOutDynamicOffsets(const GLES3GPUPipelineLayout *layout, std::vector<uint32_t> &out) const {
+QZ_GLES3_DRAW_PATH void GLES3CommandBuffer::layOutDynamicOffsets(const GLES3GPUPipelineLayout *layout, std::vector<uint32_t> &out) const {
     out.resize(layout->dynamicOffsetCount, 0);
     for (size_t i = 0; i < _curDynamicOffsets.size() && i < layout->setLayouts.size(); ++i) {
         const uint32_t first = layout->dynamicOffsetOffsets[i];
@@ -427,7 +427,7 @@ void GLES3PrimaryCommandBuffer::endMarker() { gles3PopGroupMarker(device()); }
 void GLES3PrimaryCommandBuffer::setViewport(const Viewport &vp) { gles3SetViewport(device(), vp); }
 void GLES3PrimaryCommandBuffer::setScissor(const Rect &rect) { gles3SetScissor(device(), rect); }
 
-void GLES3PrimaryCommandBuffer::bindStates() {
+QZ_GLES3_DRAW_PATH void GLES3PrimaryCommandBuffer::bindStates() {
     if (_curGPUPipelineState) {
         std::vector<uint32_t> empty;
         std::vector<uint32_t> *offsets = &empty;
@@ -442,7 +442,7 @@ void GLES3PrimaryCommandBuffer::bindStates() {
     _isStateInvalid = false;
 }
 
-void GLES3PrimaryCommandBuffer::draw(const DrawInfo &info) {
+QZ_GLES3_DRAW_PATH void GLES3PrimaryCommandBuffer::draw(const DrawInfo &info) {
     if (_isStateInvalid) bindStates();
     GLES3DrawCounts counts = gles3Draw(device(), info);
     _numDrawCalls += counts.drawCalls;
@@ -555,7 +555,7 @@ GLES3PrimaryCommandBuffer::RunRecords &GLES3PrimaryCommandBuffer::recordsOf(cons
     return *found;
 }
 
-void GLES3PrimaryCommandBuffer::drawRun(const DrawRun &run) {
+QZ_GLES3_DRAW_PATH void GLES3PrimaryCommandBuffer::drawRun(const DrawRun &run) {
     if (run.empty()) return;
     RunRecords &records = recordsOf(run);
     RunReplay replay(this, records, run);

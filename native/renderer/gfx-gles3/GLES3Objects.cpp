@@ -351,7 +351,7 @@ void GLES3DescriptorSet::growDescriptors(size_t count) {
     }
 }
 
-void GLES3DescriptorSet::update() {
+QZ_GLES3_DRAW_PATH void GLES3DescriptorSet::update() {
     if (!_isDirty || gpuDescriptorSet() == nullptr) return;
     moveDrawRecordsRevision();
     const auto &buffers = bufferSlots();
@@ -400,7 +400,7 @@ void GLES3DescriptorSet::bindTexture(uint32_t binding, Texture *texture, uint32_
     if (_isDirty) moveDrawRecordsRevision();
 }
 
-void GLES3DescriptorSet::prefetch(uint32_t step) const {
+QZ_GLES3_DRAW_PATH void GLES3DescriptorSet::prefetch(uint32_t step) const {
     if (step == 0) {
         __builtin_prefetch(&_isDirty);
         __builtin_prefetch(&_gpuDescriptorSet);
@@ -410,7 +410,7 @@ void GLES3DescriptorSet::prefetch(uint32_t step) const {
     if (!_isDirty) gles3PrefetchDescriptors(_gpuDescriptorSet, step);
 }
 
-void gles3PrefetchDescriptors(const GLES3GPUDescriptorSet &records, uint32_t step) {
+QZ_GLES3_DRAW_PATH void gles3PrefetchDescriptors(const GLES3GPUDescriptorSet &records, uint32_t step) {
     // A few descriptors at most: a per-draw set binds one buffer or a handful.
     const auto &descriptors = records.gpuDescriptors;
     const size_t count = std::min<size_t>(descriptors.size(), 4);
