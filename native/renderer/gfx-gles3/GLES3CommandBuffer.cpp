@@ -455,8 +455,10 @@ QZ_GLES3_DRAW_PATH void GLES3PrimaryCommandBuffer::draw(const DrawInfo &info) {
 class GLES3PrimaryCommandBuffer::RunReplay {
 public:
     RunReplay(GLES3PrimaryCommandBuffer *cmd, RunRecords &records, const DrawRun &run)
-    : _cmd(cmd), _draws(records.draws.data()), _run(run), _count(run.size()), _localSet(run.getLocalSet()),
-      _current(records.revision == gles3DrawRecordsRevision()) {}
+    : _cmd(cmd), _draws(records.draws.data()), _run(run), _count(run.size()), _localSet(run.getLocalSet()) {
+        if (records.revision != gles3DrawRecordsRevision()) ++records.epoch;
+        _epoch = records.epoch;
+    }
 
     // Before the calls of draw `index`: fetches ahead for the next draws, in the steps of
     // GLES3DescriptorSet::prefetch, each started one draw after the step it reads.
@@ -474,7 +476,7 @@ public:
             if (at >= _count) continue;
             const RunDraw &draw = _draws[at];
             const DescriptorSet *local = _run.localAt(at);
-            if (_current && draw.local == local) {
+            if (draw.localEpoch == _epoch && draw.local == local) {
                 if (step != 0 && draw.hasLocal) gles3PrefetchDescriptors(draw.gpuLocal, step);
                 continue;
             }
@@ -489,7 +491,7 @@ public:
         RunDraw &draw = _draws[_index];
         if (set != _localSet) {
             _cmd->GLES3CommandBuffer::bindDescriptorSet(set, descriptorSet, count, offsets);
-        } else if (_current && draw.local == descriptorSet) {
+        } else if (draw.localEpoch == _epoch && draw.local == descriptorSet) {
             _cmd->bindGPUDescriptorSet(set, draw.hasLocal ? &draw.gpuLocal : nullptr, count, offsets);
             _lastLocal = descriptorSet;
         } else {
@@ -497,6 +499,7 @@ public:
             auto *gles3 = static_cast<GLES3DescriptorSet *>(descriptorSet);
             GLES3GPUDescriptorSet *gpu = gles3 ? gles3->gpuDescriptorSet() : nullptr;
             draw.local = descriptorSet;
+            draw.localEpoch = _epoch;
             draw.hasLocal = gpu != nullptr;
             draw.gpuLocal = gpu ? *gpu : GLES3GPUDescriptorSet{};
             _lastLocal = nullptr;
@@ -504,8 +507,9 @@ public:
     }
     void bindInputAssembler(InputAssembler *ia) {
         RunDraw &draw = _draws[_index];
-        if (!_current || draw.inputAssembler != ia) {
+        if (draw.inputAssemblerEpoch != _epoch || draw.inputAssembler != ia) {
             draw.inputAssembler = ia;
+            draw.inputAssemblerEpoch = _epoch;
             draw.gpuInputAssembler = ia ? static_cast<GLES3InputAssembler *>(ia)->gpuInputAssembler() : nullptr;
         }
         _cmd->bindGPUInputAssembler(draw.gpuInputAssembler);
@@ -528,7 +532,7 @@ private:
     const DrawRun &_run;
     size_t _count;
     uint32_t _localSet;
-    bool _current;
+    uint64_t _epoch{0};
     size_t _index{0};
     DescriptorSet *_lastLocal{nullptr};
 };
@@ -546,10 +550,10 @@ GLES3PrimaryCommandBuffer::RunRecords &GLES3PrimaryCommandBuffer::recordsOf(cons
                                    [](const RunRecords &a, const RunRecords &b) { return a.lastUse < b.lastUse; });
     }
     if (found->run != &run || found->draws.size() != run.size()) {
-        // Another run, or this one grown or cut: nothing of the copies is taken for current.
+        // Another run, or this one grown or cut: a new epoch, in which each copy is taken again as its draw binds.
         found->run = &run;
         found->revision = 0;
-        found->draws.assign(run.size(), RunDraw{});
+        found->draws.resize(run.size());
     }
     found->lastUse = _runReplays;
     return *found;
@@ -561,7 +565,7 @@ QZ_GLES3_DRAW_PATH void GLES3PrimaryCommandBuffer::drawRun(const DrawRun &run) {
     RunReplay replay(this, records, run);
     run.replayInto(&replay, [&replay](size_t index) { replay.ahead(index); });
     replay.finish();
-    // Every set of the run has been updated and copied after its update.
+    // Where the revision moved during the replay, its own updates moved it, each before the copy of its set.
     records.revision = gles3DrawRecordsRevision();
 }
 

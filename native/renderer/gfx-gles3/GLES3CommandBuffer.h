@@ -78,23 +78,28 @@ public:
 
 private:
     class RunReplay;
-    // What one draw of a run read of its local set and input assembler, copied out of the objects.
+    // What one draw of a run read of its local set and input assembler, copied out of the objects, each copy
+    // with the epoch of the records it was taken in.
     struct RunDraw {
         const DescriptorSet *local{nullptr};
         const InputAssembler *inputAssembler{nullptr};
         GLES3GPUInputAssembler *gpuInputAssembler{nullptr};
+        uint64_t localEpoch{0};
+        uint64_t inputAssemblerEpoch{0};
         bool hasLocal{false}; // the set has records (it is initialised)
         GLES3GPUDescriptorSet gpuLocal;
     };
     // The copies of a run last replayed here, kept in one array: the objects of a frame's thousands of draws lie
     // apart in memory, out of cache and out of the address translation caches by the time the next frame comes
-    // to them, while the copies are read in order. A draw binds from its copy when the objects are the ones
-    // copied and gles3DrawRecordsRevision has not moved since the replay that took the copies (no set was
-    // bound, updated, made or destroyed since: every set of the run is clean and its records are the copy);
-    // otherwise from the objects, taking the copy again.
+    // to them, while the copies are read in order. An epoch lasts from a replay that finds
+    // gles3DrawRecordsRevision moved since the replay before it to the next such replay: within one, no set was
+    // bound, updated (but by the replays themselves, before their copies), made or destroyed, so a copy taken in
+    // it is its object's record. A draw binds from its copy when the copy is of its object and of the current
+    // epoch; otherwise from the object, taking the copy again.
     struct RunRecords {
         const DrawRun *run{nullptr};
-        uint64_t revision{0};
+        uint64_t revision{0}; // of the end of the last replay
+        uint64_t epoch{0};
         uint64_t lastUse{0};
         std::vector<RunDraw> draws;
     };

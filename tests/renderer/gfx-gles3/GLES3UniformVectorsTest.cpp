@@ -422,6 +422,19 @@ TEST_F(GLES3VectorBlockTest, ARunDrawnAgainSeesEveryChangeOfItsSetsBetweenFrames
              remake(run, drawn);
          },
          kChanged},
+        {"a set bound to another buffer while the run skipped it, then drawn again",
+         [&](auto &sets, auto &, auto *, auto &run) {
+             Buffer *other = uniformBuffer(512);
+             other->update(blue.data(), sizeof blue);
+             sets[kChanged]->bindBuffer(0, other, 0);
+             // A frame whose draw kChanged draws with the set of the draw before it, binding none.
+             std::vector<DescriptorSet *> drawn = sets;
+             drawn[kChanged] = sets[kChanged - 1];
+             remake(run, drawn);
+             drawFrame(run, fb);
+             remake(run, sets);
+         },
+         kChanged},
         {"a buffer made again and its set updated by force",
          [&](auto &sets, auto &buffers, auto *, auto &) {
              BufferInfo info;
