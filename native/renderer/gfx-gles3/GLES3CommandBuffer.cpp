@@ -122,17 +122,11 @@ QZ_GLES3_DRAW_PATH void GLES3CommandBuffer::bindPipelineState(PipelineState *pso
     }
 }
 
-void GLES3CommandBuffer::bindDescriptorSet(uint32_t set, DescriptorSet *descriptorSet, uint32_t dynamicOffsetCount,
+QZ_GLES3_DRAW_PATH void GLES3CommandBuffer::bindDescriptorSet(uint32_t set, DescriptorSet *descriptorSet, uint32_t dynamicOffsetCount,
                                            const uint32_t *dynamicOffsets) {
     if (set >= _curGPUDescriptorSets.size()) return;
     if (descriptorSet) static_cast<GLES3DescriptorSet *>(descriptorSet)->update();
     auto *gpu = descriptorSet ? static_cast<GLES3DescriptorSet *>(descriptorSet)->gpuDescriptorSet() : nullptr;
-    bindGPUDescriptorSet(set, gpu, dynamicOffsetCount, dynamicOffsets);
-}
-
-QZ_GLES3_DRAW_PATH void GLES3CommandBuffer::bindGPUDescriptorSet(uint32_t set, GLES3GPUDescriptorSet *gpu, uint32_t dynamicOffsetCount,
-                                              const uint32_t *dynamicOffsets) {
-    if (set >= _curGPUDescriptorSets.size()) return;
     if (gpu != _curGPUDescriptorSets[set]) {
         _curGPUDescriptorSets[set] = gpu;
         _isStateInvalid = true;
@@ -147,8 +141,9 @@ QZ_GLES3_DRAW_PATH void GLES3CommandBuffer::bindGPUDescriptorSet(uint32_t set, G
     }
 }
 
-void GLES3CommandBuffer::bindInputAssembler(InputAssembler *ia) {
-    bindGPUInputAssembler(ia ? static_cast<GLES3InputAssembler *>(ia)->gpuInputAssembler() : nullptr);
+QZ_GLES3_DRAW_PATH void GLES3CommandBuffer::bindInputAssembler(InputAssembler *ia) {
+    _curGPUInputAssembler = ia ? static_cast<GLES3InputAssembler *>(ia)->gpuInputAssembler() : nullptr;
+    _isStateInvalid = true;
 }
 
 void GLES3CommandBuffer::setViewport(const Viewport &vp) {
@@ -450,123 +445,22 @@ QZ_GLES3_DRAW_PATH void GLES3PrimaryCommandBuffer::draw(const DrawInfo &info) {
     _numTriangles += counts.triangles;
 }
 
-// The command buffer DrawRun::replayInto makes its calls on: the local sets and input assemblers of the draws
-// bind from the run's records where they stand, and are copied into them where they do not.
-class GLES3PrimaryCommandBuffer::RunReplay {
-public:
-    RunReplay(GLES3PrimaryCommandBuffer *cmd, RunRecords &records, const DrawRun &run)
-    : _cmd(cmd), _draws(records.draws.data()), _run(run), _count(run.size()), _localSet(run.getLocalSet()) {
-        if (records.revision != gles3DrawRecordsRevision()) ++records.epoch;
-        _epoch = records.epoch;
-    }
-
-    // Before the calls of draw `index`: fetches ahead for the next draws, in the steps of
-    // GLES3DescriptorSet::prefetch, each started one draw after the step it reads.
-    void ahead(size_t index) {
-        _index = index;
-        constexpr size_t kSteps = 4;
-        // The run's records and the copies are read in order, a few lines a draw: fetched further ahead.
-        if (index + 16 < _count) {
-            _run.prefetchAt(index + 16);
-            __builtin_prefetch(&_draws[index + 16]);
-            __builtin_prefetch(reinterpret_cast<const char *>(&_draws[index + 16] + 1) - 1);
-        }
-        for (uint32_t step = 0; step < kSteps; ++step) {
-            const size_t at = index + kSteps - step;
-            if (at >= _count) continue;
-            const RunDraw &draw = _draws[at];
-            const DescriptorSet *local = _run.localAt(at);
-            if (draw.localEpoch == _epoch && draw.local == local) {
-                if (step != 0 && draw.hasLocal) gles3PrefetchDescriptors(draw.gpuLocal, step);
-                continue;
-            }
-            if (local != nullptr) static_cast<const GLES3DescriptorSet *>(local)->prefetch(step);
-            const InputAssembler *ia = _run.inputAssemblerAt(at);
-            if (step == 0 && ia != nullptr) static_cast<const GLES3InputAssembler *>(ia)->prefetch();
-        }
-    }
-
-    void bindPipelineState(PipelineState *state) { _cmd->bindPipelineState(state); }
-    void bindDescriptorSet(uint32_t set, DescriptorSet *descriptorSet, uint32_t count, const uint32_t *offsets) {
-        RunDraw &draw = _draws[_index];
-        if (set != _localSet) {
-            _cmd->GLES3CommandBuffer::bindDescriptorSet(set, descriptorSet, count, offsets);
-        } else if (draw.localEpoch == _epoch && draw.local == descriptorSet) {
-            _cmd->bindGPUDescriptorSet(set, draw.hasLocal ? &draw.gpuLocal : nullptr, count, offsets);
-            _lastLocal = descriptorSet;
-        } else {
-            _cmd->GLES3CommandBuffer::bindDescriptorSet(set, descriptorSet, count, offsets);
-            auto *gles3 = static_cast<GLES3DescriptorSet *>(descriptorSet);
-            GLES3GPUDescriptorSet *gpu = gles3 ? gles3->gpuDescriptorSet() : nullptr;
-            draw.local = descriptorSet;
-            draw.localEpoch = _epoch;
-            draw.hasLocal = gpu != nullptr;
-            draw.gpuLocal = gpu ? *gpu : GLES3GPUDescriptorSet{};
-            _lastLocal = nullptr;
-        }
-    }
-    void bindInputAssembler(InputAssembler *ia) {
-        RunDraw &draw = _draws[_index];
-        if (draw.inputAssemblerEpoch != _epoch || draw.inputAssembler != ia) {
-            draw.inputAssembler = ia;
-            draw.inputAssemblerEpoch = _epoch;
-            draw.gpuInputAssembler = ia ? static_cast<GLES3InputAssembler *>(ia)->gpuInputAssembler() : nullptr;
-        }
-        _cmd->bindGPUInputAssembler(draw.gpuInputAssembler);
-    }
-    void draw(const DrawInfo &info) { _cmd->draw(info); }
-
-    // After the run: the local set bound last from a copy is bound from its object, so that no record of the
-    // run stays bound past it.
-    void finish() {
-        if (_lastLocal == nullptr) return;
-        const uint32_t offset = _run.getLocalOffset();
-        const uint32_t count = offset != DrawRun::kNoOffset ? 1 : 0;
-        _cmd->bindGPUDescriptorSet(_localSet, static_cast<GLES3DescriptorSet *>(_lastLocal)->gpuDescriptorSet(), count,
-                                   count != 0 ? &offset : nullptr);
-    }
-
-private:
-    GLES3PrimaryCommandBuffer *_cmd;
-    RunDraw *_draws;
-    const DrawRun &_run;
-    size_t _count;
-    uint32_t _localSet;
-    uint64_t _epoch{0};
-    size_t _index{0};
-    DescriptorSet *_lastLocal{nullptr};
-};
-
-GLES3PrimaryCommandBuffer::RunRecords &GLES3PrimaryCommandBuffer::recordsOf(const DrawRun &run) {
-    constexpr size_t kKeptRuns = 8;
-    ++_runReplays;
-    RunRecords *found = nullptr;
-    for (RunRecords &records : _runRecords) {
-        if (records.run == &run) found = &records;
-    }
-    if (found == nullptr && _runRecords.size() < kKeptRuns) found = &_runRecords.emplace_back();
-    if (found == nullptr) {
-        found = &*std::min_element(_runRecords.begin(), _runRecords.end(),
-                                   [](const RunRecords &a, const RunRecords &b) { return a.lastUse < b.lastUse; });
-    }
-    if (found->run != &run || found->draws.size() != run.size()) {
-        // Another run, or this one grown or cut: a new epoch, in which each copy is taken again as its draw binds.
-        found->run = &run;
-        found->revision = 0;
-        found->draws.resize(run.size());
-    }
-    found->lastUse = _runReplays;
-    return *found;
-}
-
 QZ_GLES3_DRAW_PATH void GLES3PrimaryCommandBuffer::drawRun(const DrawRun &run) {
-    if (run.empty()) return;
-    RunRecords &records = recordsOf(run);
-    RunReplay replay(this, records, run);
-    run.replayInto(&replay, [&replay](size_t index) { replay.ahead(index); });
-    replay.finish();
-    // Where the revision moved during the replay, its own updates moved it, each before the copy of its set.
-    records.revision = gles3DrawRecordsRevision();
+    // The driver takes microseconds over a draw, far longer than a fetch from memory: each step of a set's
+    // fetch is started one draw after the step it reads, ending the draw before the set is bound.
+    constexpr size_t kSteps = 4;
+    const size_t count = run.size();
+    run.replayInto(this, [&run, count](size_t index) {
+        // The run's own records are read in order, a line every few draws: fetched further ahead.
+        if (index + 16 < count) run.prefetchAt(index + 16);
+        for (uint32_t step = 0; step < kSteps; ++step) {
+            const size_t ahead = index + kSteps - step;
+            if (ahead >= count) continue;
+            if (const auto *set = static_cast<const GLES3DescriptorSet *>(run.localAt(ahead))) set->prefetch(step);
+            if (step != 0) continue;
+            if (const auto *ia = static_cast<const GLES3InputAssembler *>(run.inputAssemblerAt(ahead))) ia->prefetch();
+        }
+    });
 }
 
 void GLES3PrimaryCommandBuffer::updateBuffer(Buffer *buff, const void *data, uint32_t size) {

@@ -36,13 +36,6 @@ protected:
     void doDestroy() override;
 
     void countDraw(const DrawInfo &info);
-    // bindDescriptorSet and bindInputAssembler past reading the objects: their records as they are now.
-    void bindGPUDescriptorSet(uint32_t set, GLES3GPUDescriptorSet *gpu, uint32_t dynamicOffsetCount,
-                              const uint32_t *dynamicOffsets);
-    void bindGPUInputAssembler(GLES3GPUInputAssembler *gpu) {
-        _curGPUInputAssembler = gpu;
-        _isStateInvalid = true;
-    }
     // Copies the tracked offsets of each set into the layout's dynamic-offset array.
     void layOutDynamicOffsets(const GLES3GPUPipelineLayout *layout, std::vector<uint32_t> &out) const;
 
@@ -71,43 +64,10 @@ public:
     void getQueryPoolResults(QueryPool *queryPool) override;
     void bindStates() override;
     // The run's calls made here directly, fetching the records of the next draws' local sets and input
-    // assemblers while the current draw is issued; see RunRecords.
+    // assemblers while the current draw is issued.
     void drawRun(const DrawRun &run) override;
 
     QZ_GFX_COMMAND_BUFFER_FORMS(GLES3CommandBuffer)
-
-private:
-    class RunReplay;
-    // What one draw of a run read of its local set and input assembler, copied out of the objects, each copy
-    // with the epoch of the records it was taken in.
-    struct RunDraw {
-        const DescriptorSet *local{nullptr};
-        const InputAssembler *inputAssembler{nullptr};
-        GLES3GPUInputAssembler *gpuInputAssembler{nullptr};
-        uint64_t localEpoch{0};
-        uint64_t inputAssemblerEpoch{0};
-        bool hasLocal{false}; // the set has records (it is initialised)
-        GLES3GPUDescriptorSet gpuLocal;
-    };
-    // The copies of a run last replayed here, kept in one array: the objects of a frame's thousands of draws lie
-    // apart in memory, out of cache and out of the address translation caches by the time the next frame comes
-    // to them, while the copies are read in order. An epoch lasts from a replay that finds
-    // gles3DrawRecordsRevision moved since the replay before it to the next such replay: within one, no set was
-    // bound, updated (but by the replays themselves, before their copies), made or destroyed, so a copy taken in
-    // it is its object's record. A draw binds from its copy when the copy is of its object and of the current
-    // epoch; otherwise from the object, taking the copy again.
-    struct RunRecords {
-        const DrawRun *run{nullptr};
-        uint64_t revision{0}; // of the end of the last replay
-        uint64_t epoch{0};
-        uint64_t lastUse{0};
-        std::vector<RunDraw> draws;
-    };
-    // The run's records, made (in place of the least recently used, past a few runs) when it has none.
-    RunRecords &recordsOf(const DrawRun &run);
-
-    std::vector<RunRecords> _runRecords;
-    uint64_t _runReplays{0};
 };
 
 } // namespace qz::gfx

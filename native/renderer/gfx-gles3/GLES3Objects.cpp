@@ -1,7 +1,6 @@
 #include "renderer/gfx-gles3/GLES3Objects.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "base/Log.h"
@@ -19,9 +18,6 @@ namespace qz::gfx {
 namespace {
 
 GLES3Device *device() { return GLES3Device::getInstance(); }
-
-std::atomic<uint64_t> drawRecordsRevision{1};
-void moveDrawRecordsRevision() { drawRecordsRevision.fetch_add(1, std::memory_order_relaxed); }
 
 // The device while its GL context exists; objects destroyed after the device (shutdown order) only free their
 // records.
@@ -227,7 +223,6 @@ void GLES3InputAssembler::doInit(const InputAssemblerInfo & /*info*/) {
         made.gpuIndirectBuffer = static_cast<GLES3Buffer *>(indirect)->gpuBuffer();
     }
     _gpuInputAssembler = gles3AcquireInputAssembler(device(), std::move(made));
-    moveDrawRecordsRevision();
 }
 
 void GLES3InputAssembler::doDestroy() {
@@ -236,10 +231,7 @@ void GLES3InputAssembler::doDestroy() {
         if (GLES3Device *d = GLES3Device::getInstance()) gles3DestroyInputAssembler(d, _gpuInputAssembler.get());
     }
     _gpuInputAssembler.reset();
-    moveDrawRecordsRevision();
 }
-
-uint64_t gles3DrawRecordsRevision() { return drawRecordsRevision.load(std::memory_order_relaxed); }
 
 // ---- render passes and framebuffers --------------------------------------------------------------------------------
 
@@ -331,7 +323,6 @@ void GLES3DescriptorSet::doInit(const DescriptorSetInfo & /*info*/) {
     _gpuDescriptorSet = GLES3GPUDescriptorSet{};
     auto *layout = static_cast<GLES3DescriptorSetLayout *>(_layout)->gpuDescriptorSetLayout();
     _gpuDescriptorSet.descriptorIndices = &layout->descriptorIndices;
-    moveDrawRecordsRevision();
 }
 
 // Grows the records to `count` descriptors, each new one of its binding's type: a set holds records up to the
@@ -353,7 +344,6 @@ void GLES3DescriptorSet::growDescriptors(size_t count) {
 
 QZ_GLES3_DRAW_PATH void GLES3DescriptorSet::update() {
     if (!_isDirty || gpuDescriptorSet() == nullptr) return;
-    moveDrawRecordsRevision();
     const auto &buffers = bufferSlots();
     const auto &textures = textureSlots();
     const auto &samplers = samplerSlots();
@@ -385,21 +375,6 @@ QZ_GLES3_DRAW_PATH void GLES3DescriptorSet::update() {
     _isDirty = false;
 }
 
-void GLES3DescriptorSet::bindBuffer(uint32_t binding, Buffer *buffer, uint32_t index, AccessFlagBit flags) {
-    DescriptorSet::bindBuffer(binding, buffer, index, flags);
-    if (_isDirty) moveDrawRecordsRevision();
-}
-
-void GLES3DescriptorSet::bindSampler(uint32_t binding, Sampler *sampler, uint32_t index) {
-    DescriptorSet::bindSampler(binding, sampler, index);
-    if (_isDirty) moveDrawRecordsRevision();
-}
-
-void GLES3DescriptorSet::bindTexture(uint32_t binding, Texture *texture, uint32_t index, AccessFlagBit flags) {
-    DescriptorSet::bindTexture(binding, texture, index, flags);
-    if (_isDirty) moveDrawRecordsRevision();
-}
-
 QZ_GLES3_DRAW_PATH void GLES3DescriptorSet::prefetch(uint32_t step) const {
     if (step == 0) {
         __builtin_prefetch(&_isDirty);
@@ -407,12 +382,9 @@ QZ_GLES3_DRAW_PATH void GLES3DescriptorSet::prefetch(uint32_t step) const {
         __builtin_prefetch(reinterpret_cast<const char *>(&_gpuDescriptorSet + 1) - 1);
         return;
     }
-    if (!_isDirty) gles3PrefetchDescriptors(_gpuDescriptorSet, step);
-}
-
-QZ_GLES3_DRAW_PATH void gles3PrefetchDescriptors(const GLES3GPUDescriptorSet &records, uint32_t step) {
+    if (_isDirty) return;
     // A few descriptors at most: a per-draw set binds one buffer or a handful.
-    const auto &descriptors = records.gpuDescriptors;
+    const auto &descriptors = _gpuDescriptorSet.gpuDescriptors;
     const size_t count = std::min<size_t>(descriptors.size(), 4);
     for (size_t i = 0; i < count; ++i) {
         const GLES3GPUBuffer *buffer = descriptors.data()[i].gpuBuffer;
@@ -444,10 +416,7 @@ void GLES3DescriptorSet::forceUpdate() {
     update();
 }
 
-void GLES3DescriptorSet::doDestroy() {
-    _gpuDescriptorSet = GLES3GPUDescriptorSet{};
-    moveDrawRecordsRevision();
-}
+void GLES3DescriptorSet::doDestroy() { _gpuDescriptorSet = GLES3GPUDescriptorSet{}; }
 
 void GLES3PipelineLayout::doInit(const PipelineLayoutInfo & /*info*/) {
     _gpuLayout = std::make_unique<GLES3GPUPipelineLayout>();

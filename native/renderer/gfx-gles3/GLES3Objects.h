@@ -90,16 +90,6 @@ private:
     std::unique_ptr<GLES3GPUShader> _gpuShader;
 };
 
-// Counts the changes to what draws read of descriptor sets and input assemblers on their objects: a bind that
-// leaves a set to be updated, an update rewriting a set's descriptors, a set or an input assembler made or
-// destroyed. While it stands, copies taken of those records after their sets were updated are the records.
-uint64_t gles3DrawRecordsRevision();
-
-// Starts fetching what drawing with the set `records` reads through its descriptors, in dependent steps: step 1
-// the buffer records its descriptors name, step 2 their host-copy records, step 3 the host copies' bytes; a step
-// reads only what the one before fetched.
-void gles3PrefetchDescriptors(const GLES3GPUDescriptorSet &records, uint32_t step);
-
 class GLES3InputAssembler final : public InputAssembler {
 public:
     GLES3InputAssembler() { _typedID = generateTypedID<GLES3InputAssembler>(); }
@@ -162,19 +152,13 @@ class GLES3DescriptorSet final : public DescriptorSet {
 public:
     GLES3DescriptorSet() { _typedID = generateTypedID<GLES3DescriptorSet>(); }
     ~GLES3DescriptorSet() override { destroy(); }
-    using DescriptorSet::bindBuffer;
-    using DescriptorSet::bindTexture;
-
     void update() override;
     void forceUpdate() override;
-    // The binds move gles3DrawRecordsRevision when they leave the set to be updated.
-    void bindBuffer(uint32_t binding, Buffer *buffer, uint32_t index, AccessFlagBit flags) override;
-    void bindSampler(uint32_t binding, Sampler *sampler, uint32_t index) override;
-    void bindTexture(uint32_t binding, Texture *texture, uint32_t index, AccessFlagBit flags) override;
     // Starts fetching what binding the set and drawing with it will read, for a draw some draws ahead of the one
     // being issued: the records of a frame's thousands of sets are out of cache by the time it comes back to
-    // them, and each is a chain of pointers. Step 0 fetches the set's own record, the later steps what
-    // gles3PrefetchDescriptors fetches; a set waiting for its update goes no further than step 0.
+    // them, and each is a chain of pointers. Step 0 fetches the set's own record, step 1 the buffer records its
+    // descriptors name, step 2 their host-copy records, step 3 the host copies' bytes; a step reads only what
+    // the one before fetched (given a draw earlier). A set waiting for its update goes no further than step 0.
     void prefetch(uint32_t step) const;
     // Null before initialisation and after destruction.
     GLES3GPUDescriptorSet *gpuDescriptorSet() {

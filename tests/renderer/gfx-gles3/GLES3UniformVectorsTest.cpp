@@ -382,9 +382,8 @@ TEST_F(GLES3VectorBlockTest, ARunDrawsEveryLocalSetsBlockInItsPlace) {
     }
 }
 
-// A run drawn again binds from what it copied of its sets the frame before while nothing was bound, updated, made
-// or destroyed: each way a draw's set or block can change between two frames reaches that draw's picture, and
-// the others stay as they were.
+// A run drawn frame after frame on the device's own buffer (which reads ahead of the draw it issues): each way a
+// draw's set or block can change between two frames reaches that draw's picture, and the others stay as they were.
 TEST_F(GLES3VectorBlockTest, ARunDrawnAgainSeesEveryChangeOfItsSetsBetweenFrames) {
     InputAssembler *ia = assembler({0, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1});
     Texture *target = texture(Format::RGBA8, kSize, kSize, TextureUsageBit::COLOR_ATTACHMENT);
