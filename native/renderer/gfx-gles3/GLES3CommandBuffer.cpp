@@ -114,7 +114,8 @@ void GLES3CommandBuffer::nextSubpass() {
     ++_curSubpassIdx;
 }
 
-QZ_GLES3_DRAW_PATH void GLES3CommandBuffer::bindPipelineState(PipelineState *pso) {
+QZ_GLES3_DRAW_PATH
+void GLES3CommandBuffer::bindPipelineState(PipelineState *pso) {
     auto *gpu = pso ? static_cast<GLES3PipelineState *>(pso)->gpuPipelineState() : nullptr;
     if (gpu != _curGPUPipelineState) {
         _curGPUPipelineState = gpu;
@@ -122,7 +123,8 @@ QZ_GLES3_DRAW_PATH void GLES3CommandBuffer::bindPipelineState(PipelineState *pso
     }
 }
 
-QZ_GLES3_DRAW_PATH void GLES3CommandBuffer::bindDescriptorSet(uint32_t set, DescriptorSet *descriptorSet, uint32_t dynamicOffsetCount,
+QZ_GLES3_DRAW_PATH
+void GLES3CommandBuffer::bindDescriptorSet(uint32_t set, DescriptorSet *descriptorSet, uint32_t dynamicOffsetCount,
                                            const uint32_t *dynamicOffsets) {
     if (set >= _curGPUDescriptorSets.size()) return;
     if (descriptorSet) static_cast<GLES3DescriptorSet *>(descriptorSet)->update();
@@ -141,7 +143,8 @@ QZ_GLES3_DRAW_PATH void GLES3CommandBuffer::bindDescriptorSet(uint32_t set, Desc
     }
 }
 
-QZ_GLES3_DRAW_PATH void GLES3CommandBuffer::bindInputAssembler(InputAssembler *ia) {
+QZ_GLES3_DRAW_PATH
+void GLES3CommandBuffer::bindInputAssembler(InputAssembler *ia) {
     _curGPUInputAssembler = ia ? static_cast<GLES3InputAssembler *>(ia)->gpuInputAssembler() : nullptr;
     _isStateInvalid = true;
 }
@@ -345,7 +348,8 @@ void GLES3CommandBuffer::pipelineBarrier(const GeneralBarrier *barrier, const Bu
     cmd->elementBarriers = gpu->glBarriersByRegion;
 }
 
-QZ_GLES3_DRAW_PATH void GLES3CommandBuffer::layOutDynamicOffsets(const GLES3GPUPipelineLayout *layout, std::vector<uint32_t> &out) const {
+QZ_GLES3_DRAW_PATH
+void GLES3CommandBuffer::layOutDynamicOffsets(const GLES3GPUPipelineLayout *layout, std::vector<uint32_t> &out) const {
     out.resize(layout->dynamicOffsetCount, 0);
     for (size_t i = 0; i < _curDynamicOffsets.size() && i < layout->setLayouts.size(); ++i) {
         const uint32_t first = layout->dynamicOffsetOffsets[i];
@@ -422,7 +426,8 @@ void GLES3PrimaryCommandBuffer::endMarker() { gles3PopGroupMarker(device()); }
 void GLES3PrimaryCommandBuffer::setViewport(const Viewport &vp) { gles3SetViewport(device(), vp); }
 void GLES3PrimaryCommandBuffer::setScissor(const Rect &rect) { gles3SetScissor(device(), rect); }
 
-QZ_GLES3_DRAW_PATH void GLES3PrimaryCommandBuffer::bindStates() {
+QZ_GLES3_DRAW_PATH
+void GLES3PrimaryCommandBuffer::bindStates() {
     if (_curGPUPipelineState) {
         std::vector<uint32_t> empty;
         std::vector<uint32_t> *offsets = &empty;
@@ -437,7 +442,8 @@ QZ_GLES3_DRAW_PATH void GLES3PrimaryCommandBuffer::bindStates() {
     _isStateInvalid = false;
 }
 
-QZ_GLES3_DRAW_PATH void GLES3PrimaryCommandBuffer::draw(const DrawInfo &info) {
+QZ_GLES3_DRAW_PATH
+void GLES3PrimaryCommandBuffer::draw(const DrawInfo &info) {
     if (_isStateInvalid) bindStates();
     GLES3DrawCounts counts = gles3Draw(device(), info);
     _numDrawCalls += counts.drawCalls;
@@ -445,7 +451,8 @@ QZ_GLES3_DRAW_PATH void GLES3PrimaryCommandBuffer::draw(const DrawInfo &info) {
     _numTriangles += counts.triangles;
 }
 
-QZ_GLES3_DRAW_PATH void GLES3PrimaryCommandBuffer::drawRun(const DrawRun &run) {
+QZ_GLES3_DRAW_PATH
+void GLES3PrimaryCommandBuffer::drawRun(const DrawRun &run) {
     // The driver takes microseconds over a draw, far longer than a fetch from memory: each step of a set's
     // fetch is started one draw after the step it reads, ending the draw before the set is bound.
     constexpr size_t kSteps = 4;

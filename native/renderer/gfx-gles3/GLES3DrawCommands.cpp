@@ -199,7 +199,8 @@ void gles3NextSubpass(GLES3Device *device) {
     if (fetch == 3 && glFramebufferFetchBarrierQCOM != nullptr) glFramebufferFetchBarrierQCOM();
 }
 
-QZ_GLES3_DRAW_PATH GLES3DrawCounts gles3Draw(GLES3Device *device, const DrawInfo &drawInfo) {
+QZ_GLES3_DRAW_PATH
+GLES3DrawCounts gles3Draw(GLES3Device *device, const DrawInfo &drawInfo) {
     auto *cache = device->stateCache();
     GLES3GPUInputAssembler *ia = cache->gpuInputAssembler;
     GLES3DrawCounts counts;

@@ -342,7 +342,8 @@ void GLES3DescriptorSet::growDescriptors(size_t count) {
     }
 }
 
-QZ_GLES3_DRAW_PATH void GLES3DescriptorSet::update() {
+QZ_GLES3_DRAW_PATH
+void GLES3DescriptorSet::update() {
     if (!_isDirty || gpuDescriptorSet() == nullptr) return;
     const auto &buffers = bufferSlots();
     const auto &textures = textureSlots();
@@ -375,7 +376,8 @@ QZ_GLES3_DRAW_PATH void GLES3DescriptorSet::update() {
     _isDirty = false;
 }
 
-QZ_GLES3_DRAW_PATH void GLES3DescriptorSet::prefetch(uint32_t step) const {
+QZ_GLES3_DRAW_PATH
+void GLES3DescriptorSet::prefetch(uint32_t step) const {
     if (step == 0) {
         __builtin_prefetch(&_isDirty);
         __builtin_prefetch(&_gpuDescriptorSet);

@@ -222,7 +222,8 @@ void bindPipelineState(GLES3GPUStateCache *cache, GLES3GPUPipelineState *ps, boo
 }
 
 // The first descriptor of (set, binding), or null when the set is not given or the binding is not in its layout.
-QZ_GLES3_DRAW_PATH GLES3GPUDescriptor *descriptorOf(GLES3GPUDescriptorSet *const *sets, uint32_t setCount, uint32_t set, uint32_t binding,
+QZ_GLES3_DRAW_PATH
+GLES3GPUDescriptor *descriptorOf(GLES3GPUDescriptorSet *const *sets, uint32_t setCount, uint32_t set, uint32_t binding,
                                  uint32_t element) {
     if (set >= setCount || !sets[set]) return nullptr;
     GLES3GPUDescriptorSet *ds = sets[set];
@@ -234,7 +235,8 @@ QZ_GLES3_DRAW_PATH GLES3GPUDescriptor *descriptorOf(GLES3GPUDescriptorSet *const
 // Gives the program's vector array `length` bytes of the buffer from `offset`, zeros after them. The bytes come
 // from the buffer's host copy (`contents`, of the GL buffer of that serial); a buffer without one (a storage
 // buffer too) is read back through a mapping.
-QZ_GLES3_DRAW_PATH void sendVectors(GLES3GPUStateCache *cache, GLES3GPUUniformBuffer &entry, const GLES3GPUBuffer *buffer,
+QZ_GLES3_DRAW_PATH
+void sendVectors(GLES3GPUStateCache *cache, GLES3GPUUniformBuffer &entry, const GLES3GPUBuffer *buffer,
                  const std::shared_ptr<GLES3GPUBufferContents> &contents, uint64_t serial, uint32_t offset,
                  uint32_t length) {
     const uint32_t wanted = entry.vectors * 16;
@@ -272,7 +274,8 @@ QZ_GLES3_DRAW_PATH void sendVectors(GLES3GPUStateCache *cache, GLES3GPUUniformBu
     entry.sentLength = length;
 }
 
-QZ_GLES3_DRAW_PATH void bindVectors(GLES3GPUStateCache *cache, GLES3GPUUniformBuffer &entry, const GLES3GPUBuffer *buffer,
+QZ_GLES3_DRAW_PATH
+void bindVectors(GLES3GPUStateCache *cache, GLES3GPUUniformBuffer &entry, const GLES3GPUBuffer *buffer,
                  uint32_t offset) {
     const auto &contents = buffer->contents;
     if (contents && entry.sentSerial == buffer->serial && entry.sentOffset == offset &&
@@ -283,7 +286,8 @@ QZ_GLES3_DRAW_PATH void bindVectors(GLES3GPUStateCache *cache, GLES3GPUUniformBu
     sendVectors(cache, entry, buffer, contents, buffer->serial, offset, length);
 }
 
-QZ_GLES3_DRAW_PATH void bindDescriptors(GLES3Device *device, GLES3GPUStateCache *cache, GLES3GPUPipelineState *ps,
+QZ_GLES3_DRAW_PATH
+void bindDescriptors(GLES3Device *device, GLES3GPUStateCache *cache, GLES3GPUPipelineState *ps,
                      GLES3GPUDescriptorSet *const *sets, uint32_t setCount, const uint32_t *dynamicOffsets,
                      uint32_t dynamicOffsetCount) {
     GLES3GPUShader *shader = ps->gpuShader;
@@ -472,7 +476,8 @@ void bindDynamicStencilFunc(DepthStencilState &cached, GLenum face, const Dynami
     cached.*f.readMask = wanted.compareMask;
 }
 
-QZ_GLES3_DRAW_PATH void bindDynamicStates(GLES3GPUStateCache *cache, const GLES3GPUPipelineState *ps, const DynamicStates &d) {
+QZ_GLES3_DRAW_PATH
+void bindDynamicStates(GLES3GPUStateCache *cache, const GLES3GPUPipelineState *ps, const DynamicStates &d) {
     for (uint32_t bit : ps->dynamicStates) {
         switch (bit) {
             case 0x1:
@@ -509,7 +514,8 @@ QZ_GLES3_DRAW_PATH void bindDynamicStates(GLES3GPUStateCache *cache, const GLES3
 
 } // namespace
 
-QZ_GLES3_DRAW_PATH void gles3BindStates(GLES3Device *device, GLES3GPUPipelineState *ps, GLES3GPUInputAssembler *ia,
+QZ_GLES3_DRAW_PATH
+void gles3BindStates(GLES3Device *device, GLES3GPUPipelineState *ps, GLES3GPUInputAssembler *ia,
                      GLES3GPUDescriptorSet *const *sets, uint32_t setCount, const uint32_t *dynamicOffsets,
                      uint32_t dynamicOffsetCount, const DynamicStates &dynamicStates) {
     if (!ps) return;

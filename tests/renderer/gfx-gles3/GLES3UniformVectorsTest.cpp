@@ -189,10 +189,11 @@ protected:
     void expectCells(Texture *target, uint32_t blueCell, const std::string &what) {
         const std::vector<uint8_t> pixels = readBack(target, kSize, kSize);
         for (uint32_t i = 0; i < kSize * kSize; ++i) {
-            const std::array<int, 4> expected = {64 * static_cast<int>(i % kSize + 1), 64 * static_cast<int>(i / kSize + 1),
-                                                 i == blueCell ? 255 : 0, 255};
+            const std::array<int, 4> expected = {64 * static_cast<int>(i % kSize + 1),
+                                                 64 * static_cast<int>(i / kSize + 1), i == blueCell ? 255 : 0, 255};
             for (int c = 0; c < 4; ++c) {
-                EXPECT_NEAR(pixels[i * 4 + c], std::min(expected[c], 255), 2) << what << " pixel " << i << " channel " << c;
+                EXPECT_NEAR(pixels[i * 4 + c], std::min(expected[c], 255), 2)
+                    << what << " pixel " << i << " channel " << c;
             }
         }
     }
@@ -405,7 +406,8 @@ TEST_F(GLES3VectorBlockTest, ARunDrawnAgainSeesEveryChangeOfItsSetsBetweenFrames
     };
     const Case cases[] = {
         {"nothing", [](auto &, auto &, auto *, auto &) {}, kNone},
-        {"a block's bytes", [&](auto &, auto &buffers, auto *, auto &) { buffers[kChanged]->update(blue.data(), sizeof blue); },
+        {"a block's bytes",
+         [&](auto &, auto &buffers, auto *, auto &) { buffers[kChanged]->update(blue.data(), sizeof blue); },
          kChanged},
         {"a set bound to another buffer",
          [&](auto &sets, auto &, auto *, auto &) {
