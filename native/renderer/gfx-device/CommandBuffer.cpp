@@ -26,27 +26,7 @@ void CommandBuffer::draw(InputAssembler *ia) { draw(ia->getDrawInfo()); }
 void CommandBuffer::drawRun(const DrawRun &run) { run.recordInto(this); }
 
 void DrawRun::recordInto(CommandBuffer *cmd) const {
-    // What the loop reads, taken out of the run first: the calls it makes could, as far as the compiler knows,
-    // change the run's members.
-    const uint32_t materialSet = _materialSet;
-    const uint32_t localSet = _localSet;
-    const uint32_t localOffset = _localOffset;
-    const uint32_t offsets = localOffset != kNoOffset ? 1 : 0;
-    const uint32_t *offset = offsets != 0 ? &localOffset : nullptr;
-    const Target *target = _targets.data();
-    const Target *end = target + _targets.size();
-    PipelineState *const *state = _states.data();
-    DescriptorSet *const *material = _materials.data();
-    const DrawInfo *drawInfo = _drawInfos.data();
-    for (; target != end; ++target) {
-        const uint8_t b = target->binds;
-        if ((b & kBindState) != 0) cmd->bindPipelineState(*state++);
-        if ((b & kBindMaterial) != 0) cmd->bindDescriptorSet(materialSet, *material++, 0, nullptr);
-        if ((b & kBindLocal) != 0) cmd->bindDescriptorSet(localSet, target->local, offsets, offset);
-        if ((b & kBindInputAssembler) != 0) cmd->bindInputAssembler(target->inputAssembler);
-        if ((b & kNewDrawInfo) != 0) ++drawInfo;
-        cmd->draw(drawInfo[-1]);
-    }
+    replayInto(cmd, [](size_t /*index*/) {});
 }
 
 namespace {

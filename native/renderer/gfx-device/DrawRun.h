@@ -53,6 +53,16 @@ public:
 
     // Records the run's binds and draws into the command buffer, call by call.
     void recordInto(CommandBuffer *cmd) const;
+    // The same into a backend's command buffer of a final class, whose calls then resolve at compile time,
+    // calling `ahead(index)` before the calls of each draw: a backend may read ahead of its replay there
+    // (localAt, inputAssemblerAt).
+    template <typename Cmd, typename Ahead>
+    void replayInto(Cmd *cmd, Ahead &&ahead) const;
+    // A draw's local set and input assembler (i < size()).
+    DescriptorSet *localAt(size_t i) const { return _targets[i].local; }
+    InputAssembler *inputAssemblerAt(size_t i) const { return _targets[i].inputAssembler; }
+    // Starts fetching the record of draw i (i < size()).
+    void prefetchAt(size_t i) const { __builtin_prefetch(&_targets[i]); }
 
     size_t size() const { return _targets.size(); }
     bool empty() const { return _targets.empty(); }
@@ -113,5 +123,31 @@ private:
     mutable uint32_t _keptOwner{0};
     mutable std::shared_ptr<const DrawRun> _kept;
 };
+
+template <typename Cmd, typename Ahead>
+void DrawRun::replayInto(Cmd *cmd, Ahead &&ahead) const {
+    // What the loop reads, taken out of the run first: the calls it makes could, as far as the compiler knows,
+    // change the run's members.
+    const uint32_t materialSet = _materialSet;
+    const uint32_t localSet = _localSet;
+    const uint32_t localOffset = _localOffset;
+    const uint32_t offsets = localOffset != kNoOffset ? 1 : 0;
+    const uint32_t *offset = offsets != 0 ? &localOffset : nullptr;
+    const Target *target = _targets.data();
+    const size_t count = _targets.size();
+    PipelineState *const *state = _states.data();
+    DescriptorSet *const *material = _materials.data();
+    const DrawInfo *drawInfo = _drawInfos.data();
+    for (size_t i = 0; i < count; ++i, ++target) {
+        ahead(i);
+        const uint8_t b = target->binds;
+        if ((b & kBindState) != 0) cmd->bindPipelineState(*state++);
+        if ((b & kBindMaterial) != 0) cmd->bindDescriptorSet(materialSet, *material++, 0, nullptr);
+        if ((b & kBindLocal) != 0) cmd->bindDescriptorSet(localSet, target->local, offsets, offset);
+        if ((b & kBindInputAssembler) != 0) cmd->bindInputAssembler(target->inputAssembler);
+        if ((b & kNewDrawInfo) != 0) ++drawInfo;
+        cmd->draw(drawInfo[-1]);
+    }
+}
 
 } // namespace qz::gfx

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "renderer/gfx-device/DrawRun.h"
 #include "renderer/gfx-gles3/GLES3Commands.h"
 #include "renderer/gfx-gles3/GLES3Device.h"
 #include "renderer/gfx-gles3/GLES3GPUStateCache.h"
@@ -113,6 +114,7 @@ void GLES3CommandBuffer::nextSubpass() {
     ++_curSubpassIdx;
 }
 
+QZ_GLES3_DRAW_PATH
 void GLES3CommandBuffer::bindPipelineState(PipelineState *pso) {
     auto *gpu = pso ? static_cast<GLES3PipelineState *>(pso)->gpuPipelineState() : nullptr;
     if (gpu != _curGPUPipelineState) {
@@ -121,6 +123,7 @@ void GLES3CommandBuffer::bindPipelineState(PipelineState *pso) {
     }
 }
 
+QZ_GLES3_DRAW_PATH
 void GLES3CommandBuffer::bindDescriptorSet(uint32_t set, DescriptorSet *descriptorSet, uint32_t dynamicOffsetCount,
                                            const uint32_t *dynamicOffsets) {
     if (set >= _curGPUDescriptorSets.size()) return;
@@ -140,6 +143,7 @@ void GLES3CommandBuffer::bindDescriptorSet(uint32_t set, DescriptorSet *descript
     }
 }
 
+QZ_GLES3_DRAW_PATH
 void GLES3CommandBuffer::bindInputAssembler(InputAssembler *ia) {
     _curGPUInputAssembler = ia ? static_cast<GLES3InputAssembler *>(ia)->gpuInputAssembler() : nullptr;
     _isStateInvalid = true;
@@ -344,6 +348,7 @@ void GLES3CommandBuffer::pipelineBarrier(const GeneralBarrier *barrier, const Bu
     cmd->elementBarriers = gpu->glBarriersByRegion;
 }
 
+QZ_GLES3_DRAW_PATH
 void GLES3CommandBuffer::layOutDynamicOffsets(const GLES3GPUPipelineLayout *layout, std::vector<uint32_t> &out) const {
     out.resize(layout->dynamicOffsetCount, 0);
     for (size_t i = 0; i < _curDynamicOffsets.size() && i < layout->setLayouts.size(); ++i) {
@@ -421,6 +426,7 @@ void GLES3PrimaryCommandBuffer::endMarker() { gles3PopGroupMarker(device()); }
 void GLES3PrimaryCommandBuffer::setViewport(const Viewport &vp) { gles3SetViewport(device(), vp); }
 void GLES3PrimaryCommandBuffer::setScissor(const Rect &rect) { gles3SetScissor(device(), rect); }
 
+QZ_GLES3_DRAW_PATH
 void GLES3PrimaryCommandBuffer::bindStates() {
     if (_curGPUPipelineState) {
         std::vector<uint32_t> empty;
@@ -436,12 +442,32 @@ void GLES3PrimaryCommandBuffer::bindStates() {
     _isStateInvalid = false;
 }
 
+QZ_GLES3_DRAW_PATH
 void GLES3PrimaryCommandBuffer::draw(const DrawInfo &info) {
     if (_isStateInvalid) bindStates();
     GLES3DrawCounts counts = gles3Draw(device(), info);
     _numDrawCalls += counts.drawCalls;
     _numInstances += counts.instances;
     _numTriangles += counts.triangles;
+}
+
+QZ_GLES3_DRAW_PATH
+void GLES3PrimaryCommandBuffer::drawRun(const DrawRun &run) {
+    // The driver takes microseconds over a draw, far longer than a fetch from memory: each step of a set's
+    // fetch is started one draw after the step it reads, ending the draw before the set is bound.
+    constexpr size_t kSteps = 4;
+    const size_t count = run.size();
+    run.replayInto(this, [&run, count](size_t index) {
+        // The run's own records are read in order, a line every few draws: fetched further ahead.
+        if (index + 16 < count) run.prefetchAt(index + 16);
+        for (uint32_t step = 0; step < kSteps; ++step) {
+            const size_t ahead = index + kSteps - step;
+            if (ahead >= count) continue;
+            if (const auto *set = static_cast<const GLES3DescriptorSet *>(run.localAt(ahead))) set->prefetch(step);
+            if (step != 0) continue;
+            if (const auto *ia = static_cast<const GLES3InputAssembler *>(run.inputAssemblerAt(ahead))) ia->prefetch();
+        }
+    });
 }
 
 void GLES3PrimaryCommandBuffer::updateBuffer(Buffer *buff, const void *data, uint32_t size) {

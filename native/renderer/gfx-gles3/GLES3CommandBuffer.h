@@ -63,6 +63,9 @@ public:
     QZ_GFX_OVERRIDE_CALLS(resetQueryPool, pipelineBarrier)
     void getQueryPoolResults(QueryPool *queryPool) override;
     void bindStates() override;
+    // The run's calls made here directly, fetching the records of the next draws' local sets and input
+    // assemblers while the current draw is issued.
+    void drawRun(const DrawRun &run) override;
 
     QZ_GFX_COMMAND_BUFFER_FORMS(GLES3CommandBuffer)
 };

@@ -10,6 +10,12 @@
 
 #include "renderer/gfx-gles3/GLES3GPUObjects.h"
 
+// Marks the functions every draw runs through. The compiler keeps them together (in .text.hot): between two
+// draws the driver runs far more code than the caches hold, and the draw's own code, a few pages together, comes
+// back from fewer misses of the instruction and address translation caches than spread over the library.
+#define QZ_GLES3_DRAW_PATH [[gnu::hot]]
+#define QZ_GLES3_DRAW_PATH_LAMBDA __attribute__((hot))
+
 namespace qz::gfx {
 
 class GLES3Device;

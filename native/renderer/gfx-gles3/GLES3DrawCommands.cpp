@@ -199,6 +199,7 @@ void gles3NextSubpass(GLES3Device *device) {
     if (fetch == 3 && glFramebufferFetchBarrierQCOM != nullptr) glFramebufferFetchBarrierQCOM();
 }
 
+QZ_GLES3_DRAW_PATH
 GLES3DrawCounts gles3Draw(GLES3Device *device, const DrawInfo &drawInfo) {
     auto *cache = device->stateCache();
     GLES3GPUInputAssembler *ia = cache->gpuInputAssembler;
@@ -206,7 +207,7 @@ GLES3DrawCounts gles3Draw(GLES3Device *device, const DrawInfo &drawInfo) {
     if (!ia || !cache->gpuPipelineState) return counts;
     if (cache->vectorsStale) gles3RefreshVectorBlocks(device);
     const GLenum mode = cache->glPrimitive;
-    auto one = [&](const DrawInfo &d) {
+    auto one = [&](const DrawInfo &d) QZ_GLES3_DRAW_PATH_LAMBDA {
         const uint32_t count = ia->gpuIndexBuffer ? d.indexCount : d.vertexCount;
         if (count == 0) return;
         if (ia->gpuIndexBuffer) {

@@ -342,6 +342,7 @@ void GLES3DescriptorSet::growDescriptors(size_t count) {
     }
 }
 
+QZ_GLES3_DRAW_PATH
 void GLES3DescriptorSet::update() {
     if (!_isDirty || gpuDescriptorSet() == nullptr) return;
     const auto &buffers = bufferSlots();
@@ -373,6 +374,43 @@ void GLES3DescriptorSet::update() {
         }
     }
     _isDirty = false;
+}
+
+QZ_GLES3_DRAW_PATH
+void GLES3DescriptorSet::prefetch(uint32_t step) const {
+    if (step == 0) {
+        __builtin_prefetch(&_isDirty);
+        __builtin_prefetch(&_gpuDescriptorSet);
+        __builtin_prefetch(reinterpret_cast<const char *>(&_gpuDescriptorSet + 1) - 1);
+        return;
+    }
+    if (_isDirty) return;
+    // A few descriptors at most: a per-draw set binds one buffer or a handful.
+    const auto &descriptors = _gpuDescriptorSet.gpuDescriptors;
+    const size_t count = std::min<size_t>(descriptors.size(), 4);
+    for (size_t i = 0; i < count; ++i) {
+        const GLES3GPUBuffer *buffer = descriptors.data()[i].gpuBuffer;
+        if (buffer == nullptr) continue;
+        if (step == 1) {
+            __builtin_prefetch(buffer);
+            __builtin_prefetch(reinterpret_cast<const char *>(buffer + 1) - 1);
+            continue;
+        }
+        const GLES3GPUBufferContents *contents = buffer->contents.get();
+        if (contents == nullptr) continue;
+        if (step == 2) {
+            __builtin_prefetch(contents);
+            __builtin_prefetch(reinterpret_cast<const char *>(contents + 1) - 1);
+            continue;
+        }
+        // The bound range as a vector block reads it (at most 256 bytes).
+        const size_t stored = contents->bytes.size();
+        if (buffer->glOffset >= stored) continue;
+        const uint8_t *bytes = contents->bytes.data() + buffer->glOffset;
+        const size_t length = std::min<size_t>({stored - buffer->glOffset, buffer->info.size, 256});
+        for (size_t at = 0; at < length; at += 64) __builtin_prefetch(bytes + at);
+        __builtin_prefetch(bytes + length - 1);
+    }
 }
 
 void GLES3DescriptorSet::forceUpdate() {

@@ -95,6 +95,8 @@ public:
     GLES3InputAssembler() { _typedID = generateTypedID<GLES3InputAssembler>(); }
     ~GLES3InputAssembler() override { destroy(); }
     GLES3GPUInputAssembler *gpuInputAssembler() const { return _gpuInputAssembler.get(); }
+    // Starts fetching what binding the assembler reads of it (its record is shared and stays in cache).
+    void prefetch() const { __builtin_prefetch(&_gpuInputAssembler); }
 
 protected:
     void doInit(const InputAssemblerInfo &info) override;
@@ -152,6 +154,12 @@ public:
     ~GLES3DescriptorSet() override { destroy(); }
     void update() override;
     void forceUpdate() override;
+    // Starts fetching what binding the set and drawing with it will read, for a draw some draws ahead of the one
+    // being issued: the records of a frame's thousands of sets are out of cache by the time it comes back to
+    // them, and each is a chain of pointers. Step 0 fetches the set's own record, step 1 the buffer records its
+    // descriptors name, step 2 their host-copy records, step 3 the host copies' bytes; a step reads only what
+    // the one before fetched (given a draw earlier). A set waiting for its update goes no further than step 0.
+    void prefetch(uint32_t step) const;
     // Null before initialisation and after destruction.
     GLES3GPUDescriptorSet *gpuDescriptorSet() {
         return _gpuDescriptorSet.descriptorIndices != nullptr ? &_gpuDescriptorSet : nullptr;

@@ -222,6 +222,7 @@ void bindPipelineState(GLES3GPUStateCache *cache, GLES3GPUPipelineState *ps, boo
 }
 
 // The first descriptor of (set, binding), or null when the set is not given or the binding is not in its layout.
+QZ_GLES3_DRAW_PATH
 GLES3GPUDescriptor *descriptorOf(GLES3GPUDescriptorSet *const *sets, uint32_t setCount, uint32_t set, uint32_t binding,
                                  uint32_t element) {
     if (set >= setCount || !sets[set]) return nullptr;
@@ -234,20 +235,24 @@ GLES3GPUDescriptor *descriptorOf(GLES3GPUDescriptorSet *const *sets, uint32_t se
 // Gives the program's vector array `length` bytes of the buffer from `offset`, zeros after them. The bytes come
 // from the buffer's host copy (`contents`, of the GL buffer of that serial); a buffer without one (a storage
 // buffer too) is read back through a mapping.
+QZ_GLES3_DRAW_PATH
 void sendVectors(GLES3GPUStateCache *cache, GLES3GPUUniformBuffer &entry, const GLES3GPUBuffer *buffer,
                  const std::shared_ptr<GLES3GPUBufferContents> &contents, uint64_t serial, uint32_t offset,
                  uint32_t length) {
     const uint32_t wanted = entry.vectors * 16;
-    float padded[kGLES3MaxUniformVectors * 4] = {};
+    // Zeroed only when the host copy does not hold the whole range: most draws send it as it is.
+    float padded[kGLES3MaxUniformVectors * 4];
     const float *values = padded;
+    const size_t stored = contents ? contents->bytes.size() : 0;
+    const size_t held = stored > offset ? std::min<size_t>(stored - offset, length) : 0;
+    const bool whole = contents && held == wanted;
+    if (whole) {
+        values = reinterpret_cast<const float *>(contents->bytes.data() + offset);
+    } else {
+        std::memset(padded, 0, wanted);
+    }
     if (contents) {
-        const size_t stored = contents->bytes.size();
-        const size_t held = stored > offset ? std::min<size_t>(stored - offset, length) : 0;
-        if (held == wanted) {
-            values = reinterpret_cast<const float *>(contents->bytes.data() + offset);
-        } else if (held) {
-            std::memcpy(padded, contents->bytes.data() + offset, held);
-        }
+        if (!whole && held) std::memcpy(padded, contents->bytes.data() + offset, held);
     } else if (buffer && buffer->glBuffer && length) {
         if (cache->glUniformBuffer != buffer->glBuffer) {
             glBindBuffer(GL_UNIFORM_BUFFER, buffer->glBuffer);
@@ -269,6 +274,7 @@ void sendVectors(GLES3GPUStateCache *cache, GLES3GPUUniformBuffer &entry, const 
     entry.sentLength = length;
 }
 
+QZ_GLES3_DRAW_PATH
 void bindVectors(GLES3GPUStateCache *cache, GLES3GPUUniformBuffer &entry, const GLES3GPUBuffer *buffer,
                  uint32_t offset) {
     const auto &contents = buffer->contents;
@@ -280,6 +286,7 @@ void bindVectors(GLES3GPUStateCache *cache, GLES3GPUUniformBuffer &entry, const 
     sendVectors(cache, entry, buffer, contents, buffer->serial, offset, length);
 }
 
+QZ_GLES3_DRAW_PATH
 void bindDescriptors(GLES3Device *device, GLES3GPUStateCache *cache, GLES3GPUPipelineState *ps,
                      GLES3GPUDescriptorSet *const *sets, uint32_t setCount, const uint32_t *dynamicOffsets,
                      uint32_t dynamicOffsetCount) {
@@ -469,6 +476,7 @@ void bindDynamicStencilFunc(DepthStencilState &cached, GLenum face, const Dynami
     cached.*f.readMask = wanted.compareMask;
 }
 
+QZ_GLES3_DRAW_PATH
 void bindDynamicStates(GLES3GPUStateCache *cache, const GLES3GPUPipelineState *ps, const DynamicStates &d) {
     for (uint32_t bit : ps->dynamicStates) {
         switch (bit) {
@@ -506,6 +514,7 @@ void bindDynamicStates(GLES3GPUStateCache *cache, const GLES3GPUPipelineState *p
 
 } // namespace
 
+QZ_GLES3_DRAW_PATH
 void gles3BindStates(GLES3Device *device, GLES3GPUPipelineState *ps, GLES3GPUInputAssembler *ia,
                      GLES3GPUDescriptorSet *const *sets, uint32_t setCount, const uint32_t *dynamicOffsets,
                      uint32_t dynamicOffsetCount, const DynamicStates &dynamicStates) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <string>
 #include <numeric>
 
 #include "renderer/gfx-device/DrawRun.h"
@@ -172,6 +174,41 @@ protected:
 
     uint64_t uploads() const { return device->counters().vectorUploads.get(); }
 
+    // The block placing a unit square at cell (x, y) of a kSize x kSize grid over the target, its colour
+    // (x + 1) / 4, (y + 1) / 4 and `blue`.
+    static std::array<float, kBlockFloats> cellBlock(uint32_t x, uint32_t y, float blue) {
+        constexpr float kCell = 2.0F / kSize;
+        std::array<float, kBlockFloats> v =
+            block(0.25F * static_cast<float>(x + 1), 0.25F * static_cast<float>(y + 1), blue, 1.0F, 0.0F);
+        v[0] = v[5] = kCell;
+        v[12] = -1.0F + kCell * static_cast<float>(x);
+        v[13] = -1.0F + kCell * static_cast<float>(y);
+        return v;
+    }
+    // Each cell's expected pixel: its colour, blue where `blue` says.
+    void expectCells(Texture *target, uint32_t blueCell, const std::string &what) {
+        const std::vector<uint8_t> pixels = readBack(target, kSize, kSize);
+        for (uint32_t i = 0; i < kSize * kSize; ++i) {
+            const std::array<int, 4> expected = {64 * static_cast<int>(i % kSize + 1),
+                                                 64 * static_cast<int>(i / kSize + 1), i == blueCell ? 255 : 0, 255};
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_NEAR(pixels[i * 4 + c], std::min(expected[c], 255), 2)
+                    << what << " pixel " << i << " channel " << c;
+            }
+        }
+    }
+    // One frame of the run over the target, on the device's own command buffer.
+    void drawFrame(const DrawRun &run, Framebuffer *fb) {
+        const Color clear{0, 0, 0, 0};
+        CommandBuffer *cmd = device->getCommandBuffer();
+        cmd->begin();
+        cmd->beginRenderPass(pass, fb, Rect{0, 0, kSize, kSize}, &clear, 1.0F, 0);
+        cmd->drawRun(run);
+        cmd->endRenderPass();
+        cmd->end();
+        device->getQueue()->submit(&cmd, 1);
+    }
+
     // Triangles of 2D positions (x, y pairs), drawn whole.
     InputAssembler *assembler(const std::vector<float> &xy) {
         BufferInfo vbInfo;
@@ -311,15 +348,6 @@ TEST_F(GLES3VectorBlockTest, ARunDrawsEveryLocalSetsBlockInItsPlace) {
     InputAssembler *ia = assembler({0, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1});
     Texture *target = texture(Format::RGBA8, kSize, kSize, TextureUsageBit::COLOR_ATTACHMENT);
     Framebuffer *fb = framebuffer(pass, target);
-    constexpr float kCell = 2.0F / kSize;
-    auto cellBlock = [&](uint32_t x, uint32_t y, float blue) {
-        std::array<float, kBlockFloats> v = block(0.25F * static_cast<float>(x + 1), 0.25F * static_cast<float>(y + 1),
-                                                  blue, 1.0F, 0.0F);
-        v[0] = v[5] = kCell;
-        v[12] = -1.0F + kCell * static_cast<float>(x);
-        v[13] = -1.0F + kCell * static_cast<float>(y);
-        return v;
-    };
     constexpr uint32_t kChanged = 5;
     // Without a dynamic offset and with one: the block then lies 256 bytes into each buffer.
     for (const uint32_t offset : {DrawRun::kNoOffset, 256U}) {
@@ -347,27 +375,113 @@ TEST_F(GLES3VectorBlockTest, ARunDrawsEveryLocalSetsBlockInItsPlace) {
         for (int frame = 0; frame < 2; ++frame) {
             if (frame == 1) sets[kChanged]->bindBuffer(0, changed, 0);
             const uint64_t sent = uploads();
-            const Color clear{0, 0, 0, 0};
-            CommandBuffer *cmd = device->getCommandBuffer();
-            cmd->begin();
-            cmd->beginRenderPass(pass, fb, Rect{0, 0, kSize, kSize}, &clear, 1.0F, 0);
-            cmd->drawRun(run);
-            cmd->endRenderPass();
-            cmd->end();
-            device->getQueue()->submit(&cmd, 1);
+            drawFrame(run, fb);
             EXPECT_EQ(uploads(), sent + kSize * kSize) << "offset " << at << " frame " << frame;
-
-            const std::vector<uint8_t> pixels = readBack(target, kSize, kSize);
-            for (uint32_t i = 0; i < kSize * kSize; ++i) {
-                const std::array<int, 4> expected = {64 * static_cast<int>(i % kSize + 1),
-                                                     64 * static_cast<int>(i / kSize + 1),
-                                                     frame == 1 && i == kChanged ? 255 : 0, 255};
-                for (int c = 0; c < 4; ++c) {
-                    EXPECT_NEAR(pixels[i * 4 + c], std::min(expected[c], 255), 2)
-                        << "offset " << at << " frame " << frame << " pixel " << i << " channel " << c;
-                }
-            }
+            expectCells(target, frame == 1 ? kChanged : kSize * kSize,
+                        "offset " + std::to_string(at) + " frame " + std::to_string(frame));
         }
+    }
+}
+
+// A run drawn frame after frame on the device's own buffer (which reads ahead of the draw it issues): each way a
+// draw's set or block can change between two frames reaches that draw's picture, and the others stay as they were.
+TEST_F(GLES3VectorBlockTest, ARunDrawnAgainSeesEveryChangeOfItsSetsBetweenFrames) {
+    InputAssembler *ia = assembler({0, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1});
+    Texture *target = texture(Format::RGBA8, kSize, kSize, TextureUsageBit::COLOR_ATTACHMENT);
+    Framebuffer *fb = framebuffer(pass, target);
+    constexpr uint32_t kChanged = 6;
+    constexpr uint32_t kNone = kSize * kSize;
+    struct Case {
+        const char *name;
+        // Between the frames; `extra` is a set made and updated before the first frame, bound to the blue block.
+        std::function<void(std::vector<DescriptorSet *> &sets, std::vector<Buffer *> &buffers, DescriptorSet *extra,
+                           DrawRun &run)>
+            change;
+        uint32_t blueCell;
+    };
+    const std::array<float, kBlockFloats> blue = cellBlock(kChanged % kSize, kChanged / kSize, 1.0F);
+    auto remake = [&](DrawRun &run, const std::vector<DescriptorSet *> &sets) {
+        run.clear();
+        for (DescriptorSet *s : sets) run.add(pso, nullptr, s, ia, ia->getDrawInfo());
+    };
+    const Case cases[] = {
+        {"nothing", [](auto &, auto &, auto *, auto &) {}, kNone},
+        {"a block's bytes",
+         [&](auto &, auto &buffers, auto *, auto &) { buffers[kChanged]->update(blue.data(), sizeof blue); },
+         kChanged},
+        {"a set bound to another buffer",
+         [&](auto &sets, auto &, auto *, auto &) {
+             Buffer *other = uniformBuffer(512);
+             other->update(blue.data(), sizeof blue);
+             sets[kChanged]->bindBuffer(0, other, 0);
+         },
+         kChanged},
+        {"another set in the run, refilled in place",
+         [&](auto &sets, auto &, auto *extra, auto &run) {
+             std::vector<DescriptorSet *> drawn = sets;
+             drawn[kChanged] = extra;
+             remake(run, drawn);
+         },
+         kChanged},
+        {"a set bound to another buffer while the run skipped it, then drawn again",
+         [&](auto &sets, auto &, auto *, auto &run) {
+             Buffer *other = uniformBuffer(512);
+             other->update(blue.data(), sizeof blue);
+             sets[kChanged]->bindBuffer(0, other, 0);
+             // A frame whose draw kChanged draws with the set of the draw before it, binding none.
+             std::vector<DescriptorSet *> drawn = sets;
+             drawn[kChanged] = sets[kChanged - 1];
+             remake(run, drawn);
+             drawFrame(run, fb);
+             remake(run, sets);
+         },
+         kChanged},
+        {"a buffer made again and its set updated by force",
+         [&](auto &sets, auto &buffers, auto *, auto &) {
+             BufferInfo info;
+             info.usage = BufferUsageBit::UNIFORM | BufferUsageBit::TRANSFER_DST;
+             info.memUsage = MemoryUsageBit::HOST | MemoryUsageBit::DEVICE;
+             info.size = 512;
+             buffers[kChanged]->destroy();
+             // Made between, so that the buffer's new record does not take the place of its old one.
+             uniformBuffer(512);
+             buffers[kChanged]->initialize(info);
+             buffers[kChanged]->update(blue.data(), sizeof blue);
+             sets[kChanged]->forceUpdate();
+         },
+         kChanged},
+    };
+    for (const Case &c : cases) {
+        DrawRun run(1, 0);
+        std::vector<DescriptorSet *> sets;
+        std::vector<Buffer *> buffers;
+        for (uint32_t i = 0; i < kSize * kSize; ++i) {
+            const std::array<float, kBlockFloats> v = cellBlock(i % kSize, i / kSize, 0.0F);
+            buffers.push_back(uniformBuffer(512));
+            buffers.back()->update(v.data(), sizeof v);
+            DescriptorSetInfo setInfo;
+            setInfo.layout = setLayout;
+            sets.push_back(keep(device->createDescriptorSet(setInfo)));
+            sets.back()->bindBuffer(0, buffers.back(), 0);
+        }
+        remake(run, sets);
+        DescriptorSetInfo setInfo;
+        setInfo.layout = setLayout;
+        DescriptorSet *extra = keep(device->createDescriptorSet(setInfo));
+        Buffer *extraBuffer = uniformBuffer(512);
+        extraBuffer->update(blue.data(), sizeof blue);
+        extra->bindBuffer(0, extraBuffer, 0);
+        extra->update();
+
+        // Twice as it was, so that the second frame already binds from the copies.
+        for (int frame = 0; frame < 2; ++frame) drawFrame(run, fb);
+        expectCells(target, kNone, std::string(c.name) + ", before");
+        c.change(sets, buffers, extra, run);
+        const uint64_t sent = uploads();
+        drawFrame(run, fb);
+        // Every draw sends its block: each differs from the draw before.
+        EXPECT_EQ(uploads(), sent + kSize * kSize) << c.name;
+        expectCells(target, c.blueCell, c.name);
     }
 }
 
