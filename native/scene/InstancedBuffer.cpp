@@ -126,16 +126,21 @@ void InstancedBuffer::merge(scene::SubModel *subModel, uint32_t passIndex, gfx::
         if (item.stride == stride && item.lightingMap.get() == lightmap && item.reflectionProbeType == probeType &&
             item.reflectionProbeCubemap.get() == cubemap && item.reflectionProbePlanarMap.get() == planarMap) {
             drawWith(item, shader, descriptorSet);
-            if (merged.revision != subModel->getInstanceRevision()) {
+            Copied &copied = _copied[turn];
+            if (copied.revision != subModel->getInstanceRevision()) {
                 writeInstance(item, merged.slot, attributes.buffer.data());
-                merged.revision = subModel->getInstanceRevision();
+                copied.revision = subModel->getInstanceRevision();
             }
+            // A sub-model made where a freed one was holds a cell of its own.
+            copied.cell = subModel->takeInstanceCell();
             ++item.drawInfo.instanceCount;
             _hasPendingModels = true;
             return;
         }
     }
-    _merged.resize(turn); // the rest of the last fill no longer follows
+    // The rest of the last fill no longer follows.
+    _merged.resize(turn);
+    _copied.resize(turn);
 
     const uint8_t *instance = attributes.buffer.data();
     const size_t key = blockKey(sourceIA, stride, lightmap, probeType, cubemap, planarMap);
@@ -168,7 +173,8 @@ void InstancedBuffer::merge(scene::SubModel *subModel, uint32_t passIndex, gfx::
         item.reflectionProbePlanarMap = planarMap;
         item.reflectionProbeType = probeType;
     }
-    _merged.push_back({subModel, passIndex, shaderImplant, sourceIA, subModel->getInstanceRevision(), block, slot});
+    _merged.push_back({subModel, passIndex, shaderImplant, sourceIA, block, slot});
+    _copied.push_back({subModel->takeInstanceCell(), subModel->getInstanceRevision()});
     _hasPendingModels = true;
 }
 
@@ -226,6 +232,24 @@ void InstancedBuffer::uploadBuffers(gfx::CommandBuffer *cmdBuff) {
     }
 }
 
+bool InstancedBuffer::rewriteChangedInstances() {
+    const size_t merges = std::min(_turn, _merged.size());
+    for (size_t i = 0; i < merges; ++i) {
+        Copied &copied = _copied[i];
+        // Read from the cells side by side rather than from each sub-model, which lie apart in memory.
+        const uint64_t revision = copied.cell != nullptr ? copied.cell->load(std::memory_order_relaxed)
+                                                         : _merged[i].subModel->getInstanceRevision();
+        if (revision == copied.revision) continue;
+        const Merged &merged = _merged[i];
+        const scene::IInstancedAttributeBlock &attributes = merged.subModel->getInstancedAttributeBlock();
+        InstancedItem &item = _instances[merged.block];
+        if (attributes.buffer.byteLength() != item.stride) return false;
+        writeInstance(item, merged.slot, attributes.buffer.data());
+        copied.revision = revision;
+    }
+    return true;
+}
+
 void InstancedBuffer::clear() {
     ++_changes;
     for (InstancedItem &item : _instances) item.drawInfo.instanceCount = 0;
@@ -251,6 +275,7 @@ void InstancedBuffer::destroy() {
     _instances.clear();
     _blocksByKey.clear();
     _merged.clear();
+    _copied.clear();
     _turn = 0;
     _hasPendingModels = false;
 }

@@ -9,6 +9,7 @@
 // Main thread only.
 // Each pass owns its buffers, so they sit with the scene; the pipelines' instanced queues fill, upload and draw them.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -80,6 +81,12 @@ public:
     // Uploads what changed in the blocks holding instances (from the first byte up to the last one changed; nothing
     // when their bytes are those uploaded before) and sets their draw counts.
     void uploadBuffers(gfx::CommandBuffer *cmdBuff);
+    // Writes the instance bytes of each sub-model merged since the last clear that changed since its merge into the
+    // slot it took, as a merge at its turn would, marking them to be uploaded. For a buffer whose merges since its
+    // last clear are those of a fill kept since (its change count unchanged): the instances stay the same ones, so
+    // the count does not change. False when a sub-model's bytes no longer have its block's stride: a merge must
+    // find it another block. A destroyed sub-model changes the draw state, which a kept fill checks first.
+    bool rewriteChangedInstances();
     // Every block's instance count becomes 0; blocks and device objects stay.
     void clear();
     // One offset per dynamic binding of the local set: the list grows with zeros up to the index. An index past
@@ -110,15 +117,20 @@ private:
     // Appends a new block holding the sub-model's instance bytes; returns its index.
     uint32_t addBlock(scene::SubModel *subModel, const uint8_t *instance, uint32_t stride, size_t key);
 
-    // One merge of the last fill: of what, at which instance revision, and the block and slot its bytes took.
+    // One merge of the last fill: of what, and the block and slot its bytes took.
     struct Merged {
         const scene::SubModel *subModel;
         uint32_t passIndex;
         const gfx::Shader *shaderImplant;
         const gfx::InputAssembler *sourceIA;
-        uint64_t revision;
         uint32_t block;
         uint32_t slot;
+    };
+    // The instance revision a merge copied its sub-model's bytes at, and the sub-model's cell holding its revision
+    // as it changes (SubModel::takeInstanceCell; null without one).
+    struct Copied {
+        const std::atomic<uint64_t> *cell;
+        uint64_t revision;
     };
     // Whether the merge at this turn repeats `merged` (its instance bytes aside) into a block that stands as it did
     // then.
@@ -135,6 +147,8 @@ private:
     uint64_t _changes{0};
     // The merges since the last clear, in turn (those of the fill before, past the turn reached).
     std::vector<Merged> _merged;
+    // One per merge of `_merged`, apart so that a kept fill looking for the changed ones reads only these.
+    std::vector<Copied> _copied;
     size_t _turn{0};
     std::vector<uint32_t> _dynamicOffsets;
     gfx::Device *_device{nullptr};

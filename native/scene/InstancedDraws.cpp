@@ -41,6 +41,8 @@ void mergeInstances(pipeline::InstancedBuffer &buffer, scene::SubModel *subModel
     buffer.merge(subModel, passIndex, shaderImplant);
 }
 
+bool rewriteChangedInstances(pipeline::InstancedBuffer &buffer) { return buffer.rewriteChangedInstances(); }
+
 void clearInstances(pipeline::InstancedBuffer &buffer) { buffer.clear(); }
 
 void uploadInstances(pipeline::InstancedBuffer &buffer, gfx::CommandBuffer *cmdBuffer) {

@@ -36,6 +36,50 @@ std::atomic<uint64_t> drawRevision{0};
 // One count for all sub-models' instance bytes: a sub-model made where a freed one was never takes up its number.
 std::atomic<uint64_t> instanceRevisions{0};
 
+// The cells of instance revisions: chunks that never move once made, so that a cell is read and written without a
+// lock; cells given back are taken again first.
+class InstanceCells {
+public:
+    static constexpr uint32_t kChunkCells = 4096;
+    static constexpr uint32_t kMaxChunks = 4096;
+
+    // The number of a free cell (from 1), or 0 when every one is taken.
+    uint32_t take() {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        if (!_free.empty()) {
+            const uint32_t cell = _free.back();
+            _free.pop_back();
+            return cell;
+        }
+        const uint32_t chunk = _next / kChunkCells;
+        if (chunk >= kMaxChunks) return 0;
+        if (_chunks[chunk].load(std::memory_order_relaxed) == nullptr) {
+            _chunks[chunk].store(new std::atomic<uint64_t>[kChunkCells](), std::memory_order_release);
+        }
+        return ++_next;
+    }
+    void give(uint32_t cell) {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        _free.push_back(cell);
+    }
+    std::atomic<uint64_t> &at(uint32_t cell) {
+        const uint32_t index = cell - 1;
+        return _chunks[index / kChunkCells].load(std::memory_order_acquire)[index % kChunkCells];
+    }
+
+private:
+    std::mutex _mutex;
+    std::vector<uint32_t> _free;
+    uint32_t _next{0};
+    std::atomic<std::atomic<uint64_t> *> _chunks[kMaxChunks]{};
+};
+
+// Made on first use and never destroyed: sub-models destroyed at exit still give their cells back.
+InstanceCells &instanceCells() {
+    static auto *cells = new InstanceCells();
+    return *cells;
+}
+
 void sortByName(std::vector<IMacroPatch> &patches) {
     std::stable_sort(patches.begin(), patches.end(),
                      [](const IMacroPatch &a, const IMacroPatch &b) { return a.name < b.name; });
@@ -142,9 +186,22 @@ gfx::Device *SubModel::device() const {
 
 void SubModel::touchInstanceBytes() {
     _instanceRevision = instanceRevisions.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (_instanceCell != 0) instanceCells().at(_instanceCell).store(_instanceRevision, std::memory_order_relaxed);
 }
 
-SubModel::~SubModel() { touchDrawState(); }
+const std::atomic<uint64_t> *SubModel::takeInstanceCell() {
+    if (_instanceCell == 0) {
+        _instanceCell = instanceCells().take();
+        if (_instanceCell == 0) return nullptr;
+        instanceCells().at(_instanceCell).store(_instanceRevision, std::memory_order_relaxed);
+    }
+    return &instanceCells().at(_instanceCell);
+}
+
+SubModel::~SubModel() {
+    touchDrawState();
+    if (_instanceCell != 0) instanceCells().give(_instanceCell);
+}
 
 namespace {
 // A list with an empty entry (a script array holding something that is no pass) would be drawn and compiled

@@ -6,6 +6,7 @@
 // per pass under its macro patches, and the per-instance attribute block the instancing copies into its instance
 // buffers. The owning model binds its uniform buffers and textures into the sets; the sub-model binds nothing.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -83,6 +84,11 @@ public:
     const IInstancedAttributeBlock &getInstancedAttributeBlock() const;
     // A number that changes whenever the instance bytes may have changed; no two sub-models ever share one.
     uint64_t getInstanceRevision() const { return _instanceRevision; }
+    // The sub-model's cell, which holds its instance revision as it changes: the cells of sub-models lie side by
+    // side, so that a kept fill reads those of thousands of merged sub-models without visiting each. Taken at the
+    // first call and given back when the sub-model is destroyed (the cell then holds another's revision, or none);
+    // null when every cell is taken.
+    const std::atomic<uint64_t> *takeInstanceCell();
     int32_t getWorldMatrixAttributeIndex() const { return _worldMatrixAttributeIndex; }
     int32_t getSHAttributeIndex() const { return _shAttributeIndex; }
 
@@ -129,6 +135,7 @@ private:
     IntrusivePtr<RenderingSubMesh> _subMesh;
     std::unique_ptr<IInstancedAttributeBlock> _instancedAttributeBlock;
     uint64_t _instanceRevision{0};
+    uint32_t _instanceCell{0}; // the number of its cell of instance revisions (from 1), 0 for none
     // The pipeline's macros the shaders were last compiled under: one copy for every sub-model that saw the same.
     std::shared_ptr<const MacroRecord> _pipelinePatches;
     // Sorted by name. Most sub-models of a scene carry one of a few lists, so equal lists are shared, not copied.

@@ -291,8 +291,7 @@ void RenderQueueFill::addPassList(const PassList *list) {
     for (const auto &pass : *list) _passes.push_back(entryOf(pass.get()));
 }
 
-void RenderQueueFill::finish(const std::vector<RenderObject> &renderObjects, uint32_t phaseID,
-                             const RenderInstancedQueue *instancedQueue,
+void RenderQueueFill::finish(uint32_t phaseID, const RenderInstancedQueue *instancedQueue,
                              const std::vector<std::unique_ptr<RenderQueue>> &queues) {
     _seenLists.clear();
     _lastList = nullptr;
@@ -302,9 +301,6 @@ void RenderQueueFill::finish(const std::vector<RenderObject> &renderObjects, uin
         if (!queue->sortsByKeys()) return;
         _queues.push_back({queue.get(), queue->_revision});
     }
-    _objects.clear();
-    _objects.reserve(renderObjects.size());
-    for (const RenderObject &object : renderObjects) _objects.push_back({object.model.get(), depthBits(object.depth)});
     _buffers.clear();
     for (const InstancedBuffer *buffer : instancedQueue->getQueue()) {
         _buffers.push_back({buffer, render::changeCountOf(*buffer)});
@@ -322,64 +318,86 @@ bool RenderQueueFill::instancesStand(const RenderInstancedQueue &instancedQueue)
     const std::vector<InstancedBuffer *> &buffers = instancedQueue.getQueue();
     if (buffers.size() != _buffers.size()) return false;
     if (buffers.empty()) return true;
-    if (_instanceRevision != scene::instanceBytesRevision() || _bindRevision != gfx::DescriptorSet::getBindRevision()) {
-        return false;
-    }
+    if (_bindRevision != gfx::DescriptorSet::getBindRevision()) return false;
     for (size_t i = 0; i < buffers.size(); ++i) {
         if (BufferEntry{buffers[i], render::changeCountOf(*buffers[i])} != _buffers[i]) return false;
     }
     return true;
 }
 
-bool RenderQueueFill::stillStands(const std::vector<RenderObject> &renderObjects, uint32_t phaseID,
-                                  const RenderInstancedQueue *instancedQueue,
-                                  const std::vector<std::unique_ptr<RenderQueue>> &queues) const {
+bool RenderQueueFill::keepInstances(const RenderInstancedQueue &instancedQueue) {
+    // Taken before the bytes are read: a change while they are read is read again at the next refill.
+    const uint64_t revision = scene::instanceBytesRevision();
+    if (revision == _instanceRevision) return true;
+    for (InstancedBuffer *buffer : instancedQueue.getQueue()) {
+        if (!render::rewriteChangedInstances(*buffer)) return false;
+    }
+    _instanceRevision = revision;
+    return true;
+}
+
+RenderQueueFill::Standing RenderQueueFill::standing(const std::vector<RenderObject> &renderObjects, uint32_t phaseID,
+                                                    const RenderInstancedQueue *instancedQueue,
+                                                    const std::vector<std::unique_ptr<RenderQueue>> &queues) {
     if (!_valid || phaseID != _phaseID || instancedQueue != _instancedQueue ||
         _drawRevision != scene::drawStateRevision() || queues.size() != _queues.size() ||
         renderObjects.size() != _objects.size() || !instancesStand(*instancedQueue)) {
-        return false;
+        return Standing::WALK;
     }
     for (size_t i = 0; i < queues.size(); ++i) {
-        if (QueueEntry{queues[i].get(), queues[i]->_revision} != _queues[i]) return false;
+        if (QueueEntry{queues[i].get(), queues[i]->_revision} != _queues[i]) return Standing::WALK;
     }
+    Standing kept = Standing::SAME;
     for (size_t i = 0; i < renderObjects.size(); ++i) {
         const RenderObject &object = renderObjects[i];
-        if (Object{object.model.get(), depthBits(object.depth)} != _objects[i]) return false;
+        Object &was = _objects[i];
+        if (object.model.get() != was.model) return Standing::WALK;
+        const uint32_t bits = depthBits(object.depth);
+        if (bits == was.depthBits) continue;
+        if (was.depthDecides) return Standing::WALK;
+        was.depthBits = bits;
+        kept = Standing::MOVED;
     }
     // A script may change a pass's fields in place (its blend state is a live view): every pass is read again.
     size_t at = 0;
     for (size_t i = 0; i < _lists.size(); ++i) {
         const auto &list = *_lists[i];
-        if (list.size() != _listSizes[i]) return false;
+        if (list.size() != _listSizes[i]) return Standing::WALK;
         for (const auto &pass : list) {
-            if (!(entryOf(pass.get()) == _passes[at++])) return false;
+            if (!(entryOf(pass.get()) == _passes[at++])) return Standing::WALK;
         }
     }
-    return true;
+    return kept;
 }
 
 void refillRenderQueues(const std::vector<RenderObject> &renderObjects, uint32_t phaseID,
                         RenderInstancedQueue *instancedQueue, const std::vector<std::unique_ptr<RenderQueue>> &queues,
                         RenderQueueFill *kept) {
-    if (kept != nullptr && kept->stillStands(renderObjects, phaseID, instancedQueue, queues)) {
-        ++kept->_keptCount;
-        for (const auto &queue : queues) queue->keepRecords();
-        return;
+    if (kept != nullptr) {
+        const RenderQueueFill::Standing standing = kept->standing(renderObjects, phaseID, instancedQueue, queues);
+        if (standing != RenderQueueFill::Standing::WALK && kept->keepInstances(*instancedQueue)) {
+            if (standing == RenderQueueFill::Standing::SAME) ++kept->_keptCount;
+            for (const auto &queue : queues) queue->keepRecords();
+            return;
+        }
+        kept->begin();
+        kept->_objects.reserve(renderObjects.size());
     }
-    if (kept != nullptr) kept->begin();
     instancedQueue->clear();
     for (const auto &queue : queues) queue->clear();
     // One model's passes and pass lists at a time, in their order; kept between fills for their room.
     static std::vector<render::QueuePass> passes;
     static std::vector<const render::PassList *> lists;
     for (const RenderObject &object : renderObjects) {
-        if (!object.model) continue;
+        // Whether a queue took a pass of the object, whose depth then decides the queue's order.
+        bool queued = false;
         passes.clear();
-        lists.clear();
-        render::appendQueuePasses(*object.model, phaseID, passes, kept != nullptr ? &lists : nullptr);
-        for (const render::PassList *list : lists) kept->addPassList(list);
-        if (passes.empty()) continue;
-        const uint32_t modelPriority = render::priorityOf(*object.model);
+        if (object.model) {
+            lists.clear();
+            render::appendQueuePasses(*object.model, phaseID, passes, kept != nullptr ? &lists : nullptr);
+            for (const render::PassList *list : lists) kept->addPassList(list);
+        }
+        const uint32_t modelPriority = passes.empty() ? 0 : render::priorityOf(*object.model);
         for (const render::QueuePass &pass : passes) {
             if (pass.instancedBuffer != nullptr) {
                 render::mergeInstances(*pass.instancedBuffer, pass.subModel, pass.passIndex);
@@ -390,13 +408,15 @@ void refillRenderQueues(const std::vector<RenderObject> &renderObjects, uint32_t
             for (const auto &queue : queues) {
                 if (queue->isTransparent() == pass.blends && (pass.phase & queue->getPhases()) != 0) {
                     queue->pushRecord(object, modelPriority, pass);
+                    queued = true;
                 }
             }
         }
+        if (kept != nullptr) kept->_objects.push_back({object.model.get(), depthBits(object.depth), queued});
     }
     instancedQueue->sort();
     for (const auto &queue : queues) queue->sort();
-    if (kept != nullptr) kept->finish(renderObjects, phaseID, instancedQueue, queues);
+    if (kept != nullptr) kept->finish(phaseID, instancedQueue, queues);
 }
 
 } // namespace qz::pipeline

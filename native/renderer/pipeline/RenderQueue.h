@@ -161,14 +161,19 @@ private:
 // their sub-models draw with (the fields a fill reads), the count of draw-state changes (scene::drawStateRevision)
 // and each queue's records as the fill left them. A refill from the same, in a scene where nothing a fill reads
 // has changed since, would make the same records in the same order: the queues keep theirs and the walk over the
-// models is skipped. Only fills into queues sorted by the built-in orders are kept. A fill that merged into instanced
-// buffers is kept while each buffer stands as the fill left it (no merge, clear or destroy since), no sub-model's
-// instance bytes changed (scene::instanceBytesRevision) and no descriptor set was bound anew (a merge reads the
-// lighting textures of sub-models' local sets): the buffers keep their instances too. Main thread only.
+// models is skipped. Only fills into queues sorted by the built-in orders are kept. The depth of an object none of
+// whose passes went to a queue (one drawn only through instanced buffers, which are not sorted by depth) decides
+// nothing: it may differ. A fill that merged into instanced buffers is kept while each buffer stands as the fill
+// left it (no merge, clear or destroy since) and no descriptor set was bound anew (a merge reads the lighting
+// textures of sub-models' local sets): the buffers keep their instances too. When sub-models' instance bytes
+// changed since (scene::instanceBytesRevision), those merged are written into the slots they took, as the merges
+// would at their turns (InstancedBuffer::rewriteChangedInstances). Main thread only.
 class RenderQueueFill {
 public:
-    // How many refills kept the queues' records without walking the models, and how many walked them: a later
-    // stage of the frame compares them with the last frame's to know whether this frame's fill was kept.
+    // How many refills kept the queues' records from the very render objects of the last (model and depth alike;
+    // one kept while depths that decide nothing differed is not counted), and how many walked the models: a later
+    // stage of the frame that reads the same render objects compares them with the last frame's to know whether
+    // this frame's objects and passes are those of its own last fill.
     uint32_t getKeptCount() const { return _keptCount; }
     uint32_t getWalkCount() const { return _walkCount; }
     // Forgets the last fill: the next refill walks the models.
@@ -182,8 +187,11 @@ private:
     struct Object {
         const scene::Model *model;
         uint32_t depthBits;
-        bool operator==(const Object &) const = default;
+        bool depthDecides; // a pass of the model went to a queue, which sorts by depth
     };
+    // How a refill stands to the last fill: walked again, kept from the same objects, or kept with depths that
+    // decide nothing changed.
+    enum class Standing { WALK, SAME, MOVED };
     // One pass of a list by the fields a fill reads.
     struct PassEntry {
         const scene::Pass *pass;
@@ -201,17 +209,22 @@ private:
         bool operator==(const BufferEntry &) const = default;
     };
 
-    // Whether a refill from these would make the records the queues hold.
-    bool stillStands(const std::vector<RenderObject> &renderObjects, uint32_t phaseID,
-                     const RenderInstancedQueue *instancedQueue,
-                     const std::vector<std::unique_ptr<RenderQueue>> &queues) const;
+    // Whether a refill from these would make the records the queues hold. The depths that decide nothing are taken
+    // as they are now: a walk after a refill found not to stand starts the fill over.
+    Standing standing(const std::vector<RenderObject> &renderObjects, uint32_t phaseID,
+                      const RenderInstancedQueue *instancedQueue,
+                      const std::vector<std::unique_ptr<RenderQueue>> &queues);
     // Whether the instanced queue holds the buffers the fill merged into, as it left them.
     bool instancesStand(const RenderInstancedQueue &instancedQueue) const;
+    // Writes the instance bytes changed since the fill into the slots their merges took; false when a merge must
+    // find another block.
+    bool keepInstances(const RenderInstancedQueue &instancedQueue);
     void begin();
     // Adds a sub-model's pass list the first time the fill meets it.
     void addPassList(const PassList *list);
-    void finish(const std::vector<RenderObject> &renderObjects, uint32_t phaseID,
-                const RenderInstancedQueue *instancedQueue, const std::vector<std::unique_ptr<RenderQueue>> &queues);
+    // Takes what the walk left (its objects were added as it went).
+    void finish(uint32_t phaseID, const RenderInstancedQueue *instancedQueue,
+                const std::vector<std::unique_ptr<RenderQueue>> &queues);
     static PassEntry entryOf(const scene::Pass *pass);
 
     bool _valid{false};

@@ -190,6 +190,22 @@ protected:
     }
     RenderStage *stage(const char *name) const { return pipeline->getRenderstageByName(name); }
 
+    // One frame, the box's node and those in `lightNodes` brought up to date first: the journal lines it added that
+    // `keep` takes, in order.
+    std::vector<std::string> frameLines(const std::function<bool(const std::string &)> &keep) {
+        boxNode->updateWorldTransform();
+        for (const auto &node : lightNodes) node->updateWorldTransform();
+        scene->update(++frameStamp);
+        const size_t from = device->journal.entries.size();
+        pipeline->render({camera.get()});
+        std::vector<std::string> lines;
+        const auto &entries = device->journal.entries;
+        for (size_t k = from; k < entries.size(); ++k) {
+            if (keep(entries[k])) lines.push_back(entries[k]);
+        }
+        return lines;
+    }
+
     // A frame, then the passes the named stages add for the camera, read off the graph before it runs.
     std::vector<PassSeen> passesOf(std::initializer_list<const char *> stages) {
         pipeline->render({camera.get()});
@@ -260,6 +276,7 @@ protected:
     IntrusivePtr<Node> boxNode;
     IntrusivePtr<scene::Model> box;
     std::vector<IntrusivePtr<Node>> lightNodes;
+    uint32_t frameStamp{0};
     std::vector<IntrusivePtr<scene::SphereLight>> sphereLights;
     std::vector<IntrusivePtr<scene::SpotLight>> spotLights;
     std::vector<IntrusivePtr<scene::PointLight>> pointLights;
@@ -576,21 +593,11 @@ TEST_F(DeferredFrameTest, TransparentBoxesFollowMovesRemovalsAndAdditionsThrough
     };
     // The lighting stage binds its light arrays at the local set's slot too.
     const std::string lightsSet = "bindDescriptorSet 2 " + gfx::test::id(lightingStage()->getDescriptorSet()) + " ";
-    uint32_t stamp = 0;
     // The local sets of the boxes' draws in a frame, in order.
     const auto frame = [&] {
-        boxNode->updateWorldTransform();
-        for (const auto &node : lightNodes) node->updateWorldTransform();
-        scene->update(++stamp);
-        const size_t from = device->journal.entries.size();
-        pipeline->render({camera.get()});
-        std::vector<std::string> sets;
-        const auto &entries = device->journal.entries;
-        for (size_t k = from; k < entries.size(); ++k) {
-            const std::string &e = entries[k];
-            if (e.rfind("bindDescriptorSet 2 ", 0) == 0 && e.rfind(lightsSet, 0) != 0) sets.push_back(e);
-        }
-        return sets;
+        return frameLines([&](const std::string &e) {
+            return e.rfind("bindDescriptorSet 2 ", 0) == 0 && e.rfind(lightsSet, 0) != 0;
+        });
     };
     const auto *gbuffer = dynamic_cast<GbufferStage *>(stage("GbufferStage"));
     ASSERT_NE(gbuffer, nullptr);
@@ -627,6 +634,53 @@ TEST_F(DeferredFrameTest, TransparentBoxesFollowMovesRemovalsAndAdditionsThrough
     scene->removeModel(far.get());
     scene->removeModel(added.get());
     scene->addModel(box.get());
+}
+
+// Glass boxes of an instancing pass decide none of the G-buffer stage's queues by their depth, which keeps its fill
+// when one moves; the transparent pass draws them one by one farthest first from the same render objects, so the
+// box moved nearest reaches its order, in the frame of the move and the still frame after.
+TEST_F(DeferredFrameTest, AnInstancedGlassBoxMovedNearestReachesTheTransparentOrder) {
+    IntrusivePtr<Material> glass = materialOf(glassEffect.get());
+    scene::Pass *pass = (*glass->getPasses())[0].get();
+    pass->getDefines()["USE_INSTANCING"] = true;
+    pass->updateBatchingScheme();
+    ASSERT_EQ(pass->getBatchingScheme(), 1U);
+    box->setSubModelMaterial(0, glass.get());
+    IntrusivePtr<Node> farNode(new Node("far-glass-node"));
+    farNode->setPosition(Vec3(0.0F, 0.0F, -2.0F));
+    IntrusivePtr<scene::Model> far = qz::test::modelOn(farNode.get(), mesh->getRenderingSubMeshes()[0], glass.get());
+    scene->addModel(far.get());
+    lightNodes.push_back(farNode);
+    for (scene::Model *model : {box.get(), far.get()}) {
+        model->getSubModels()[0]->buildInstancedAttributeBlock(
+            {{"a_matWorld0", gfx::Format::RGBA32F, false, 0, true, 6},
+             {"a_matWorld1", gfx::Format::RGBA32F, false, 0, true, 7},
+             {"a_matWorld2", gfx::Format::RGBA32F, false, 0, true, 8}});
+    }
+    const auto setOf = [](const scene::Model *model) {
+        return "bindDescriptorSet 2 " + gfx::test::id(model->getSubModels()[0]->getDescriptorSet());
+    };
+    const std::string boxSet = setOf(box.get());
+    const std::string farSet = setOf(far.get());
+    // The local sets the transparent pass binds for the boxes, in order: the draws of one box each, after the
+    // G-buffer's one instanced draw (which binds the set of one of them).
+    const auto frame = [&] {
+        std::vector<std::string> sets =
+            frameLines([&](const std::string &e) { return e == boxSet || e == farSet; });
+        if (sets.size() > 2) sets.erase(sets.begin(), sets.end() - 2);
+        return sets;
+    };
+    const auto *gbuffer = dynamic_cast<GbufferStage *>(stage("GbufferStage"));
+    ASSERT_NE(gbuffer, nullptr);
+    ASSERT_EQ(frame(), (std::vector<std::string>{farSet, boxSet}));
+    EXPECT_EQ(frame(), (std::vector<std::string>{farSet, boxSet})) << "a still frame";
+    const uint32_t walks = gbuffer->getQueueFill().getWalkCount();
+
+    farNode->setPosition(Vec3(0.0F, 0.0F, 2.0F));
+    EXPECT_EQ(frame(), (std::vector<std::string>{boxSet, farSet})) << "the far box moved nearest";
+    EXPECT_EQ(gbuffer->getQueueFill().getWalkCount(), walks) << "the G-buffer's fill was kept";
+    EXPECT_EQ(frame(), (std::vector<std::string>{boxSet, farSet})) << "a still frame after";
+    scene->removeModel(far.get());
 }
 
 // A bloom effect short of the eight passes its roles take turns bloom off, with an error line, instead of drawing

@@ -161,7 +161,50 @@ protected:
         instanced->getSubModels()[0]->buildInstancedAttributeBlock({{"a_tint", gfx::Format::RGBA32F, false, 0, true, 5}});
         return instanced;
     }
+    // Boxes of one material whose one pass is instancing, with the world rows (a_matWorld0..2) as instance bytes.
+    Material *instancedBoxes() {
+        Material *boxes = material({IPassInfoFull{}});
+        scene::Pass *pass = (*boxes->getPasses())[0].get();
+        pass->getDefines()["USE_INSTANCING"] = true;
+        pass->updateBatchingScheme();
+        return boxes;
+    }
+    // A model of `boxes` on `geometry` placed at `position`, its world rows written as a frame's update writes them.
+    IntrusivePtr<scene::Model> boxAt(const Vec3 &position, Material *boxes, RenderingSubMesh *geometry) {
+        models.push_back(modelAt(position, boxes, geometry));
+        scene::Model *box = models.back().get();
+        box->getSubModels()[0]->buildInstancedAttributeBlock(
+            {{"a_matWorld0", gfx::Format::RGBA32F, false, 0, true, 6},
+             {"a_matWorld1", gfx::Format::RGBA32F, false, 0, true, 7},
+             {"a_matWorld2", gfx::Format::RGBA32F, false, 0, true, 8}});
+        moveTo(*box, position);
+        return models.back();
+    }
+    void moveTo(scene::Model &box, const Vec3 &position) {
+        box.getNode()->setPosition(position);
+        box.updateTransform(++stamp);
+        box.updateUBOs(stamp);
+    }
+    // The places of the instances the buffer draws, sorted, read from their world rows: a box moved without turning
+    // or scaling has the rows (1 0 0 x) (0 1 0 y) (0 0 1 z).
+    static std::vector<std::vector<float>> drawnPlaces(const InstancedBuffer &buffer) {
+        std::vector<std::vector<float>> places;
+        for (const InstancedItem &item : buffer.getInstances()) {
+            if (item.stride != 48) continue;
+            for (uint32_t slot = 0; slot < item.drawInfo.instanceCount; ++slot) {
+                float rows[12];
+                std::memcpy(rows, item.data.data() + slot * item.stride, sizeof(rows));
+                const std::vector<float> turn = {rows[0], rows[1], rows[2], rows[4], rows[5],
+                                                 rows[6], rows[8], rows[9], rows[10]};
+                EXPECT_EQ(turn, std::vector<float>({1, 0, 0, 0, 1, 0, 0, 0, 1}));
+                places.push_back({rows[3], rows[7], rows[11]});
+            }
+        }
+        std::sort(places.begin(), places.end());
+        return places;
+    }
     std::vector<IntrusivePtr<scene::Model>> models;
+    uint32_t stamp{0};
 };
 
 TEST_F(RenderQueueTest, AQueueTakesOnlyPassesOfItsBlendingAndPhase) {
@@ -545,9 +588,9 @@ TEST_F(RenderQueueTest, AKeptFillKeepsOnlyRecordsARefillWouldMakeAgain) {
 }
 
 // A kept fill that merged a sub-model into an instanced buffer keeps the buffer's instances while a merge would read
-// the same; after its instance bytes are written, a light map is bound to its local set, its probe type changes or
-// another queue clears its buffer, the next frame merges again: the sub-model is drawn once, with its bytes as they
-// are now.
+// the same, also after its instance bytes are written (which reach its slot); after a light map is bound to its
+// local set, its probe type changes or another queue clears its buffer, the next frame merges again: the sub-model
+// is drawn once, with its bytes as they are now.
 TEST_F(RenderQueueTest, AKeptFillKeepsInstancesUntilAMergeWouldReadOtherwise) {
     const uint32_t phase = getPhaseID("default");
     const IntrusivePtr<gfx::Texture> lightmap(device.createTexture(
@@ -564,7 +607,8 @@ TEST_F(RenderQueueTest, AKeptFillKeepsInstancesUntilAMergeWouldReadOtherwise) {
         float red; // the first byte's value of the sub-model's instance as drawn after
     } cases[] = {
         {"nothing changed", nullptr, true, 0.25F},
-        {"its instance bytes written", [&](scene::SubModel *s, InstancedBuffer *) { tint(s, 0.75F); }, false, 0.75F},
+        {"its instance bytes written, into its slot", [&](scene::SubModel *s, InstancedBuffer *) { tint(s, 0.75F); },
+         true, 0.75F},
         {"a light map bound to its local set",
          [&](scene::SubModel *s, InstancedBuffer *) {
              s->getDescriptorSet()->bindTexture(InstancedBuffer::kLightmapBinding, lightmap.get(), 0);
@@ -611,6 +655,152 @@ TEST_F(RenderQueueTest, AKeptFillKeepsInstancesUntilAMergeWouldReadOtherwise) {
             EXPECT_EQ(red, c.red) << c.what;
         }
         EXPECT_EQ(drawn, 1U) << c.what;
+        instancedQueue.clear();
+    }
+}
+
+// A box drawn only through an instanced buffer decides no queue's order by its depth: moved, the kept fill stays
+// without a walk and writes its new world rows into its slot, and the upload sends its block up to that slot while the
+// block of the other mesh sends nothing. It is not counted as a fill kept from the same objects (a later stage that
+// reads their depths must read them again); the still frame after is. Rows written again unchanged send nothing.
+TEST_F(RenderQueueTest, AMovedInstancedBoxKeepsTheFillAndReachesItsSlot) {
+    Material *boxes = instancedBoxes();
+    RenderingSubMesh *first = mesh();
+    RenderingSubMesh *second = mesh();
+    const std::vector<IntrusivePtr<scene::Model>> box = {
+        boxAt({0, 0, -1}, boxes, first), boxAt({1, 0, -2}, boxes, first), boxAt({2, 0, -3}, boxes, second)};
+    IntrusivePtr<scene::Model> plain = modelWith({passOf(false)});
+    InstancedBuffer *buffer = (*boxes->getPasses())[0]->getInstancedBuffer();
+    ASSERT_NE(buffer, nullptr);
+    std::vector<std::unique_ptr<RenderQueue>> queues;
+    queues.push_back(std::make_unique<RenderQueue>(
+        pipeline.get(), RenderQueueCreateInfo{false, getPhaseID("default"), convertQueueSortFunc(0)}));
+    RenderInstancedQueue instancedQueue;
+    RenderQueueFill fill;
+    CallRecordingCommandBuffer commands;
+    std::vector<float> depths = {1, 2, 3, 4};
+    const auto frame = [&] {
+        const std::vector<RenderObject> objects = {
+            {depths[0], box[0].get()}, {depths[1], box[1].get()}, {depths[2], box[2].get()}, {depths[3], plain.get()}};
+        refillRenderQueues(objects, getPhaseID("default"), &instancedQueue, queues, &fill);
+        commands.calls.clear();
+        commands.names.clear();
+        for (size_t b = 0; b < buffer->getInstances().size(); ++b) {
+            commands.names.emplace_back(buffer->getInstances()[b].vb.get(), "vb" + std::to_string(b));
+        }
+        instancedQueue.uploadBuffers(&commands);
+        EXPECT_EQ(queues[0]->getQueue().size(), 1U) << "the plain model's record";
+        return commands.calls;
+    };
+    using Places = std::vector<std::vector<float>>;
+    // The boxes of one mesh take one block's slots in the order they merge, 48 bytes each; an update sends its
+    // block from the start.
+    EXPECT_EQ(frame(), (std::vector<std::string>{"update vb0 96", "update vb1 48"}));
+    EXPECT_EQ(drawnPlaces(*buffer), (Places{{0, 0, -1}, {1, 0, -2}, {2, 0, -3}}));
+    EXPECT_EQ(frame(), std::vector<std::string>{}) << "a still frame sends nothing";
+    ASSERT_EQ(fill.getKeptCount(), 1U);
+
+    moveTo(*box[1], {5, 6, -7});
+    depths[1] = 7;
+    EXPECT_EQ(frame(), std::vector<std::string>{"update vb0 96"});
+    EXPECT_EQ(fill.getWalkCount(), 1U) << "the move walks no model";
+    EXPECT_EQ(fill.getKeptCount(), 1U) << "another depth is not the same objects";
+    EXPECT_EQ(drawnPlaces(*buffer), (Places{{0, 0, -1}, {2, 0, -3}, {5, 6, -7}}));
+
+    EXPECT_EQ(frame(), std::vector<std::string>{});
+    EXPECT_EQ(fill.getKeptCount(), 2U) << "the still frame after keeps the same objects";
+
+    moveTo(*box[0], {0, 0, -1});
+    EXPECT_EQ(frame(), std::vector<std::string>{}) << "the same rows written again";
+    moveTo(*box[2], {-3, 1, -2});
+    depths[2] = 2;
+    EXPECT_EQ(frame(), std::vector<std::string>{"update vb1 48"});
+    EXPECT_EQ(drawnPlaces(*buffer), (Places{{-3, 1, -2}, {0, 0, -1}, {5, 6, -7}}));
+    EXPECT_EQ(fill.getWalkCount(), 1U);
+    EXPECT_EQ(fill.getKeptCount(), 3U) << "the frame of the rows written again kept the same objects";
+}
+
+// A box moved in the same frame as another change that decides the queues is filled again: gone from the frustum it
+// leaves the instanced draw; with its pass no longer instancing, a light map bound, its bytes of another length or
+// a plain model moved nearer than another, the walk makes what a first fill would. Instanced or not, the plain
+// models are drawn nearer first.
+TEST_F(RenderQueueTest, AMovedBoxWithAnotherChangeIsFilledAgain) {
+    const IntrusivePtr<gfx::Texture> lightmap(device.createTexture(
+        gfx::TextureInfo{gfx::TextureType::TEX2D, gfx::TextureUsageBit::SAMPLED, gfx::Format::RGBA8, 4, 4}));
+    using Places = std::vector<std::vector<float>>;
+    const Vec3 moved{5, 6, -7};
+    struct Case {
+        const char *what;
+        std::function<void(scene::Model &box, scene::Model &far, std::vector<RenderObject> &objects)> change;
+        bool walks;
+        Places places;            // where the instanced boxes are drawn
+        size_t otherStride;       // the stride of a block drawing the moved box apart, or 0
+        std::vector<int> opaque;  // the opaque queue's records: 0 1 2 the boxes, 3 and 4 the plain models
+    };
+    const std::vector<Case> cases = {
+        {"only moved", [](scene::Model &, scene::Model &, std::vector<RenderObject> &) {}, false,
+         {{0, 0, -1}, {2, 0, -3}, {5, 6, -7}}, 0, {3, 4}},
+        {"moved out of the frustum",
+         [](scene::Model &, scene::Model &, std::vector<RenderObject> &objects) { objects.erase(objects.begin() + 1); },
+         true, {{0, 0, -1}, {2, 0, -3}}, 0, {3, 4}},
+        {"its pass no longer instancing",
+         [](scene::Model &box, scene::Model &, std::vector<RenderObject> &) {
+             scene::Pass *pass = box.getSubModels()[0]->getPass(0);
+             pass->getDefines()["USE_INSTANCING"] = false;
+             pass->updateBatchingScheme();
+         },
+         true, {}, 0, {0, 2, 3, 4, 1}},
+        {"a light map bound to its local set",
+         [&](scene::Model &box, scene::Model &, std::vector<RenderObject> &) {
+             box.getSubModels()[0]->getDescriptorSet()->bindTexture(InstancedBuffer::kLightmapBinding, lightmap.get(),
+                                                                    0);
+         },
+         true, {{0, 0, -1}, {2, 0, -3}, {5, 6, -7}}, 0, {3, 4}},
+        {"its bytes of another length",
+         [](scene::Model &box, scene::Model &, std::vector<RenderObject> &) {
+             box.getSubModels()[0]->getInstancedAttributeBlock().buffer = Uint8Array(64);
+         },
+         true, {{0, 0, -1}, {2, 0, -3}}, 64, {3, 4}},
+        {"the far plain model moved nearest",
+         [](scene::Model &, scene::Model &far, std::vector<RenderObject> &objects) { objects[4] = {0.5F, &far}; },
+         true, {{0, 0, -1}, {2, 0, -3}, {5, 6, -7}}, 0, {4, 3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Material *boxes = instancedBoxes();
+        RenderingSubMesh *geometry = mesh();
+        const std::vector<IntrusivePtr<scene::Model>> box = {
+            boxAt({0, 0, -1}, boxes, geometry), boxAt({1, 0, -2}, boxes, geometry), boxAt({2, 0, -3}, boxes, geometry),
+            modelWith({passOf(false)}), modelWith({passOf(false)})};
+        InstancedBuffer *buffer = (*boxes->getPasses())[0]->getInstancedBuffer();
+        std::vector<std::unique_ptr<RenderQueue>> queues;
+        queues.push_back(std::make_unique<RenderQueue>(
+            pipeline.get(), RenderQueueCreateInfo{false, getPhaseID("default"), convertQueueSortFunc(0)}));
+        RenderInstancedQueue instancedQueue;
+        RenderQueueFill fill;
+        std::vector<RenderObject> objects;
+        for (size_t i = 0; i < box.size(); ++i) objects.push_back({static_cast<float>(i + 1), box[i].get()});
+        refillRenderQueues(objects, getPhaseID("default"), &instancedQueue, queues, &fill);
+        ASSERT_EQ(drawnPlaces(*buffer), (Places{{0, 0, -1}, {1, 0, -2}, {2, 0, -3}}));
+
+        moveTo(*box[1], moved);
+        objects[1].depth = 7;
+        c.change(*box[1], *box[4], objects);
+        refillRenderQueues(objects, getPhaseID("default"), &instancedQueue, queues, &fill);
+        EXPECT_EQ(fill.getWalkCount(), c.walks ? 2U : 1U);
+        EXPECT_EQ(drawnPlaces(*buffer), c.places);
+        uint32_t apart = 0;
+        for (const InstancedItem &item : buffer->getInstances()) {
+            if (item.stride == c.otherStride) apart += item.drawInfo.instanceCount;
+        }
+        EXPECT_EQ(apart, c.otherStride != 0 ? 1U : 0U) << "the moved box in a block of its new stride";
+        std::vector<int> opaque;
+        for (const QueuedDraw &draw : queues[0]->getDraws()) {
+            for (size_t i = 0; i < box.size(); ++i) {
+                if (draw.subModel == box[i]->getSubModels()[0].get()) opaque.push_back(static_cast<int>(i));
+            }
+        }
+        EXPECT_EQ(opaque, c.opaque);
         instancedQueue.clear();
     }
 }
