@@ -52,8 +52,8 @@ pipeline::InstancedBuffer *instancedBufferOf(scene::Pass *pass, uint32_t key = 0
 // buffer.
 void mergeInstances(pipeline::InstancedBuffer &buffer, scene::SubModel *subModel, uint32_t passIndex,
                     gfx::Shader *shaderImplant = nullptr);
-// Writes into their slots the instance bytes changed since of the sub-models merged since the buffer's last clear;
-// false when one no longer fits its block (InstancedBuffer::rewriteChangedInstances).
+// Writes into their slots the instance bytes of the sub-models merged since the buffer's last clear that changed
+// since their merge; false when one no longer fits its block (InstancedBuffer::rewriteChangedInstances).
 bool rewriteChangedInstances(pipeline::InstancedBuffer &buffer);
 // Every block's instance count becomes 0.
 void clearInstances(pipeline::InstancedBuffer &buffer);
