@@ -1,5 +1,5 @@
-// The installed folder is relocatable: moved elsewhere, the executable still finds V8 in its own lib/ folder and
-// runs the game put beside it.
+// The installed folder is relocatable: moved elsewhere, the executable still finds the engine and V8 in its own
+// lib/ folder and runs the game put beside it.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -35,6 +35,7 @@ TEST(InstalledFolder, MovedElsewhereRunsTheGameAddedToIt) {
                                       &status);
     ASSERT_EQ(status, 0) << install;
     EXPECT_TRUE(fs::exists(installed / "lib" / "libnode.so.108"));
+    EXPECT_TRUE(fs::exists(installed / "lib" / "libhalvorune_engine.so"));
     EXPECT_TRUE(fs::exists(installed / "jsb-adapter" / "web-adapter.js"));
     EXPECT_TRUE(fs::exists(installed / "main.js"));
     // The sample game with the files it loads; the generator of its sound stays in the source tree.
@@ -57,15 +58,26 @@ TEST(InstalledFolder, MovedElsewhereRunsTheGameAddedToIt) {
                                         "    if (++ticks === 3) { console.log('SHIPPED GAME TICKED 3'); __exit(); }\n"
                                         "};\n";
 
-    const std::string libraries = shell("cd '" + moved.string() + "' && LD_TRACE_LOADED_OBJECTS=1 ./halvorune", &status);
+    // The engine's library binds V8 from the moved folder, and the executable loads that library from there (the
+    // loader's own account of the run; the build tree's copies stay where they were built).
+    const std::string libraries = shell("cd '" + moved.string() + "' && ldd lib/libhalvorune_engine.so", &status);
     EXPECT_NE(libraries.find("libnode.so.108 => " + (moved / "lib" / "libnode.so.108").string()), std::string::npos)
         << libraries;
 
     const std::string run = shell("cd '" + moved.string() + "' && HOME='" + (root / "home").string() +
-                                      "' SDL_VIDEODRIVER=dummy timeout -k 5 60 ./halvorune",
+                                      "' SDL_VIDEODRIVER=dummy LD_DEBUG=files timeout -k 5 60 ./halvorune",
                                   &status);
     EXPECT_EQ(status, 0) << run;
     EXPECT_NE(run.find("SHIPPED GAME TICKED 3"), std::string::npos) << run;
+    EXPECT_NE(run.find("calling init: " + (moved / "lib" / "libhalvorune_engine.so").string()), std::string::npos)
+        << run;
+
+    // Without its engine the executable says what it could not load and exits as a program that cannot run.
+    fs::remove(moved / "lib" / "libhalvorune_engine.so");
+    const std::string missing = shell("cd '" + moved.string() + "' && ./halvorune", &status);
+    EXPECT_EQ(status, 127) << missing;
+    EXPECT_NE(missing.find("halvorune: cannot load the engine: libhalvorune_engine.so"), std::string::npos)
+        << missing;
 
     std::error_code ignored;
     fs::remove_all(root, ignored); // the writable folder too: it is below the run's own HOME
