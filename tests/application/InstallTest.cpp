@@ -76,7 +76,9 @@ TEST(InstalledFolder, MovedElsewhereRunsTheGameAddedToIt) {
     fs::remove(moved / "lib" / "libhalvorune_engine.so");
     const std::string missing = shell("cd '" + moved.string() + "' && ./halvorune", &status);
     EXPECT_EQ(status, 127) << missing;
-    EXPECT_NE(missing.find("halvorune: cannot load the engine: libhalvorune_engine.so"), std::string::npos)
+    EXPECT_NE(missing.find("halvorune: cannot load the engine: libhalvorune_engine.so is in none of the folders "
+                           "searched (" + (moved / "lib").string()),
+              std::string::npos)
         << missing;
 
     std::error_code ignored;
