@@ -27,7 +27,8 @@ LIBRARY = re.compile(r'\.so(\.[0-9.]+)?"|/etc/ld\.so|/lib/|/usr/lib|/proc/self|/
 
 # (label, test of one traced call's text). The first call that passes marks the moment.
 ENGINE_MARKS = [
-    ('own first file opened (libraries linked)', lambda c: c.startswith('openat(') and not LIBRARY.search(c)),
+    ('own first file opened (engine and libraries loaded)',
+     lambda c: c.startswith('openat(') and not LIBRARY.search(c)),
     ('X server reached (window)', lambda c: c.startswith('connect(') and 'X11-unix' in c),
     ('libEGL opened (device thread)', lambda c: c.startswith('openat(') and 'libEGL.so' in c),
     ('GL driver opened', lambda c: c.startswith('openat(') and ('_dri.so' in c or 'libgallium' in c)),
