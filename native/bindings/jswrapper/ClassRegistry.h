@@ -1,11 +1,8 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <typeindex>
 #include <typeinfo>
-#include <unordered_map>
-#include <vector>
 
 namespace se {
 
@@ -42,44 +39,21 @@ public:
         return findInfo(typeid(T));
     }
     // By run-time type identity: the class lookup enters derived native types under the class of their base.
-    static ScriptClass *find(std::type_index type) {
-        auto &t = table();
-        auto it = t.find(type);
-        return it == t.end() ? nullptr : it->second;
-    }
-    static void enter(std::type_index type, ScriptClass *cls) { table()[type] = cls; }
-    [[gnu::noinline]] static ScriptClass *findInfo(const std::type_info &info) { return find(std::type_index(info)); }
-    static void clear() {
-        table().clear();
-        for (ScriptClass **slot : slots()) *slot = nullptr;
-    }
-    static size_t size() { return table().size(); }
+    static ScriptClass *find(std::type_index type);
+    static void enter(std::type_index type, ScriptClass *cls);
+    static ScriptClass *findInfo(const std::type_info &info);
+    static void clear();
+    static size_t size();
 
 private:
-    // Made once, not once per type: registration code stays small however many classes a unit registers.
-    // A type registered again keeps its first class: a later registration cannot take over the objects of a type
-    // that scripts may already have met as that class.
-    [[gnu::noinline]] static void set(std::type_index type, ScriptClass **slot, ScriptClass *cls) {
-        const ScriptClass *kept = table().emplace(type, cls).first->second;
-        if (!*slot) remember(slot);
-        *slot = const_cast<ScriptClass *>(kept);
-    }
+    // Compiled once, in ClassRegistry.cpp, not in every unit that registers a class. A type registered again keeps
+    // its first class: a later registration cannot take over the objects of a type that scripts may already have
+    // met as that class.
+    static void set(std::type_index type, ScriptClass **slot, ScriptClass *cls);
     template <typename T>
     struct Slot {
         static inline ScriptClass *cls = nullptr;
     };
-    static void remember(ScriptClass **slot) {
-        auto &list = slots();
-        if (std::find(list.begin(), list.end(), slot) == list.end()) list.push_back(slot);
-    }
-    static std::unordered_map<std::type_index, ScriptClass *> &table() {
-        static std::unordered_map<std::type_index, ScriptClass *> instance;
-        return instance;
-    }
-    static std::vector<ScriptClass **> &slots() {
-        static std::vector<ScriptClass **> instance;
-        return instance;
-    }
 };
 
 } // namespace se
