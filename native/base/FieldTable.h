@@ -11,7 +11,7 @@
 //     QZ_FIELD_TABLE(BlendTargetInfo, QZ_BLEND_TARGET_INFO_FIELDS)
 //
 // The list declares the members, so the record's copy, move and destruction go member by member in the list's
-// order. QZ_FIELD_TABLE makes qz::FieldTable<R>::fields, a constexpr tuple of qz::Field (name, member pointer)
+// order. QZ_FIELD_TABLE makes qz::FieldTable<R>::fields, a constexpr FlatTuple of qz::Field (name, member pointer)
 // that any consumer walks with qz::forEachField: copyFields below, the script conversions and accessors. A member
 // named after a keyword of the language carries a trailing underscore that its field name drops (`switch_` is the
 // field "switch"). Members the scripts do not see are declared outside the list.
@@ -19,9 +19,10 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
 #include <utility>
+
+#include "base/FlatTuple.h"
 
 namespace qz {
 
@@ -33,7 +34,7 @@ struct Field {
     M R::*member;
 };
 
-// Specialised for every record by QZ_FIELD_TABLE: `static constexpr auto fields`, a tuple of Field.
+// Specialised for every record by QZ_FIELD_TABLE: `static constexpr auto fields`, a FlatTuple of Field.
 template <typename R>
 struct FieldTable;
 
@@ -41,12 +42,14 @@ template <typename R>
 concept HasFieldTable = requires { FieldTable<R>::fields; };
 
 template <typename R>
-inline constexpr size_t fieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(FieldTable<R>::fields)>>;
+inline constexpr size_t fieldCount = flatSize<decltype(FieldTable<R>::fields)>;
 
 // Calls fn(field) for every field of R, in table order.
 template <typename R, typename Fn>
 constexpr void forEachField(Fn &&fn) {
-    std::apply([&](const auto &...field) { (fn(field), ...); }, FieldTable<R>::fields);
+    [&]<size_t... I>(std::index_sequence<I...>) {
+        (fn(flatGet<I>(FieldTable<R>::fields)), ...);
+    }(std::make_index_sequence<fieldCount<R>>{});
 }
 
 template <typename T>
@@ -85,10 +88,10 @@ void copyFields(To &to, const From &from, Skip skip) {
     [&]<size_t... I>(std::index_sequence<I...>) {
         (
             [&] {
-                constexpr auto toField = std::get<I>(toFields);
+                constexpr auto toField = flatGet<I>(toFields);
                 constexpr size_t J = fieldIndex<From>(toField.name);
                 if constexpr (J != noField && !Skip{}(std::string_view(toField.name))) {
-                    constexpr auto fromField = std::get<J>(FieldTable<From>::fields);
+                    constexpr auto fromField = flatGet<J>(FieldTable<From>::fields);
                     const auto &value = from.*fromField.member;
                     if constexpr (Mode == FieldCopy::Set && isOptionalField<decltype(value)>) {
                         if (value) to.*toField.member = value;
@@ -104,6 +107,13 @@ void copyFields(To &to, const From &from, Skip skip) {
 template <FieldCopy Mode, typename To, typename From>
 void copyFields(To &to, const From &from) {
     copyFields<Mode>(to, from, [](std::string_view) { return false; });
+}
+
+// A table's fields after the tag its macro starts the list with (each entry brings its leading comma).
+struct FieldListStart {};
+template <typename... F>
+constexpr FlatTuple<F...> fieldList(FieldListStart, F... fields) {
+    return flatTuple(fields...);
 }
 
 // The field name of a member: its text without one trailing underscore.
@@ -124,12 +134,12 @@ inline constexpr const char *fieldName = Member.text;
 // Declares one member of an X-list entry.
 #define QZ_FIELD_MEMBER(member, Type, init) Type member init;
 
-#define QZ_FIELD_ENTRY_(member, Type, init) ::qz::Field<Record, Type>{::qz::fieldName<#member>, &Record::member},
+#define QZ_FIELD_ENTRY_(member, Type, init) , ::qz::Field<Record, Type>{::qz::fieldName<#member>, &Record::member}
 
 // The field table of record R from its X-list; used in namespace qz.
-#define QZ_FIELD_TABLE(R, LIST)                                  \
-    template <>                                                  \
-    struct FieldTable<R> {                                       \
-        using Record = R;                                        \
-        static constexpr auto fields = std::tuple{LIST(QZ_FIELD_ENTRY_)}; \
+#define QZ_FIELD_TABLE(R, LIST)                                                                    \
+    template <>                                                                                    \
+    struct FieldTable<R> {                                                                         \
+        using Record = R;                                                                          \
+        static constexpr auto fields = ::qz::fieldList(::qz::FieldListStart{} LIST(QZ_FIELD_ENTRY_)); \
     };

@@ -55,7 +55,7 @@ template <>
 struct jsb::kit::Record<apitest::Extent> : jsb::kit::RecordTraits<apitest::Extent> {
     static constexpr const char *name = "Extent";
     static constexpr bool plain = true;
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(width), JSB_FIELD(depth), JSB_FIELD(tags));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(width), JSB_FIELD(depth), JSB_FIELD(tags));
 };
 template <>
 struct jsb::kit::Conv<apitest::Token> {

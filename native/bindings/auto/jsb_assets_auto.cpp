@@ -32,18 +32,18 @@
 template <>
 struct jsb::kit::Record<qz::NativeDep> : jsb::kit::RecordTraits<qz::NativeDep> {
     static constexpr bool plain = true;
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(uuid), JSB_FIELD(ext),
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(uuid), JSB_FIELD(ext),
                                                    jsb::kit::field("__isNative__", &Type::isNative, __LINE__));
 };
 
 template <>
 struct jsb::kit::Record<qz::ITexture2DSerializeData> : jsb::kit::RecordTraits<qz::ITexture2DSerializeData> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(base), JSB_FIELD(mipmaps));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(base), JSB_FIELD(mipmaps));
 };
 
 template <>
 struct jsb::kit::Record<qz::ITexture2DCreateInfo> : jsb::kit::RecordTraits<qz::ITexture2DCreateInfo> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(width), JSB_FIELD(height), JSB_FIELD(format),
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(width), JSB_FIELD(height), JSB_FIELD(format),
                                                    JSB_FIELD(mipmapLevel), JSB_FIELD(baseLevel), JSB_FIELD(maxLevel));
 };
 
@@ -51,32 +51,32 @@ struct jsb::kit::Record<qz::ITexture2DCreateInfo> : jsb::kit::RecordTraits<qz::I
 // before go; undefined and null keep the face, an object of another class is refused.
 template <>
 struct jsb::kit::Record<qz::ITextureCubeMipmap> : jsb::kit::RecordTraits<qz::ITextureCubeMipmap> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(front), JSB_FIELD(back), JSB_FIELD(left),
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(front), JSB_FIELD(back), JSB_FIELD(left),
                                                    JSB_FIELD(right), JSB_FIELD(top), JSB_FIELD(bottom));
 };
 
 template <>
 struct jsb::kit::Record<qz::ITextureCubeSerializeMipmapData>
     : jsb::kit::RecordTraits<qz::ITextureCubeSerializeMipmapData> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(front), JSB_FIELD(back), JSB_FIELD(left),
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(front), JSB_FIELD(back), JSB_FIELD(left),
                                                    JSB_FIELD(right), JSB_FIELD(top), JSB_FIELD(bottom));
 };
 
 template <>
 struct jsb::kit::Record<qz::MipmapAtlasLayoutInfo> : jsb::kit::RecordTraits<qz::MipmapAtlasLayoutInfo> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(left), JSB_FIELD(top), JSB_FIELD(width),
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(left), JSB_FIELD(top), JSB_FIELD(width),
                                                    JSB_FIELD(height), JSB_FIELD(level));
 };
 
 template <>
 struct jsb::kit::Record<qz::TextureCubeMipmapAtlasInfo> : jsb::kit::RecordTraits<qz::TextureCubeMipmapAtlasInfo> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(atlas), JSB_FIELD(layout));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(atlas), JSB_FIELD(layout));
 };
 
 template <>
 struct jsb::kit::Record<qz::TextureCubeSerializeData> : jsb::kit::RecordTraits<qz::TextureCubeSerializeData> {
     static constexpr auto fields =
-        std::make_tuple(JSB_FIELD(base), JSB_FIELD(rgbe), JSB_FIELD_AS(mipmapMode, jsb::kit::As<int32_t>),
+        ::qz::flatTuple(JSB_FIELD(base), JSB_FIELD(rgbe), JSB_FIELD_AS(mipmapMode, jsb::kit::As<int32_t>),
                         JSB_FIELD(mipmaps), JSB_FIELD(mipmapAtlas));
 };
 
@@ -84,7 +84,7 @@ struct jsb::kit::Record<qz::TextureCubeSerializeData> : jsb::kit::RecordTraits<q
 template <>
 struct jsb::kit::Record<qz::IRenderTextureCreateInfo> : jsb::kit::RecordTraits<qz::IRenderTextureCreateInfo> {
     static constexpr auto fields =
-        std::make_tuple(JSB_FIELD(name), JSB_FIELD(width), JSB_FIELD(height), JSB_FIELD(passInfo),
+        ::qz::flatTuple(JSB_FIELD(name), JSB_FIELD(width), JSB_FIELD(height), JSB_FIELD(passInfo),
                         JSB_FIELD(externalResLow), JSB_FIELD(externalResHigh), JSB_FIELD(externalFlag));
 };
 

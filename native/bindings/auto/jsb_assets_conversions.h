@@ -157,8 +157,9 @@ struct FieldMember<M C::*> {
 template <typename R, size_t... I>
 constexpr auto fieldsFromTable(std::index_sequence<I...>) {
     constexpr auto &table = qz::FieldTable<R>::fields;
-    return std::make_tuple(field<typename FieldTagFor<typename FieldMember<decltype(std::get<I>(table).member)>::type>::type>(
-        std::get<I>(table).name, std::get<I>(table).member, __LINE__)...);
+    return ::qz::flatTuple(
+        field<typename FieldTagFor<typename FieldMember<decltype(::qz::flatGet<I>(table).member)>::type>::type>(
+            ::qz::flatGet<I>(table).name, ::qz::flatGet<I>(table).member, __LINE__)...);
 }
 
 template <typename R>

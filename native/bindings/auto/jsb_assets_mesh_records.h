@@ -60,29 +60,29 @@ struct Conv<NumberList> {
 
 template <>
 struct jsb::kit::Record<qz::Error> : jsb::kit::RecordTraits<qz::Error> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(msg));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(msg));
 };
 
 template <>
 struct jsb::kit::Record<qz::VertexIdChannel> : jsb::kit::RecordTraits<qz::VertexIdChannel> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(stream), JSB_FIELD(index));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(stream), JSB_FIELD(index));
 };
 
 template <>
 struct jsb::kit::Record<qz::IGeometryOptions> : jsb::kit::RecordTraits<qz::IGeometryOptions> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(includeNormal), JSB_FIELD(includeUV));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(includeNormal), JSB_FIELD(includeUV));
 };
 
 template <>
 struct jsb::kit::Record<qz::CustomAttribute> : jsb::kit::RecordTraits<qz::CustomAttribute> {
     static constexpr auto fields =
-        std::make_tuple(JSB_FIELD(attr), JSB_FIELD_AS(values, jsb::kit::NumberList));
+        ::qz::flatTuple(JSB_FIELD(attr), JSB_FIELD_AS(values, jsb::kit::NumberList));
 };
 
 template <>
 struct jsb::kit::Record<qz::IGeometry> : jsb::kit::RecordTraits<qz::IGeometry> {
     using L = jsb::kit::NumberList;
-    static constexpr auto fields = std::make_tuple(
+    static constexpr auto fields = ::qz::flatTuple(
         JSB_FIELD_AS(positions, L), JSB_FIELD_AS(normals, L), JSB_FIELD_AS(uvs, L), JSB_FIELD_AS(tangents, L),
         JSB_FIELD_AS(colors, L), JSB_FIELD(attributes), JSB_FIELD(customAttributes), JSB_FIELD(boundingRadius),
         JSB_FIELD(minPos), JSB_FIELD(maxPos), JSB_FIELD_AS(indices, L), JSB_FIELD(primitiveMode),
@@ -91,12 +91,12 @@ struct jsb::kit::Record<qz::IGeometry> : jsb::kit::RecordTraits<qz::IGeometry> {
 
 template <>
 struct jsb::kit::Record<qz::DynamicCustomAttribute> : jsb::kit::RecordTraits<qz::DynamicCustomAttribute> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(attr), JSB_FIELD(values));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(attr), JSB_FIELD(values));
 };
 
 template <>
 struct jsb::kit::Record<qz::IDynamicGeometry> : jsb::kit::RecordTraits<qz::IDynamicGeometry> {
-    static constexpr auto fields = std::make_tuple(
+    static constexpr auto fields = ::qz::flatTuple(
         JSB_FIELD(positions), JSB_FIELD(normals), JSB_FIELD(uvs), JSB_FIELD(tangents), JSB_FIELD(colors),
         JSB_FIELD(customAttributes), JSB_FIELD(minPos), JSB_FIELD(maxPos), JSB_FIELD(indices16),
         JSB_FIELD(indices32), JSB_FIELD(primitiveMode), JSB_FIELD(doubleSided));
@@ -105,74 +105,74 @@ struct jsb::kit::Record<qz::IDynamicGeometry> : jsb::kit::RecordTraits<qz::IDyna
 template <>
 struct jsb::kit::Record<qz::IMeshBufferView> : jsb::kit::RecordTraits<qz::IMeshBufferView> {
     static constexpr auto fields =
-        std::make_tuple(JSB_FIELD(offset), JSB_FIELD(length), JSB_FIELD(count), JSB_FIELD(stride));
+        ::qz::flatTuple(JSB_FIELD(offset), JSB_FIELD(length), JSB_FIELD(count), JSB_FIELD(stride));
 };
 
 // The box of a geometric description reaches script as a new plain object with its two corners.
 template <>
 struct jsb::kit::Record<qz::BoundingBox> : jsb::kit::RecordTraits<qz::BoundingBox> {
     static constexpr bool plain = true;
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(min), JSB_FIELD(max));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(min), JSB_FIELD(max));
 };
 
 template <>
 struct jsb::kit::Record<qz::IGeometricInfo> : jsb::kit::RecordTraits<qz::IGeometricInfo> {
     static constexpr auto fields =
-        std::make_tuple(JSB_FIELD(positions), JSB_FIELD(indices), JSB_FIELD(doubleSided), JSB_FIELD(boundingBox));
+        ::qz::flatTuple(JSB_FIELD(positions), JSB_FIELD(indices), JSB_FIELD(doubleSided), JSB_FIELD(boundingBox));
 };
 
 template <>
 struct jsb::kit::Record<qz::IFlatBuffer> : jsb::kit::RecordTraits<qz::IFlatBuffer> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(stride), JSB_FIELD(count), JSB_FIELD(buffer));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(stride), JSB_FIELD(count), JSB_FIELD(buffer));
 };
 
 template <>
 struct jsb::kit::Record<qz::MorphTarget> : jsb::kit::RecordTraits<qz::MorphTarget> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(displacements));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(displacements));
 };
 
 template <>
 struct jsb::kit::Record<qz::SubMeshMorph> : jsb::kit::RecordTraits<qz::SubMeshMorph> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(attributes), JSB_FIELD(targets), JSB_FIELD(weights));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(attributes), JSB_FIELD(targets), JSB_FIELD(weights));
 };
 
 template <>
 struct jsb::kit::Record<qz::Morph> : jsb::kit::RecordTraits<qz::Morph> {
     static constexpr auto fields =
-        std::make_tuple(JSB_FIELD(subMeshMorphs), JSB_FIELD(weights), JSB_FIELD(targetNames));
+        ::qz::flatTuple(JSB_FIELD(subMeshMorphs), JSB_FIELD(weights), JSB_FIELD(targetNames));
 };
 
 template <>
 struct jsb::kit::Record<qz::Mesh::IVertexBundle> : jsb::kit::RecordTraits<qz::Mesh::IVertexBundle> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(_padding), JSB_FIELD(view), JSB_FIELD(attributes));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(_padding), JSB_FIELD(view), JSB_FIELD(attributes));
 };
 
 template <>
 struct jsb::kit::Record<qz::Mesh::IMeshCluster> : jsb::kit::RecordTraits<qz::Mesh::IMeshCluster> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(clusterView), JSB_FIELD(triangleView),
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(clusterView), JSB_FIELD(triangleView),
                                                    JSB_FIELD(vertexView), JSB_FIELD(coneView));
 };
 
 template <>
 struct jsb::kit::Record<qz::Mesh::ISubMesh> : jsb::kit::RecordTraits<qz::Mesh::ISubMesh> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(vertexBundelIndices), JSB_FIELD(primitiveMode),
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(vertexBundelIndices), JSB_FIELD(primitiveMode),
                                                    JSB_FIELD(indexView), JSB_FIELD(jointMapIndex), JSB_FIELD(cluster));
 };
 
 template <>
 struct jsb::kit::Record<qz::Mesh::IDynamicInfo> : jsb::kit::RecordTraits<qz::Mesh::IDynamicInfo> {
     static constexpr auto fields =
-        std::make_tuple(JSB_FIELD(maxSubMeshes), JSB_FIELD(maxSubMeshVertices), JSB_FIELD(maxSubMeshIndices));
+        ::qz::flatTuple(JSB_FIELD(maxSubMeshes), JSB_FIELD(maxSubMeshVertices), JSB_FIELD(maxSubMeshIndices));
 };
 
 template <>
 struct jsb::kit::Record<qz::Mesh::IDynamicStruct> : jsb::kit::RecordTraits<qz::Mesh::IDynamicStruct> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(info), JSB_FIELD(bounds));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(info), JSB_FIELD(bounds));
 };
 
 template <>
 struct jsb::kit::Record<qz::Mesh::IStruct> : jsb::kit::RecordTraits<qz::Mesh::IStruct> {
-    static constexpr auto fields = std::make_tuple(
+    static constexpr auto fields = ::qz::flatTuple(
         JSB_FIELD(vertexBundles), JSB_FIELD(primitives), JSB_FIELD(minPosition), JSB_FIELD(maxPosition),
         JSB_FIELD(jointMaps), JSB_FIELD(morph), JSB_FIELD(dynamic), JSB_FIELD(encoded), JSB_FIELD(compressed),
         JSB_FIELD(quantized));
@@ -180,19 +180,19 @@ struct jsb::kit::Record<qz::Mesh::IStruct> : jsb::kit::RecordTraits<qz::Mesh::IS
 
 template <>
 struct jsb::kit::Record<qz::Mesh::ICreateInfo> : jsb::kit::RecordTraits<qz::Mesh::ICreateInfo> {
-    static constexpr auto fields = std::make_tuple(jsb::kit::field("struct", &Type::structInfo, __LINE__),
+    static constexpr auto fields = ::qz::flatTuple(jsb::kit::field("struct", &Type::structInfo, __LINE__),
                                                    JSB_FIELD(data));
 };
 
 template <>
 struct jsb::kit::Record<qz::ICreateMeshOptions> : jsb::kit::RecordTraits<qz::ICreateMeshOptions> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(calculateBounds));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(calculateBounds));
 };
 
 template <>
 struct jsb::kit::Record<qz::ICreateDynamicMeshOptions> : jsb::kit::RecordTraits<qz::ICreateDynamicMeshOptions> {
     static constexpr auto fields =
-        std::make_tuple(JSB_FIELD(maxSubMeshes), JSB_FIELD(maxSubMeshVertices), JSB_FIELD(maxSubMeshIndices));
+        ::qz::flatTuple(JSB_FIELD(maxSubMeshes), JSB_FIELD(maxSubMeshVertices), JSB_FIELD(maxSubMeshIndices));
 };
 
 namespace jsb::kit {

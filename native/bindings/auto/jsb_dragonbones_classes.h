@@ -25,21 +25,21 @@
 
 template <>
 struct jsb::kit::Record<dragonBones::Rectangle> : jsb::kit::RecordTraits<dragonBones::Rectangle> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(x), JSB_FIELD(y), JSB_FIELD(width), JSB_FIELD(height));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(x), JSB_FIELD(y), JSB_FIELD(width), JSB_FIELD(height));
 };
 template <>
 struct jsb::kit::Record<dragonBones::Transform> : jsb::kit::RecordTraits<dragonBones::Transform> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(x), JSB_FIELD(y), JSB_FIELD(skew), JSB_FIELD(rotation),
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(x), JSB_FIELD(y), JSB_FIELD(skew), JSB_FIELD(rotation),
                                                    JSB_FIELD(scaleX), JSB_FIELD(scaleY));
 };
 template <>
 struct jsb::kit::Record<dragonBones::Matrix> : jsb::kit::RecordTraits<dragonBones::Matrix> {
     static constexpr auto fields =
-        std::make_tuple(JSB_FIELD(a), JSB_FIELD(b), JSB_FIELD(c), JSB_FIELD(d), JSB_FIELD(tx), JSB_FIELD(ty));
+        ::qz::flatTuple(JSB_FIELD(a), JSB_FIELD(b), JSB_FIELD(c), JSB_FIELD(d), JSB_FIELD(tx), JSB_FIELD(ty));
 };
 template <>
 struct jsb::kit::Record<dragonBones::BlendState> : jsb::kit::RecordTraits<dragonBones::BlendState> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(dirty), JSB_FIELD(layer), JSB_FIELD(leftWeight),
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(dirty), JSB_FIELD(layer), JSB_FIELD(leftWeight),
                                                    JSB_FIELD(layerWeight), JSB_FIELD(blendWeight));
 };
 

@@ -16,17 +16,17 @@ namespace ext = qz::extension;
 template <>
 struct jsb::kit::Record<ext::ManifestAsset> : jsb::kit::RecordTraits<ext::ManifestAsset> {
     static constexpr bool plain = true;
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(md5), JSB_FIELD(path), JSB_FIELD(compressed),
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(md5), JSB_FIELD(path), JSB_FIELD(compressed),
                                                    JSB_FIELD(size), JSB_FIELD(downloadState));
 };
 template <>
 struct jsb::kit::Record<ext::DownloadUnit> : jsb::kit::RecordTraits<ext::DownloadUnit> {
     static constexpr auto fields =
-        std::make_tuple(JSB_FIELD(srcUrl), JSB_FIELD(storagePath), JSB_FIELD(customId), JSB_FIELD(size));
+        ::qz::flatTuple(JSB_FIELD(srcUrl), JSB_FIELD(storagePath), JSB_FIELD(customId), JSB_FIELD(size));
 };
 template <>
 struct jsb::kit::Record<ext::Manifest::AssetDiff> : jsb::kit::RecordTraits<ext::Manifest::AssetDiff> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(asset), JSB_FIELD(type));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(asset), JSB_FIELD(type));
 };
 
 namespace jsb::kit {

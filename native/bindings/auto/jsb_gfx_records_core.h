@@ -145,7 +145,7 @@ struct Conv<TableText> : ConvText<true, "(cannot be set)", "string"> {
 #define JSB_GFX_RECORD(T, ...)                                                                                     \
     template <>                                                                                                    \
     struct jsb::kit::Record<qz::gfx::T> : jsb::kit::RecordTraits<qz::gfx::T> {                                     \
-        static constexpr auto fields = std::make_tuple(__VA_ARGS__);                                               \
+        static constexpr auto fields = ::qz::flatTuple(__VA_ARGS__);                                               \
     };                                                                                                             \
     namespace jsb::kit {                                                                                           \
     JSB_RECORD_ONCE(qz::gfx::T);                                                                                   \
@@ -168,7 +168,7 @@ template <>
 struct jsb::kit::Record<qz::gfx::Rect> : jsb::kit::RecordTraits<qz::gfx::Rect> {
     static constexpr const char *name = "Rect";
     static constexpr Absent absent = Absent::Report;
-    static constexpr auto fields = std::make_tuple(F(x), F(y), F(width), F(height));
+    static constexpr auto fields = ::qz::flatTuple(F(x), F(y), F(width), F(height));
 };
 
 template <>

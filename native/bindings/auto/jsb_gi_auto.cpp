@@ -16,20 +16,20 @@
 template <>
 struct jsb::kit::Record<qz::gi::Vertex> : jsb::kit::RecordTraits<qz::gi::Vertex> {
     static constexpr const char *name = "Vertex";
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(coefficients), JSB_FIELD(position), JSB_FIELD(normal));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(coefficients), JSB_FIELD(position), JSB_FIELD(normal));
 };
 
 template <>
 struct jsb::kit::Record<qz::gi::CircumSphere> : jsb::kit::RecordTraits<qz::gi::CircumSphere> {
     static constexpr const char *name = "CircumSphere";
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(radiusSquared), JSB_FIELD(center));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(radiusSquared), JSB_FIELD(center));
 };
 
 template <>
 struct jsb::kit::Record<qz::gi::Tetrahedron> : jsb::kit::RecordTraits<qz::gi::Tetrahedron> {
     static constexpr const char *name = "Tetrahedron";
     static constexpr auto fields =
-        std::make_tuple(JSB_FIELD(invalid), JSB_FIELD(vertex0), JSB_FIELD(vertex1), JSB_FIELD(vertex2),
+        ::qz::flatTuple(JSB_FIELD(invalid), JSB_FIELD(vertex0), JSB_FIELD(vertex1), JSB_FIELD(vertex2),
                         JSB_FIELD(vertex3), JSB_FIELD(neighbours), JSB_FIELD_AS(matrix, View), JSB_FIELD(offset),
                         JSB_FIELD(sphere));
 };

@@ -90,7 +90,7 @@ struct Conv<MacroRecordList> : ConvText<true, "array of objects of defines (name
 // of the asset unit hand lists of them out.
 template <>
 struct Record<qz::scene::IMacroPatch> : RecordTraits<qz::scene::IMacroPatch> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(name), JSB_FIELD(value));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(name), JSB_FIELD(value));
 };
 template <>
 struct ElementName<qz::scene::IMacroPatch> {

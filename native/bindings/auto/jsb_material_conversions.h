@@ -242,7 +242,7 @@ struct ElementName<qz::IPassStates> {
 template <>
 struct Record<qz::IMaterialInfo> : RecordTraits<qz::IMaterialInfo> {
     static constexpr auto fields =
-        std::make_tuple(JSB_FIELD(effectAsset), JSB_FIELD_AS(effectName, Fresh), JSB_FIELD_AS(technique, Fresh),
+        ::qz::flatTuple(JSB_FIELD(effectAsset), JSB_FIELD_AS(effectName, Fresh), JSB_FIELD_AS(technique, Fresh),
                         JSB_FIELD_AS(defines, Fresh), JSB_FIELD_AS(states, Fresh));
 };
 

@@ -61,7 +61,7 @@ struct Conv<SystemWindowHandle> {
 // keep the record's defaults; a bad title or handle fails the conversion.
 template <>
 struct jsb::kit::Record<qz::ISystemWindowInfo> : jsb::kit::RecordTraits<qz::ISystemWindowInfo> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(title), JSB_FIELD(x), JSB_FIELD(y), JSB_FIELD(width),
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(title), JSB_FIELD(x), JSB_FIELD(y), JSB_FIELD(width),
                                                    JSB_FIELD(height), JSB_FIELD(flags),
                                                    JSB_FIELD_AS(externalHandle, SystemWindowHandle));
 };

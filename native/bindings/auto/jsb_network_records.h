@@ -31,7 +31,7 @@ template <>
 struct jsb::kit::Record<qz::network::DownloadTask> : jsb::kit::RecordTraits<qz::network::DownloadTask> {
     static constexpr bool plain = true;
     static constexpr auto fields =
-        std::make_tuple(JSB_FIELD(identifier), JSB_FIELD(requestURL), JSB_FIELD(storagePath));
+        ::qz::flatTuple(JSB_FIELD(identifier), JSB_FIELD(requestURL), JSB_FIELD(storagePath));
 };
 
 // Hints from a "DownloaderHints" (copied whole) or a plain object, whose missing, undefined or null properties
@@ -39,6 +39,6 @@ struct jsb::kit::Record<qz::network::DownloadTask> : jsb::kit::RecordTraits<qz::
 template <>
 struct jsb::kit::Record<qz::network::DownloaderHints> : jsb::kit::RecordTraits<qz::network::DownloaderHints> {
     static constexpr const char *name = "DownloaderHints";
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(countOfMaxProcessingTasks), JSB_FIELD(timeoutInSeconds),
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(countOfMaxProcessingTasks), JSB_FIELD(timeoutInSeconds),
                                                    JSB_FIELD(tempFileNameSuffix));
 };

@@ -40,19 +40,19 @@
 template <>
 struct jsb::kit::Record<qz::pipeline::RenderPipelineInfo>
     : jsb::kit::RecordTraits<qz::pipeline::RenderPipelineInfo> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(tag), JSB_FIELD(flows));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(tag), JSB_FIELD(flows));
 };
 
 template <>
 struct jsb::kit::Record<qz::pipeline::RenderFlowInfo> : jsb::kit::RecordTraits<qz::pipeline::RenderFlowInfo> {
     static constexpr auto fields =
-        std::make_tuple(JSB_FIELD(name), JSB_FIELD(priority), JSB_FIELD(tag), JSB_FIELD(stages));
+        ::qz::flatTuple(JSB_FIELD(name), JSB_FIELD(priority), JSB_FIELD(tag), JSB_FIELD(stages));
 };
 
 template <>
 struct jsb::kit::Record<qz::pipeline::RenderStageInfo> : jsb::kit::RecordTraits<qz::pipeline::RenderStageInfo> {
     static constexpr auto fields =
-        std::make_tuple(JSB_FIELD(name), JSB_FIELD(priority), JSB_FIELD(tag), JSB_FIELD(renderQueues));
+        ::qz::flatTuple(JSB_FIELD(name), JSB_FIELD(priority), JSB_FIELD(tag), JSB_FIELD(renderQueues));
 };
 
 namespace jsb::kit {

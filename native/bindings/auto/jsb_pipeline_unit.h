@@ -30,12 +30,12 @@ class RenderStage;
 // anything else fails the field, never a cast.
 template <>
 struct jsb::kit::Record<qz::pipeline::RenderObject> : jsb::kit::RecordTraits<qz::pipeline::RenderObject> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(depth), JSB_FIELD(model));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(depth), JSB_FIELD(model));
 };
 
 template <>
 struct jsb::kit::Record<qz::pipeline::RenderPass> : jsb::kit::RecordTraits<qz::pipeline::RenderPass> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(priority), JSB_FIELD(hash), JSB_FIELD(depth),
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(priority), JSB_FIELD(hash), JSB_FIELD(depth),
                                                    JSB_FIELD(shaderID), JSB_FIELD(passIndex), JSB_FIELD(subModel));
 };
 

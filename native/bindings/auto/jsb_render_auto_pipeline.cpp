@@ -18,7 +18,7 @@
 // The capability record: one field, shown signed.
 template <>
 struct jsb::kit::Record<qz::render::PipelineCapabilities> : jsb::kit::RecordTraits<qz::render::PipelineCapabilities> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD_AS(subpass, ::jsb::kit::As<int32_t>));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD_AS(subpass, ::jsb::kit::As<int32_t>));
 };
 
 namespace jsb::kit {

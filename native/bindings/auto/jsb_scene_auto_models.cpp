@@ -47,7 +47,7 @@ struct Conv<KeptMaterial> {
 template <>
 struct Record<qz::IMaterialInstanceInfo> : RecordTraits<qz::IMaterialInstanceInfo> {
     static constexpr auto fields =
-        std::make_tuple(JSB_FIELD_AS(parent, KeptMaterial), JSB_FIELD(subModelIdx));
+        ::qz::flatTuple(JSB_FIELD_AS(parent, KeptMaterial), JSB_FIELD(subModelIdx));
 };
 
 // ---- the records and lists of models ------------------------------------------------------------------------------
@@ -55,7 +55,7 @@ struct Record<qz::IMaterialInstanceInfo> : RecordTraits<qz::IMaterialInstanceInf
 // A sub-model's per-instance block: its byte view, the views of its attributes and those attributes.
 template <>
 struct Record<qz::scene::IInstancedAttributeBlock> : RecordTraits<qz::scene::IInstancedAttributeBlock> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(buffer), JSB_FIELD(views), JSB_FIELD(attributes));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(buffer), JSB_FIELD(views), JSB_FIELD(attributes));
 };
 
 

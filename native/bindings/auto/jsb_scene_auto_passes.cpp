@@ -24,26 +24,26 @@ namespace jsb::kit {
 
 template <>
 struct Record<qz::scene::PassDynamicsValue> : RecordTraits<qz::scene::PassDynamicsValue> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(dirty), JSB_FIELD(value));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(dirty), JSB_FIELD(value));
 };
 
 template <>
 struct Record<qz::IMacroInfo> : RecordTraits<qz::IMacroInfo> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(name), JSB_FIELD(value), JSB_FIELD(isDefault));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(name), JSB_FIELD(value), JSB_FIELD(isDefault));
 };
 
 // A define record as its own class adds only its offset (its value mapping is a native callable, written by a
 // member of its own); the define-info part is its parent's.
 template <>
 struct Record<qz::IDefineRecord> : RecordTraits<qz::IDefineRecord> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(offset));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(offset));
 };
 
 // A program adds its effect name, laid-out defines (read as new arrays of copies), constant macros and uber flag
 // to the shader record of its parent.
 template <>
 struct Record<qz::IProgramInfo> : RecordTraits<qz::IProgramInfo> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(effectName), JSB_FIELD(defines),
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(effectName), JSB_FIELD(defines),
                                                    JSB_FIELD(constantMacros), JSB_FIELD(uber));
 };
 
@@ -85,7 +85,7 @@ struct Conv<BlockData> : ConvText<true, "ArrayBuffer, typed array or native data
 template <>
 struct Record<qz::scene::BBox> : RecordTraits<qz::scene::BBox> {
     static constexpr auto fields =
-        std::make_tuple(JSB_FIELD_AS(min, Lenient<qz::Vec3>), JSB_FIELD_AS(max, Lenient<qz::Vec3>));
+        ::qz::flatTuple(JSB_FIELD_AS(min, Lenient<qz::Vec3>), JSB_FIELD_AS(max, Lenient<qz::Vec3>));
 };
 
 // A list of models from an array: undefined and null give none; an element that is no model gives null.
@@ -120,7 +120,7 @@ struct Conv<ModelList> {
 
 template <>
 struct Record<qz::scene::IBlockRef> : RecordTraits<qz::scene::IBlockRef> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD_AS(data, BlockData), JSB_FIELD_AS(count, As<double>),
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD_AS(data, BlockData), JSB_FIELD_AS(count, As<double>),
                                                    JSB_FIELD_AS(offset, As<double>));
 };
 

@@ -15,18 +15,18 @@ namespace jsb::kit {
 
 template <>
 struct Record<qz::scene::IRenderSceneInfo> : RecordTraits<qz::scene::IRenderSceneInfo> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(name));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(name));
 };
 
 template <>
 struct Record<qz::scene::IRaycastResult> : RecordTraits<qz::scene::IRaycastResult> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(node), JSB_FIELD(distance));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(node), JSB_FIELD(distance));
 };
 
 template <>
 struct Record<qz::scene::IRenderWindowInfo> : RecordTraits<qz::scene::IRenderWindowInfo> {
     static constexpr auto fields =
-        std::make_tuple(JSB_FIELD(title), JSB_FIELD(width), JSB_FIELD(height), JSB_FIELD(renderPassInfo),
+        ::qz::flatTuple(JSB_FIELD(title), JSB_FIELD(width), JSB_FIELD(height), JSB_FIELD(renderPassInfo),
                         JSB_FIELD(swapchain), JSB_FIELD(externalResLow), JSB_FIELD(externalResHigh),
                         JSB_FIELD_AS(externalFlag, SignedOptional));
 };
@@ -34,7 +34,7 @@ struct Record<qz::scene::IRenderWindowInfo> : RecordTraits<qz::scene::IRenderWin
 template <>
 struct Record<qz::scene::ICameraInfo> : RecordTraits<qz::scene::ICameraInfo> {
     static constexpr auto fields =
-        std::make_tuple(JSB_FIELD(name), JSB_FIELD(node), JSB_FIELD(projection), JSB_FIELD(targetDisplay),
+        ::qz::flatTuple(JSB_FIELD(name), JSB_FIELD(node), JSB_FIELD(projection), JSB_FIELD(targetDisplay),
                         JSB_FIELD(window), JSB_FIELD(priority), JSB_FIELD(pipeline), JSB_FIELD(cameraType),
                         JSB_FIELD(trackingType), JSB_FIELD(usage));
 };

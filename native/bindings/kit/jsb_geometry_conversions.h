@@ -17,7 +17,7 @@ template <>
 struct jsb::kit::Record<qz::geometry::AABB> : jsb::kit::RecordTraits<qz::geometry::AABB> {
     static constexpr const char *name = "AABB";
     static constexpr Absent absent = Absent::Report;
-    static constexpr auto fields = std::make_tuple(JSB_FIELD_AS(halfExtents, Lenient<qz::Vec3>),
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD_AS(halfExtents, Lenient<qz::Vec3>),
                                                    JSB_FIELD_AS(center, Lenient<qz::Vec3>));
 };
 
@@ -25,7 +25,7 @@ template <>
 struct jsb::kit::Record<qz::geometry::Plane> : jsb::kit::RecordTraits<qz::geometry::Plane> {
     static constexpr const char *name = "Plane";
     static constexpr Absent absent = Absent::Report;
-    static constexpr auto fields = std::make_tuple(JSB_FIELD_AS(n, Lenient<qz::Vec3>), JSB_FIELD(d));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD_AS(n, Lenient<qz::Vec3>), JSB_FIELD(d));
 };
 
 namespace jsb::kit {

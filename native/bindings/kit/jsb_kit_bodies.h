@@ -62,13 +62,13 @@ template <typename C, typename S>
 }
 
 template <typename Tags, typename... P, size_t... I>
-[[gnu::always_inline]] inline bool convertArgs(const se::CallState &s, std::tuple<typename Arg<P>::Store...> &t,
+[[gnu::always_inline]] inline bool convertArgs(const se::CallState &s, ::qz::FlatTuple<typename Arg<P>::Store...> &t,
                                                std::index_sequence<I...>) {
     const se::ValueArray &args = s.args();
     bool ok = true;
     // Conversions are chained: the first failure skips the rest.
     ((ok = ok && convertOne<ConvOf<typename TagAt<Tags, I>::type, typename Arg<P>::Store>>(s, args[I],
-                                                                                          std::get<I>(t))),
+                                                                                          ::qz::flatGet<I>(t))),
      ...);
     return ok;
 }
@@ -342,13 +342,13 @@ bool invokeBody(se::CallState &s, const Row &r, const Invoker<R, P...> &m) {
         self = nativeThisOf(s, r, H, m.self, &ok);
         if (!self) return ok;
     }
-    std::tuple<typename Arg<P>::Store...> t;
+    ::qz::FlatTuple<typename Arg<P>::Store...> t{};
     if constexpr (sizeof...(P) > 0) {
         // Conversions are chained: the first failure skips the rest.
         const bool converted = [&]<size_t... I>(std::index_sequence<I...>) {
             const se::ValueArray &args = s.args();
             bool ok = true;
-            ((ok = ok && convertInvoked<Tags, I, P>(s, args[I], std::get<I>(t), m.objects[I])), ...);
+            ((ok = ok && convertInvoked<Tags, I, P>(s, args[I], ::qz::flatGet<I>(t), m.objects[I])), ...);
             return ok;
         }(std::index_sequence_for<P...>{});
         if (!converted) {
@@ -358,7 +358,7 @@ bool invokeBody(se::CallState &s, const Row &r, const Invoker<R, P...> &m) {
     }
     const void *target = H == Half::Setter ? r.setTarget : r.target;
     auto call = [&]<size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
-        return m.call(target, self, Arg<P>::pass(std::get<I>(t))...);
+        return m.call(target, self, Arg<P>::pass(::qz::flatGet<I>(t))...);
     };
     if constexpr (std::is_void_v<R>) {
         call(std::index_sequence_for<P...>{});
@@ -617,7 +617,7 @@ bool propertyOnSetBody(se::CallState &s, const Row &r) {
 // with new), attached to the script object being constructed.
 template <typename T, typename... A>
 bool newBody(se::CallState &s, const Row &r) {
-    std::tuple<typename Arg<A>::Store...> t;
+    ::qz::FlatTuple<typename Arg<A>::Store...> t{};
     if constexpr (sizeof...(A) > 0) {
         if (!convertArgs<Args<>, A...>(s, t, std::index_sequence_for<A...>{})) {
             reportArguments(r);
@@ -625,7 +625,7 @@ bool newBody(se::CallState &s, const Row &r) {
         }
     }
     [&]<size_t... I>(std::index_sequence<I...>) {
-        attachNew<T>(s, Arg<A>::pass(std::get<I>(t))...);
+        attachNew<T>(s, Arg<A>::pass(::qz::flatGet<I>(t))...);
     }(std::index_sequence_for<A...>{});
     return true;
 }
@@ -640,14 +640,14 @@ bool makeBody(se::CallState &s, const Row &r) {
     using T = std::remove_pointer_t<std::remove_cvref_t<typename S::Ret>>;
     const F fn = *static_cast<const F *>(r.target);
     auto call = [&]<typename... P>(Pack<P...>) {
-        std::tuple<typename Arg<P>::Store...> t;
+        ::qz::FlatTuple<typename Arg<P>::Store...> t{};
         if constexpr (sizeof...(P) > 0) {
             if (!convertArgs<Args<>, P...>(s, t, std::index_sequence_for<P...>{})) {
                 reportArguments(r);
                 return false;
             }
         }
-        auto made = [&]<size_t... I>(std::index_sequence<I...>) { return fn(Arg<P>::pass(std::get<I>(t))...); };
+        auto made = [&]<size_t... I>(std::index_sequence<I...>) { return fn(Arg<P>::pass(::qz::flatGet<I>(t))...); };
         if constexpr (std::is_pointer_v<typename S::Ret>) {
             T *native = made(std::index_sequence_for<P...>{});
             if (!native) return false;

@@ -159,18 +159,18 @@ template <typename F, auto Fixed, typename... P>
         self = se::nativeOf<typename S::Class>(se::fast::receiverOf(info));
         if (!self) return false;
     }
-    std::tuple<std::remove_cvref_t<P>...> args;
+    ::qz::FlatTuple<std::remove_cvref_t<P>...> args{};
     bool ok = true;
     [&]<size_t... I>(std::index_sequence<I...>) {
-        ((ok = ok && fastArgument(info, static_cast<int>(I), std::get<I>(args))), ...);
+        ((ok = ok && fastArgument(info, static_cast<int>(I), ::qz::flatGet<I>(args))), ...);
     }(std::index_sequence_for<P...>{});
     if (!ok) return false;
     const F fn = calleeOf<F, Fixed>(row->target);
     auto call = [&]<size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
         if constexpr (std::is_void_v<typename S::Class>) {
-            return fn(fastPass<P>(std::get<I>(args))...);
+            return fn(fastPass<P>(::qz::flatGet<I>(args))...);
         } else {
-            return (self->*fn)(fastPass<P>(std::get<I>(args))...);
+            return (self->*fn)(fastPass<P>(::qz::flatGet<I>(args))...);
         }
     };
     if constexpr (std::is_void_v<typename S::Ret>) {
@@ -269,16 +269,16 @@ template <typename ResultTag, typename R, typename... P>
         self = se::nativeOf(se::fast::receiverOf(info), m.self);
         if (!self) return false;
     }
-    std::tuple<std::remove_cvref_t<P>...> args;
+    ::qz::FlatTuple<std::remove_cvref_t<P>...> args{};
     bool ok = true;
     [&]<size_t... I>(std::index_sequence<I...>) {
-        ((ok = ok && fastArgumentOf<P>(info, static_cast<int>(I), std::get<I>(args), m.objects[I])), ...);
+        ((ok = ok && fastArgumentOf<P>(info, static_cast<int>(I), ::qz::flatGet<I>(args), m.objects[I])), ...);
     }(std::index_sequence_for<P...>{});
     if (!ok) return false;
     if constexpr ((kFastRecord<P> || ...)) {
         if (!endsTheCall(info, *row)) return false;
         [&]<size_t... I>(std::index_sequence<I...>) {
-            ((ok = ok && fastRecordOf<P>(info, static_cast<int>(I), std::get<I>(args))), ...);
+            ((ok = ok && fastRecordOf<P>(info, static_cast<int>(I), ::qz::flatGet<I>(args))), ...);
         }(std::index_sequence_for<P...>{});
         if (!ok) {
             reportFastCallFailed(info, *row);
@@ -286,7 +286,7 @@ template <typename ResultTag, typename R, typename... P>
         }
     }
     auto call = [&]<size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
-        return m.call(row->target, self, fastPass<P>(std::get<I>(args))...);
+        return m.call(row->target, self, fastPass<P>(::qz::flatGet<I>(args))...);
     };
     if constexpr (std::is_void_v<R>) {
         call(std::index_sequence_for<P...>{});

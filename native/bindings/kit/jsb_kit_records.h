@@ -3,6 +3,7 @@
 // The binding kit's records: a native struct declared once with its fields' converters, read from plain objects,
 // copied from wrapped ones and described for the script API's reference.
 
+#include "base/FlatTuple.h"
 #include "bindings/kit/jsb_kit_rows.h"
 
 namespace jsb::kit {
@@ -45,7 +46,7 @@ using ConvOf = typename ConvFor<Tag, std::remove_cvref_t<N>>::type;
 //     template <> struct jsb::kit::Record<qz::Vec3> : jsb::kit::RecordTraits<qz::Vec3> {
 //         static constexpr const char *name = "Vec3";          // "Convert parameter to Vec3 failed!"
 //         static constexpr Absent absent = Absent::Fail;
-//         static constexpr auto fields = std::make_tuple(JSB_FIELD(x), JSB_FIELD(y), JSB_FIELD(z));
+//         static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(x), JSB_FIELD(y), JSB_FIELD(z));
 //     };
 // From script: a value that is not an object writes the rejection text (when the record has a name) and fails; an
 // object wrapping a native record of the record's class is copied whole; an object wrapping another class fails
@@ -196,22 +197,22 @@ private:
     struct FieldTag<Field<P, Tag>> {
         using type = Tag;
     };
-    static constexpr size_t kCount = std::tuple_size_v<decltype(D::fields)>;
+    static constexpr size_t kCount = ::qz::flatSize<decltype(D::fields)>;
     template <size_t I>
-    using FieldAt = std::remove_cvref_t<decltype(std::get<I>(D::fields))>;
+    using FieldAt = std::remove_cvref_t<decltype(::qz::flatGet<I>(D::fields))>;
     template <size_t I>
-    using MemberAt = decltype(std::declval<R &>().*(std::get<I>(D::fields).member));
+    using MemberAt = decltype(std::declval<R &>().*(::qz::flatGet<I>(D::fields).member));
     template <size_t I>
     using ConvAt = ConvOf<typename FieldTag<FieldAt<I>>::type, MemberAt<I>>;
     // The thunks of field I: its conversions on the field inside a record of type R, one copy of each per converter
     // and field type however many fields and records have it.
     template <size_t I>
     static bool readField(const se::Value &v, void *record) {
-        return convertFrom<ConvAt<I>>(v, static_cast<R *>(record)->*(std::get<I>(D::fields).member));
+        return convertFrom<ConvAt<I>>(v, static_cast<R *>(record)->*(::qz::flatGet<I>(D::fields).member));
     }
     template <size_t I>
     static bool writeField(const void *record, se::Value &out) {
-        return convertTo<ConvAt<I>>(static_cast<const R *>(record)->*(std::get<I>(D::fields).member), out);
+        return convertTo<ConvAt<I>>(static_cast<const R *>(record)->*(::qz::flatGet<I>(D::fields).member), out);
     }
     template <size_t I>
     static constexpr ScriptForm::Writer fieldForm() {
@@ -220,15 +221,15 @@ private:
     // One table a use, each made only where its use is, so that a record only read makes no writers.
     template <size_t... I>
     static constexpr std::array<RecordField, kCount> readers(std::index_sequence<I...>) {
-        return {RecordField{std::get<I>(D::fields).name, &readField<I>, nullptr, nullptr}...};
+        return {RecordField{::qz::flatGet<I>(D::fields).name, &readField<I>, nullptr, nullptr}...};
     }
     template <size_t... I>
     static constexpr std::array<RecordField, kCount> writers(std::index_sequence<I...>) {
-        return {RecordField{std::get<I>(D::fields).name, nullptr, &writeField<I>, nullptr}...};
+        return {RecordField{::qz::flatGet<I>(D::fields).name, nullptr, &writeField<I>, nullptr}...};
     }
     template <size_t... I>
     static constexpr std::array<RecordField, kCount> forms(std::index_sequence<I...>) {
-        return {RecordField{std::get<I>(D::fields).name, nullptr, nullptr, fieldForm<I>()}...};
+        return {RecordField{::qz::flatGet<I>(D::fields).name, nullptr, nullptr, fieldForm<I>()}...};
     }
     static constexpr std::array<RecordField, kCount> kReaders = readers(std::make_index_sequence<kCount>{});
     static constexpr std::array<RecordField, kCount> kWriters = writers(std::make_index_sequence<kCount>{});

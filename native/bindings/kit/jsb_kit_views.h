@@ -236,11 +236,11 @@ constexpr Row recordRow(const Field<P, Tag> &f) {
 }
 template <typename R, size_t... I>
 constexpr auto makeRecordRows(std::index_sequence<I...>) {
-    return std::array<Row, sizeof...(I)>{recordRow(std::get<I>(Record<R>::fields))...};
+    return std::array<Row, sizeof...(I)>{recordRow(::qz::flatGet<I>(Record<R>::fields))...};
 }
 template <typename R>
 inline constexpr auto recordRows =
-    makeRecordRows<R>(std::make_index_sequence<std::tuple_size_v<decltype(Record<R>::fields)>>{});
+    makeRecordRows<R>(std::make_index_sequence<::qz::flatSize<decltype(Record<R>::fields)>>{});
 
 // A record's accessors followed by the other members of its class.
 template <size_t N, size_t M>

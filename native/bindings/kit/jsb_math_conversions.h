@@ -20,28 +20,28 @@ struct jsb::kit::Record<qz::Vec2> : jsb::kit::RecordTraits<qz::Vec2> {
     static constexpr const char *name = "Vec2";
     static constexpr Absent absent = Absent::Fail;
     static constexpr bool plain = true;
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(x), JSB_FIELD(y));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(x), JSB_FIELD(y));
 };
 
 template <>
 struct jsb::kit::Record<qz::Vec3> : jsb::kit::RecordTraits<qz::Vec3> {
     static constexpr const char *name = "Vec3";
     static constexpr Absent absent = Absent::Fail;
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(x), JSB_FIELD(y), JSB_FIELD(z));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(x), JSB_FIELD(y), JSB_FIELD(z));
 };
 
 template <>
 struct jsb::kit::Record<qz::Vec4> : jsb::kit::RecordTraits<qz::Vec4> {
     static constexpr const char *name = "Vec4";
     static constexpr Absent absent = Absent::Fail;
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(x), JSB_FIELD(y), JSB_FIELD(z), JSB_FIELD(w));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(x), JSB_FIELD(y), JSB_FIELD(z), JSB_FIELD(w));
 };
 
 template <>
 struct jsb::kit::Record<qz::Quaternion> : jsb::kit::RecordTraits<qz::Quaternion> {
     static constexpr const char *name = "Quaternion";
     static constexpr Absent absent = Absent::Fail;
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(x), JSB_FIELD(y), JSB_FIELD(z), JSB_FIELD(w));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(x), JSB_FIELD(y), JSB_FIELD(z), JSB_FIELD(w));
 };
 
 // The channels read as unsigned numbers of which each keeps its low 8 bits (300 is 44, -1 is 255).
@@ -49,7 +49,7 @@ template <>
 struct jsb::kit::Record<qz::Color> : jsb::kit::RecordTraits<qz::Color> {
     static constexpr const char *name = "Color";
     static constexpr Absent absent = Absent::Fail;
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(r), JSB_FIELD(g), JSB_FIELD(b), JSB_FIELD(a));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(r), JSB_FIELD(g), JSB_FIELD(b), JSB_FIELD(a));
 };
 
 // Sizes and rectangles go to script as plain objects with a "type" mark; a missing property is reported and
@@ -60,7 +60,7 @@ struct jsb::kit::Record<qz::Size> : jsb::kit::RecordTraits<qz::Size> {
     static constexpr Absent absent = Absent::Report;
     static constexpr bool plain = true;
     static constexpr int typeTag = 6;
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(width), JSB_FIELD(height));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(width), JSB_FIELD(height));
 };
 
 template <>
@@ -69,7 +69,7 @@ struct jsb::kit::Record<qz::Rect> : jsb::kit::RecordTraits<qz::Rect> {
     static constexpr Absent absent = Absent::Report;
     static constexpr bool plain = true;
     static constexpr int typeTag = 7;
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(x), JSB_FIELD(y), JSB_FIELD(width), JSB_FIELD(height));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(x), JSB_FIELD(y), JSB_FIELD(width), JSB_FIELD(height));
 };
 
 namespace jsb::kit {

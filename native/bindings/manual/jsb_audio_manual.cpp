@@ -12,7 +12,7 @@
 template <>
 struct jsb::kit::Record<qz::PCMHeader> : jsb::kit::RecordTraits<qz::PCMHeader> {
     static constexpr bool plain = true;
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(totalFrames), JSB_FIELD(sampleRate),
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(totalFrames), JSB_FIELD(sampleRate),
                                                    JSB_FIELD(bytesPerFrame), JSB_FIELD(channelCount),
                                                    JSB_FIELD(audioFormat));
 };

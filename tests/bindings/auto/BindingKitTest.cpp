@@ -34,7 +34,7 @@ struct Probe {
 
 template <>
 struct jsb::kit::Record<Probe> : jsb::kit::RecordTraits<Probe> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(value));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(value));
 };
 
 namespace {

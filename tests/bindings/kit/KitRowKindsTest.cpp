@@ -123,11 +123,11 @@ struct Spot : Lamp {};
 template <>
 struct jsb::kit::Record<Box> : jsb::kit::RecordTraits<Box> {
     static constexpr const char *name = "Box";
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(width), JSB_FIELD(height));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(width), JSB_FIELD(height));
 };
 template <>
 struct jsb::kit::Record<Frame> : jsb::kit::RecordTraits<Frame> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(x), JSB_FIELD(y));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(x), JSB_FIELD(y));
 };
 template <>
 struct jsb::kit::Conv<Strict> {

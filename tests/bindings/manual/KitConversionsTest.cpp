@@ -85,20 +85,20 @@ struct Dial {
 
 template <>
 struct jsb::kit::Record<Kept> : jsb::kit::RecordTraits<Kept> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(count), JSB_FIELD(label), JSB_FIELD(bits));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(count), JSB_FIELD(label), JSB_FIELD(bits));
 };
 template <>
 struct jsb::kit::Record<Reported> : jsb::kit::RecordTraits<Reported> {
     static constexpr const char *name = "Reported";
     static constexpr Absent absent = Absent::Report;
     static constexpr bool plain = true;
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(width), JSB_FIELD(height), JSB_FIELD(note));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(width), JSB_FIELD(height), JSB_FIELD(note));
 };
 template <>
 struct jsb::kit::Record<Required> : jsb::kit::RecordTraits<Required> {
     static constexpr const char *name = "Required";
     static constexpr Absent absent = Absent::Fail;
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(a), JSB_FIELD(b));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(a), JSB_FIELD(b));
 };
 
 template <>
@@ -117,7 +117,7 @@ struct jsb::kit::Conv<Collecting> {
 template <>
 struct jsb::kit::Record<CollectingPair> : jsb::kit::RecordTraits<CollectingPair> {
     static constexpr bool plain = true;
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(first), JSB_FIELD(second));
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(first), JSB_FIELD(second));
 };
 
 namespace {
