@@ -158,8 +158,11 @@ TEST_F(EndToEndTest, RestartRunsTheStartUpAgainAndCloseKeepsTheLoopRunning) {
     useGame("runtime-lifecycle");
     launch();
     ASSERT_TRUE(waitForOutput("READY")) << output();
+    const auto restarting = std::chrono::steady_clock::now();
     typeKeys("r");
     ASSERT_TRUE(waitForOutput("READY", 2)) << output();
+    const auto restartTook =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - restarting).count();
     typeKeys("c");
     ASSERT_TRUE(waitForOutput("TICKING AFTER CLOSE")) << output();
     typeKeys("Escape");
@@ -176,7 +179,9 @@ TEST_F(EndToEndTest, RestartRunsTheStartUpAgainAndCloseKeepsTheLoopRunning) {
         firstTicks.push_back(std::stoi((*it)[1]));
     }
     ASSERT_EQ(firstTicks.size(), 2U);
-    EXPECT_LT(firstTicks[1], 1000);
+    // The second machine boots after the key was typed, so its first tick comes within the time the restart took,
+    // however loaded the machine; counted from the process's start it would hold the whole first run as well.
+    EXPECT_LE(firstTicks[1], restartTook) << out;
 }
 
 TEST_F(EndToEndTest, TerminationSignalsEndAnIdleGameAndOneStuckInItsFrame) {
