@@ -378,7 +378,11 @@ protected:
             << "\n\n\n\n\n/// Makes a matrix.\nconstexpr Row kMatNew = JSB_NEW_ANY(Mat);\n";
         std::ofstream(root / "native" / "bindings" / "manual" / "records.h")
             << "struct Record<Ball> {\n    F(density),\n    F(mass),\n"
-            << "    /// The radius in pixels.\n    F(radius),\n};\n";
+            << "    /// The radius in pixels.\n    F(radius),\n};\n#define F JSB_FIELD\n";
+        // A row made by a unit's own macro, described, on the line of a field's number.
+        std::ofstream(root / "native" / "bindings" / "manual" / "jsb_w.cpp")
+            << "#define BOX_VIEW(name, get) JSB_VIEW(name, get)\nconstexpr Row kRows[] = {\n"
+            << "    /// The tint of the box.\n    BOX_VIEW(tint, &Box::tint),\n};\n";
     }
     void TearDown() override {
         std::error_code ec;
@@ -429,8 +433,11 @@ TEST_F(ApiSources, ARecordFieldIsDescribedOnlyAboveItsOwnDeclaration) {
     const api::Site radius = index.field("bindings/manual/jsb_x.cpp", 5, "radius");
     EXPECT_EQ(radius.file, "native/bindings/manual/records.h");
     EXPECT_EQ(radius.description, "The radius in pixels.");
-    // A class's row of the same name on the field's line number is no declaration of the field either.
+    // A class's row of the same name on the field's line number is no declaration of the field either, nor is
+    // a row a unit's own macro makes.
     EXPECT_EQ(index.field("bindings/manual/jsb_x.cpp", 3, "width").description, "");
+    EXPECT_EQ(index.at("bindings/manual/jsb_x.cpp", 4, "tint").description, "The tint of the box.");
+    EXPECT_EQ(index.field("bindings/manual/jsb_x.cpp", 4, "tint").description, "");
 }
 
 TEST_F(ApiSources, AHandWrittenMemberIsFoundByItsQuotedName) {

@@ -292,14 +292,29 @@ bool SourceIndex::describeNamed(Site &site, const std::vector<std::string> &line
     return false;
 }
 
+bool SourceIndex::declaresField(const std::string &text) {
+    if (text.find("JSB_FIELD") != std::string::npos || text.find("kit::field(") != std::string::npos) return true;
+    static const std::regex macro("([A-Z][A-Z0-9_]*)\\s*\\(");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), macro); it != std::sregex_iterator(); ++it) {
+        auto defined = _defines.find((*it)[1].str());
+        if (defined == _defines.end()) continue;
+        for (const auto &[file, at] : defined->second) {
+            const std::vector<std::string> &lines = linesOf(file);
+            if (lines[static_cast<size_t>(at - 1)].find("JSB_FIELD") != std::string::npos) return true;
+        }
+    }
+    return false;
+}
+
 Site SourceIndex::field(const std::string &unitPath, int line, const std::string &name) {
     Site site = at(unitPath, line, name);
-    // A row of a class (JSB_ACCESSOR(type, ...)) on a line of that number in any other file is no declaration
-    // of the field: a field is declared in a record's list of fields, by JSB_FIELD or a short name for it.
+    // A row of a class (JSB_ACCESSOR(type, ...), or a unit's own row macro) on a line of that number in any other
+    // file is no declaration of the field: a field is declared in a record's list of fields, by JSB_FIELD or a
+    // short name defined as it (`#define L(member) JSB_FIELD_AS(...)`, `#define F JSB_FIELD`).
     const std::vector<std::string> &lines = linesOf(site.file);
     const bool inside = line >= 1 && static_cast<size_t>(line) <= lines.size();
     const std::string text = inside ? lines[static_cast<size_t>(line - 1)] : std::string();
-    if (text.find("JSB_") != std::string::npos && text.find("JSB_FIELD") == std::string::npos) site.declares = false;
+    if (!declaresField(text)) site.declares = false;
     if (!site.declares) {
         site.description.clear();
         site.above.clear();

@@ -48,6 +48,8 @@ private:
     // there is no such run, and the site keeps the line directly above.
     bool describeNamed(Site &site, const std::vector<std::string> &lines, int above, const std::string &name,
                        const std::string &declaring);
+    // Whether a line declares a record field: JSB_FIELD, the kit's field(), or a macro defined as JSB_FIELD.
+    bool declaresField(const std::string &text);
     struct Candidate {
         std::string file;
         int line;

@@ -28,7 +28,8 @@ struct RecordedRendererInfo {
 template <>
 struct jsb::kit::Record<qz::Render2dLayout> : jsb::kit::RecordTraits<qz::Render2dLayout> {
     static constexpr const char *name = "Render2dLayout";
-    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD_AS(position, View), JSB_FIELD_AS(uv, View), JSB_FIELD_AS(color, View));
+    static constexpr auto fields =
+        ::qz::flatTuple(JSB_FIELD_AS(position, View), JSB_FIELD_AS(uv, View), JSB_FIELD_AS(color, View));
 };
 
 namespace jsb::kit {

@@ -17,7 +17,8 @@ using LevelSizes = Words;
 
 template <>
 struct Record<qz::IMemoryImageSource> : RecordTraits<qz::IMemoryImageSource> {
-    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(width), JSB_FIELD(height), JSB_FIELD_AS(format, As<int32_t>),
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(width), JSB_FIELD(height),
+                                                   JSB_FIELD_AS(format, As<int32_t>),
                                                    JSB_FIELD_AS(mipmapLevelDataSize, LevelSizes));
 };
 
