@@ -8,7 +8,7 @@
 #include <typeinfo>
 
 #include "bindings/kit/jsb_conversions.h"
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_hand.h"
 
 namespace jsb::kit {
 

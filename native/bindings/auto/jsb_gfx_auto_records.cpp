@@ -1,5 +1,6 @@
 #include "bindings/auto/jsb_gfx_auto.h"
 #include "bindings/auto/jsb_gfx_records.h"
+#include "bindings/kit/jsb_kit.h"
 #include "renderer/gfx-device/Gfx.h"
 
 // The 64 record classes of the device unit: each is its declaration in a jsb_gfx_records_*.h group (accessors,

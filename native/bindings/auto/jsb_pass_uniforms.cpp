@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_units.h"
 #include "bindings/auto/jsb_material_conversions.h"
 #include "bindings/auto/jsb_material_shapes.h"
 #include "math/Color.h"

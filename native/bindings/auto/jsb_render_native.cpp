@@ -2,7 +2,7 @@
 
 #include <typeinfo>
 
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_units.h"
 #include "renderer/pipeline/custom/NativePipeline.h"
 #include "renderer/pipeline/custom/NativeRenderingModule.h"
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bindings/auto/jsb_conv_text.h"
+#include "bindings/kit/jsb_kit.h"
 #include "bindings/auto/jsb_render_native.h"
 #include "bindings/auto/RenderCommonJsb.h"
 #include "bindings/kit/jsb_math_conversions.h"

@@ -91,10 +91,13 @@
 // jsb_kit_records.h, jsb_kit_bodies.h (the frame and the bodies), jsb_kit_callbacks.h (the callbacks and their
 // fast paths), jsb_kit_members.h (rows from members, their signatures), jsb_kit_views.h (views, copies, script
 // memory), jsb_kit_shared.h (the bodies and callbacks of the signatures many units share, compiled once in
-// jsb_kit_shared.cpp); jsb_kit_units.h (the class tables, hand members and units, over the rows alone) stands
-// beside them, and this header adds the row macros and the forms of members written by hand. What does not depend
-// on a member's type is compiled once, in jsb_kit.cpp. A header that only names a unit includes jsb_kit_fwd.h.
+// jsb_kit_shared.cpp). Beside them stand jsb_kit_units.h (the class tables, hand members and units, over the rows
+// alone) and jsb_kit_hand.h (the forms members written by hand declare, over the records, which converters of
+// plain text name too); this header adds the row macros. What does not depend on a member's type is compiled
+// once, in jsb_kit.cpp. A header that only names a unit includes jsb_kit_fwd.h; code that only reads rows, units
+// or records includes their header, so that an edit of the members' templates does not rebuild it.
 
+#include "bindings/kit/jsb_kit_hand.h"
 #include "bindings/kit/jsb_kit_shared.h"
 #include "bindings/kit/jsb_kit_units.h"
 
@@ -195,116 +198,3 @@
 #define JSB_NAMED(row, ...) ::jsb::kit::named(row, __VA_ARGS__)
 #define JSB_CUSTOM_FORM(number, argc, body) \
     JSB_WRITTEN_(::jsb::kit::custom(::jsb::kit::RowKind::Form, nullptr, __LINE__, body, argc, number))
-
-// ---- what members written by hand take and give ---------------------------------------------------------------
-//
-// A hand-written body converts its arguments itself, so its row (JSB_CUSTOM, JSB_CUSTOM_FORM, JSB_CUSTOM_ACCESSOR)
-// or hand member (handMethod, handStatic, handAccessor) declares its forms for the reference:
-//        JSB_DECLARE(JSB_CUSTOM_FORM(0, 1, &flushBody), void, std::vector<gfx::CommandBuffer *>)
-// the result's native type first (void: undefined), then each argument's, named by their converters as the kit's
-// own rows are; an accessor gives the value read, then the value set. Where no converter says it:
-// hand::Optional<T> may be left out, hand::OrNull<T> is T or null, hand::Object<T> an object of T's class (null
-// refused), hand::ListOf<T> an array of T, hand::OneOf<A, B...> any of them, hand::As<Tag, T> converts T by Tag's
-// rule, hand::Say<"words"> is a value in words, hand::Then<A, B...> their words one after the other, and
-// hand::Any alone takes whatever it is given. A member added to a
-// script class without a row (addMethod, attachFunction on its prototype or constructor) is recorded with the
-// class's own members: cls->recordMember({.name, .kind, .declared = &hand::kSignature<R, A...>}). Constant data: no
-// call reads it.
-namespace jsb::kit {
-namespace hand {
-template <size_t N>
-struct Words {
-    char text[N];
-    constexpr Words(const char (&words)[N]) {
-        for (size_t i = 0; i < N; ++i) text[i] = words[i];
-    }
-};
-template <Words W>
-struct Say {};
-template <typename T>
-struct Optional {};
-template <typename T>
-struct OrNull {};
-template <typename T>
-struct Object {};
-template <typename T>
-struct ListOf {};
-template <typename... T>
-struct OneOf {};
-template <typename Tag, typename T>
-struct As {};
-struct Any {};
-// The forms one after the other, as one value in words: Then<Say<"object by name of ">, Object<T>>.
-template <typename... T>
-struct Then {};
-
-template <typename T>
-struct Form {
-    static void write(ScriptForm &f) { scriptFormOf<ConvOf<Default, T>, T>(f); }
-};
-template <Words W>
-struct Form<Say<W>> {
-    static void write(ScriptForm &f) { f.text(W.text); }
-};
-template <typename T>
-struct Form<Optional<T>> {
-    static void write(ScriptForm &f) {
-        Form<T>::write(f);
-        f.text(" (optional)");
-    }
-};
-template <typename T>
-struct Form<OrNull<T>> {
-    static void write(ScriptForm &f) {
-        Form<T>::write(f);
-        f.text(" or null");
-    }
-};
-template <typename T>
-struct Form<Object<T>> {
-    static void write(ScriptForm &f) { f.boundClass(typeid(T)); }
-};
-template <typename T>
-struct Form<ListOf<T>> {
-    static void write(ScriptForm &f) {
-        f.text("array of ");
-        Form<T>::write(f);
-    }
-};
-template <typename A, typename... B>
-struct Form<OneOf<A, B...>> {
-    static void write(ScriptForm &f) {
-        Form<A>::write(f);
-        ((f.text(", or "), Form<B>::write(f)), ...);
-    }
-};
-template <typename... T>
-struct Form<Then<T...>> {
-    static void write(ScriptForm &f) { (Form<T>::write(f), ...); }
-};
-template <typename Tag, typename T>
-struct Form<As<Tag, T>> {
-    static void write(ScriptForm &f) { scriptFormOf<ConvOf<Tag, T>, T>(f); }
-};
-template <typename R>
-constexpr ScriptForm::Writer resultOf() {
-    if constexpr (std::is_void_v<R>) {
-        return nullptr;
-    } else {
-        return &Form<R>::write;
-    }
-}
-template <typename R, typename... A>
-inline constexpr Signature kSignature{kWriters<&Form<A>::write...>, sizeof...(A), 0, resultOf<R>()};
-template <typename R>
-inline constexpr Signature kSignature<R, Any>{nullptr, 0, Signature::kAnyArguments, resultOf<R>()};
-} // namespace hand
-
-// The row or hand member with the signature it declares.
-template <typename M>
-constexpr M declared(M member, const Signature &signature) {
-    member.signature = &signature;
-    return member;
-}
-} // namespace jsb::kit
-#define JSB_DECLARE(member, ...) ::jsb::kit::declared(member, ::jsb::kit::hand::kSignature<__VA_ARGS__>)

@@ -16,9 +16,6 @@ namespace jsb::kit {
 // The form of a value of native type N converted under Tag.
 template <typename Tag, typename N>
 inline constexpr ScriptForm::Writer kFormOf = &scriptFormOf<ConvOf<Tag, N>, std::remove_cvref_t<N>>;
-// A signature's writers as constant data (one slot more than there are, as arrays may not be empty).
-template <ScriptForm::Writer... W>
-inline constexpr ScriptForm::Writer kWriters[sizeof...(W) + 1] = {W..., nullptr};
 
 template <typename ResultTag, typename R>
 constexpr ScriptForm::Writer resultForm() {

@@ -55,6 +55,9 @@ struct Signature {
     uint8_t flags{0};
     ScriptForm::Writer result{nullptr}; // null: the member gives nothing (undefined)
 };
+// A signature's writers as constant data (one slot more than there are, as arrays may not be empty).
+template <ScriptForm::Writer... W>
+inline constexpr ScriptForm::Writer kWriters[sizeof...(W) + 1] = {W..., nullptr};
 
 // One member of a class table. Constant data: what the body calls is the object `target` points to (a member or
 // function pointer), so that one body serves every member of one signature.

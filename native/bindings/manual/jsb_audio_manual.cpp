@@ -5,7 +5,8 @@
 
 #include "audio/AudioEngine.h"
 #include "bindings/jswrapper/SeApi.h"
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_hand.h"
+#include "bindings/kit/jsb_kit_units.h"
 #include "bindings/manual/jsb_manual_common.h"
 
 // The header goes to script as a new plain object, its sample rate before its bytes per frame.

@@ -2,7 +2,8 @@
 
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/jswrapper/SeApi.h"
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_hand.h"
+#include "bindings/kit/jsb_kit_units.h"
 #include "bindings/kit/jsb_math_conversions.h"
 #include "bindings/manual/jsb_nerova_manual.h"
 #include "platform/CanvasRenderingContext2D.h"

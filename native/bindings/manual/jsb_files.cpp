@@ -15,7 +15,8 @@
 #include "bindings/kit/jsb_callback_holder.h"
 #include "bindings/manual/jsb_global.h"
 #include "bindings/manual/jsb_manual_common.h"
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_hand.h"
+#include "bindings/kit/jsb_kit_units.h"
 #include "bindings/manual/jsb_nerova_manual.h"
 #include "platform/FileUtils.h"
 

@@ -1,7 +1,8 @@
 #include "bindings/manual/jsb_geometry_manual.h"
 
 #include "bindings/auto/jsb_geometry_auto.h"
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_hand.h"
+#include "bindings/kit/jsb_kit_units.h"
 #include "bindings/manual/jsb_nerova_values.h"
 #include "geometry/AABB.h"
 #include "geometry/Capsule.h"

@@ -6,7 +6,8 @@
 #include "bindings/auto/jsb_gfx_records.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/kit/JSBNativeDataHolder.h"
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_hand.h"
+#include "bindings/kit/jsb_kit_units.h"
 #include "bindings/manual/jsb_manual_common.h"
 #include "renderer/gfx-device/Gfx.h"
 

@@ -14,7 +14,7 @@
 #include "bindings/kit/jsb_callback_holder.h"
 #include "bindings/manual/jsb_global.h"
 #include "bindings/manual/jsb_manual_common.h"
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_units.h"
 #include "image/ImageLoading.h"
 #include "network/Downloader.h"
 #include "platform/FileUtils.h"

@@ -5,7 +5,8 @@
 
 #include "base/Log.h"
 #include "bindings/jswrapper/SeApi.h"
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_hand.h"
+#include "bindings/kit/jsb_kit_units.h"
 #include "bindings/manual/jsb_nerova_manual.h"
 #include "bindings/manual/jsb_manual_common.h"
 #include "core/event/EngineEvents.h"

@@ -2,7 +2,8 @@
 #include "bindings/manual/jsb_nerova_values.h"
 
 #include "bindings/jswrapper/SeApi.h"
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_hand.h"
+#include "bindings/kit/jsb_kit_units.h"
 #include "bindings/manual/jsb_manual_common.h"
 #include "platform/FileUtils.h"
 #include "platform/SAXParser.h"

@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "bindings/auto/jsb_nerova_auto.h"
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_hand.h"
+#include "bindings/kit/jsb_kit_units.h"
 #include "math/Color.h"
 #include "math/Mat3.h"
 #include "math/Mat4.h"

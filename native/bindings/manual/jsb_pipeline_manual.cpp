@@ -1,7 +1,8 @@
 #include "bindings/manual/jsb_pipeline_manual.h"
 
 #include "bindings/jswrapper/SeApi.h"
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_hand.h"
+#include "bindings/kit/jsb_kit_units.h"
 #include "bindings/manual/jsb_manual_common.h"
 #include "renderer/gfx-device/Gfx.h"
 #include "renderer/pipeline/PipelineStateManager.h"

@@ -14,7 +14,7 @@
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/auto/jsb_scene_auto.h"
 #include "bindings/jswrapper/EngineFixture.h"
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_units.h"
 #include "bindings/manual/jsb_scene_manual.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/core/ProgramUtils.h"

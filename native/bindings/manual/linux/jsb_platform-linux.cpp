@@ -1,7 +1,8 @@
 #include <string>
 
 #include "bindings/jswrapper/SeApi.h"
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_hand.h"
+#include "bindings/kit/jsb_kit_units.h"
 #include "bindings/manual/jsb_global.h"
 #include "bindings/manual/jsb_manual_common.h"
 #include "bindings/manual/jsb_platform.h"
