@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "bindings/auto/jsb_conv_text.h"
-#include "bindings/kit/jsb_kit.h"
 #include "bindings/auto/jsb_render_native.h"
 #include "bindings/auto/RenderCommonJsb.h"
+#include "bindings/kit/jsb_kit.h"
 #include "bindings/kit/jsb_math_conversions.h"
 #include "renderer/pipeline/custom/RenderInterface.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// What members written by hand take and give, for the reference.
+// What members written by hand take and give, for the reference. Over the records alone: the hand-written units
+// and the converters whose form is plain text (jsb_conv_text.h) include it without the rest of the kit.
 //
 // A hand-written body converts its arguments itself, so its row (JSB_CUSTOM, JSB_CUSTOM_FORM, JSB_CUSTOM_ACCESSOR)
 // or hand member (handMethod, handStatic, handAccessor) declares its forms for the reference:
@@ -10,10 +11,9 @@
 // hand::Optional<T> may be left out, hand::OrNull<T> is T or null, hand::Object<T> an object of T's class (null
 // refused), hand::ListOf<T> an array of T, hand::OneOf<A, B...> any of them, hand::As<Tag, T> converts T by Tag's
 // rule, hand::Say<"words"> is a value in words, hand::Then<A, B...> their words one after the other, and
-// hand::Any alone takes whatever it is given. A member added to a
-// script class without a row (addMethod, attachFunction on its prototype or constructor) is recorded with the
-// class's own members: cls->recordMember({.name, .kind, .declared = &hand::kSignature<R, A...>}). Constant data: no
-// call reads it.
+// hand::Any alone takes whatever it is given. A member added to a script class without a row (addMethod,
+// attachFunction on its prototype or constructor) is recorded with the class's own members:
+// cls->recordMember({.name, .kind, .declared = &hand::kSignature<R, A...>}). Constant data: no call reads it.
 
 #include <cstddef>
 #include <type_traits>
