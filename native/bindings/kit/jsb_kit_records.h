@@ -199,7 +199,7 @@ private:
     };
     static constexpr size_t kCount = ::qz::flatSize<decltype(D::fields)>;
     template <size_t I>
-    using FieldAt = std::remove_cvref_t<decltype(::qz::flatGet<I>(D::fields))>;
+    using FieldAt = ::qz::FlatElement<I, decltype(D::fields)>;
     template <size_t I>
     using MemberAt = decltype(std::declval<R &>().*(::qz::flatGet<I>(D::fields).member));
     template <size_t I>
