@@ -16,7 +16,9 @@ namespace {
 
 TEST(TextureReleaseGame, ReleasedTexturesAreFreedWithoutARoot) {
     constexpr int kRounds = 12;
-    constexpr int kSettled = 3;
+    // The growth lasts into the fourth round under AddressSanitizer on a loaded machine (its rounds read 880, 889,
+    // 911 MB, then no more than 915): the collections run every 60 frames, out of step with the rounds of 50.
+    constexpr int kSettled = 5;
     constexpr long kFlatKiB = 20 * 1024;
     qztest::GameFolder folder("texture-release");
     std::map<int, long> rss; // by the round the game announced
