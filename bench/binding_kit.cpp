@@ -5,7 +5,9 @@
 // constructor with its forms, against a bare constructor that allocates the vector and frees it when its object
 // is collected; each sample ends with the frame's pass over V8's deferred tasks, where the kit's finalizers run).
 // The bare callbacks read and return numbers with the wrappers' shortcuts (BareCallbacks.h). The call wrappers
-// with hand-written bodies are paired with the bare callbacks too, to separate the wrappers' share from the kit's.
+// with hand-written bodies are paired with the bare callbacks too, to separate the wrappers' share from the kit's,
+// and with the kit's full path (the method given its number as text, which its fast path leaves to the
+// converters), both reading the text as a number the same way.
 // A sample is one script loop of kCalls operations, timed by the main thread's CPU clock; the figures are ns per
 // operation.
 #include <benchmark/benchmark.h>
@@ -184,6 +186,8 @@ se::ScriptEngine *engine() {
             "function readHand(o, n) { let s = 0; for (let i = 0; i < n; ++i) s += o.level; return s; }"
             "function addBare(o, n) { let r = 0; for (let i = 0; i < n; ++i) r = o.add(1); return r; }"
             "function addKit(o, n) { let r = 0; for (let i = 0; i < n; ++i) r = o.add(1); return r; }"
+            "function addKitText(o, n) { let r = 0; for (let i = 0; i < n; ++i) r = o.add('1'); return r; }"
+            "function addHandText(o, n) { let r = 0; for (let i = 0; i < n; ++i) r = o.add('1'); return r; }"
             "function moveBare(o, n) { for (let i = 0; i < n; ++i) o.moveTo(i, 2, 3, true); return o; }"
             "function moveKit(o, n) { for (let i = 0; i < n; ++i) o.moveTo(i, 2, 3, true); return o; }"
             "function addKitHot(o, n) { let r = 0; for (let i = 0; i < n; ++i) r = o.addHot(1); return r; }"
@@ -213,6 +217,7 @@ void runPair(benchmark::State &state, const char *aFunction, const char *aReceiv
 void BM_MethodKit(benchmark::State &state) { runPair(state, "addKit", "kit", "addBare", "bare"); }
 void BM_MethodKitHot(benchmark::State &state) { runPair(state, "addKitHot", "kit", "addBare", "bare"); }
 void BM_MethodHandWritten(benchmark::State &state) { runPair(state, "addHand", "hand", "addBare", "bare"); }
+void BM_MethodKitFullPath(benchmark::State &state) { runPair(state, "addKitText", "kit", "addHandText", "hand"); }
 void BM_OverloadKit(benchmark::State &state) { runPair(state, "moveKit", "kit", "moveBare", "bare"); }
 void BM_AccessorKit(benchmark::State &state) { runPair(state, "readKit", "kit", "readBare", "bare"); }
 void BM_AccessorKitHot(benchmark::State &state) { runPair(state, "readKitHot", "kit", "readBare", "bare"); }
@@ -224,6 +229,7 @@ void BM_Vec3NewKit(benchmark::State &state) { runPair(state, "newKit", "kit", "n
 BENCHMARK(BM_MethodKit)->UseManualTime();
 BENCHMARK(BM_MethodKitHot)->UseManualTime();
 BENCHMARK(BM_MethodHandWritten)->UseManualTime();
+BENCHMARK(BM_MethodKitFullPath)->UseManualTime();
 BENCHMARK(BM_OverloadKit)->UseManualTime();
 BENCHMARK(BM_AccessorKit)->UseManualTime();
 BENCHMARK(BM_AccessorKitHot)->UseManualTime();

@@ -7,13 +7,21 @@ minus its start; the user and system CPU of the whole rebuild are taken too. Wit
 two build folders (an old and a new tree, say) the rounds alternate between them, so that both see the same load
 on a shared machine, and the medians over the rounds are printed side by side.
 
+On a shared machine the load moves a round by a tenth either way. With --paired (two build folders) nothing is
+rebuilt: each object's compile command of the one folder and of the other start at the same moment (--jobs pairs
+at once, output to a temporary folder), each timed by its own CPU time, so that both sides of every object meet the
+same load; the sums, their ratio and that of the objects both folders rebuild are printed per round.
+
     python3 bench/edit_cost.py BUILD [BUILD2] [--header native/bindings/kit/jsb_kit.h] [--rounds 2] [--jobs 3]
+    python3 bench/edit_cost.py OLD_BUILD NEW_BUILD --paired [--rounds 2] [--jobs 2]
 """
 import argparse
 import os
 import re
+import shlex
 import statistics
 import subprocess
+import tempfile
 import time
 
 
@@ -74,13 +82,81 @@ def rebuild(build, header, jobs):
     return summed, compiled, cpu, wall
 
 
+def compile_commands(build, header):
+    """Each stale object's compile, without the compiler cache's launcher, writing into a temporary file."""
+    header = os.path.join(source_dir(build), header)
+    commands = {}
+    for obj in stale_objects(build, header):
+        line = subprocess.run(["ninja", "-C", build, "-t", "commands", "-s", obj], capture_output=True, text=True,
+                              check=True).stdout.strip().splitlines()[-1]
+        words = shlex.split(line)
+        while words and (words[0].endswith("ccache-launcher.sh") or os.path.basename(words[0]) == "ccache"):
+            words.pop(0)
+        commands[obj] = words
+    return commands
+
+
+def paired_round(sides, jobs, scratch):
+    """One round: the objects' compiles of both sides, those of one object started together; CPU seconds of each."""
+    queue = []
+    for obj in sorted(set(sides[0][1]) | set(sides[1][1])):
+        for side, (build, commands) in enumerate(sides):
+            if obj in commands:
+                words = list(commands[obj])
+                words[words.index("-o") + 1] = os.path.join(scratch, "%d-%s" % (side, os.path.basename(obj)))
+                queue.append((side, obj, words, build))
+    times = ({}, {})
+    running = {}
+    while queue or running:
+        while queue and len(running) < 2 * jobs:
+            side, obj, words, build = queue.pop(0)
+            process = subprocess.Popen(words, cwd=build, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            running[process.pid] = (side, obj, process)
+        pid, status, usage = os.wait4(-1, 0)
+        if pid not in running:
+            continue
+        side, obj, process = running.pop(pid)
+        process.returncode = status  # reaped here, not by the process object
+        if status != 0:
+            raise SystemExit("%s: the compile of %s failed" % (sides[side][0], obj))
+        times[side][obj] = usage.ru_utime + usage.ru_stime
+    return times
+
+
+def paired(builds, header, rounds, jobs):
+    sides = [(b, compile_commands(b, header)) for b in builds]
+    sums, common_sums = ([], []), ([], [])
+    with tempfile.TemporaryDirectory() as scratch:
+        for r in range(rounds):
+            times = paired_round(sides, jobs, scratch)
+            common = set(times[0]) & set(times[1])
+            for side in (0, 1):
+                sums[side].append(sum(times[side].values()))
+                common_sums[side].append(sum(times[side][o] for o in common))
+            print("round %d: %.1f s over %d objects, %.1f s over %d; second / first %.3f; the %d both rebuild %.3f"
+                  % (r + 1, sums[0][-1], len(times[0]), sums[1][-1], len(times[1]), sums[1][-1] / sums[0][-1],
+                     len(common), common_sums[1][-1] / common_sums[0][-1]), flush=True)
+    first, second = statistics.median(sums[0]), statistics.median(sums[1])
+    print("medians: %s %.1f s, %s %.1f s, second / first %.3f" % (builds[0], first, builds[1], second, second / first))
+    for side in (0, 1):
+        only = sorted(set(sides[side][1]) - set(sides[1 - side][1]))
+        if only:
+            print("only %s rebuilds: %s" % (builds[side], ", ".join(os.path.basename(o) for o in only)))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("builds", nargs="+")
     parser.add_argument("--header", default="native/bindings/kit/jsb_kit.h")
     parser.add_argument("--rounds", type=int, default=2)
     parser.add_argument("--jobs", type=int, default=3)
+    parser.add_argument("--paired", action="store_true")
     args = parser.parse_args()
+    if args.paired:
+        if len(args.builds) != 2:
+            raise SystemExit("--paired compares two build folders")
+        paired(args.builds, args.header, args.rounds, args.jobs)
+        return
     results = {b: [] for b in args.builds}
     for r in range(args.rounds):
         for b in args.builds:

@@ -1,4 +1,5 @@
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_units.h"
+#include "bindings/kit/jsb_kit_views.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The halves of the kit's per-type conversions and accessors that do not depend on the type, compiled here once:
 // a unit's template reaches its type's part through a thunk or a small table.
 
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_kit_bodies.h"
 
 namespace jsb::kit {
 

@@ -5,6 +5,7 @@
 // writes the member's argument lines.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -110,6 +111,26 @@ float fitBox(Holder * /*h*/, const Box &box) { return box.width; }
 float fitName(Holder * /*h*/, std::string name) { return static_cast<float>(name.size()); }
 struct EvenOnly {}; // a result tag that cannot convert odd numbers
 
+// A record that counts the copies of it made and ended, as the argument stores of a call hold them.
+struct Tally {
+    Tally() { ++made; }
+    Tally(const Tally &other) : n(other.n) { ++made; }
+    Tally &operator=(const Tally &) = default;
+    ~Tally() { ++gone; }
+    int32_t n{0};
+    static inline int made = 0;
+    static inline int gone = 0;
+};
+// Arguments of every kind of store the fast path reads at once, in an order whose alignments leave gaps between
+// them; a call it refuses (an argument of another kind) runs the full path over the same stores.
+std::string mix(Holder * /*h*/, int8_t a, double b, const std::string &c, Tally t, bool d, std::string tail,
+                Holder *other, uint16_t e, Box box) {
+    char text[160];
+    std::snprintf(text, sizeof(text), "%d|%g|%s|%d|%d|%s|%d|%u|%g", a, b, c.c_str(), t.n, d ? 1 : 0, tail.c_str(),
+                  other ? other->value : -1, static_cast<unsigned>(e), static_cast<double>(box.width));
+    return text;
+}
+
 // A native base and a derived class that script sees as unrelated classes.
 struct Lamp {
     float range{1};
@@ -124,6 +145,10 @@ template <>
 struct jsb::kit::Record<Box> : jsb::kit::RecordTraits<Box> {
     static constexpr const char *name = "Box";
     static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(width), JSB_FIELD(height));
+};
+template <>
+struct jsb::kit::Record<Tally> : jsb::kit::RecordTraits<Tally> {
+    static constexpr auto fields = ::qz::flatTuple(JSB_FIELD(n));
 };
 template <>
 struct jsb::kit::Record<Frame> : jsb::kit::RecordTraits<Frame> {
@@ -182,6 +207,7 @@ constexpr Row kFitForms[] = {
 constexpr Row kHolderRows[] = {
     JSB_OVERLOADS(describe, kDescribeForms),
     JSB_METHOD_ON(place, &place),
+    JSB_METHOD_ON(mix, &mix),
     JSB_OVERLOADS(fit, kFitForms),
     JSB_METHOD_ON(strict, &strictOf),
     JSB_METHOD_ON_AS(even, EvenOnly, &echo),
@@ -526,6 +552,32 @@ TEST_F(KitRows, TextAndEnumerationArgumentsAndConvertedResultsReadAsTheFullCallR
         const std::string call = std::string("h.") + member;
         EXPECT_EQ(linesOf(call + "(3)"), linesOf(call + "('3')")) << member;
     }
+}
+
+TEST_F(KitRows, EachArgumentReachesTheMemberAndEveryStoreMadeForACallIsEnded) {
+    se::ScopedHandleScope scope;
+    eval("var h = new rows.Holder(); var other = new rows.Holder();");
+    static_cast<Holder *>(eval("other").asObject()->nativePointer())->value = 7;
+    Tally::made = Tally::gone = 0;
+    struct Case {
+        const char *source;
+        const char *result; // the result as JSON; null: refused with the lines below
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"h.mix(-3, 2.5, 'c', {n: 4}, true, 'xy', other, 65535, {width: 6, height: 1})",
+         "\"-3|2.5|c|4|1|xy|7|65535|6\"", {}},
+        // Values of other kinds, which only the full path reads, as the converters read them: a text for a number,
+        // a number for a text, null for the object.
+        {"h.mix(1, '0.25', 5, {n: 2}, false, 'z', null, 0, {width: 3})", "\"1|0.25|5|2|0|z|-1|0|3\"", {}},
+        // A failure in the full path after several stores were filled: the member does not run.
+        {"h.mix(1, '2', 'c', 5, true, 'z', other, 0, {})", nullptr,
+         {"Function: js_qz_Holder_mix\n", "Error processing arguments", "Failed to invoke js_qz_Holder_mix\n"}},
+        {"h.mix(1)", nullptr, {"wrong number of arguments: 1, was expecting 9", "Failed to invoke js_qz_Holder_mix\n"}},
+    };
+    for (const Case &c : cases) expectCall(c.source, c.result, c.lines);
+    EXPECT_GT(Tally::made, 0);
+    EXPECT_EQ(Tally::made, Tally::gone) << "a store made for a call is ended with it, whether the call ran or not";
 }
 
 } // namespace
