@@ -83,7 +83,8 @@ def rebuild(build, header, jobs):
 
 
 def compile_commands(build, header):
-    """Each stale object's compile, without the compiler cache's launcher, writing into a temporary file."""
+    """Each stale object's compile, without the compiler cache's launcher and without writing its dependency file
+    (the build folder is left as it is; paired_round points the output at a scratch folder)."""
     header = os.path.join(source_dir(build), header)
     commands = {}
     for obj in stale_objects(build, header):
@@ -92,7 +93,13 @@ def compile_commands(build, header):
         words = shlex.split(line)
         while words and (words[0].endswith("ccache-launcher.sh") or os.path.basename(words[0]) == "ccache"):
             words.pop(0)
-        commands[obj] = words
+        kept = []
+        for word in words:
+            if kept and kept[-1] in ("-MT", "-MF"):
+                kept.pop()
+            elif word != "-MD":
+                kept.append(word)
+        commands[obj] = kept
     return commands
 
 
