@@ -96,7 +96,9 @@ inline bool hasTool(const char *name) {
 // One private X server. Xvfb picks a free display itself and reports its number, so parallel test processes
 // never share one. It never resets: by default an X server resets when its last client leaves, which drops a key
 // map a test set up with a client of its own, and refuses the clients that connect while it resets (a game
-// started just then finds no display). A test of how a program copes with that starts one with `resets`.
+// started just then finds no display). A test of how a program copes with that starts one with `resets`. Keys do
+// not repeat: xdotool types a key as a press and a release, and on a loaded machine the release can come later
+// than the repeat delay (660 ms), so that a game would see the key pressed again (a restart or a close run twice).
 class XServer {
 public:
     bool start(bool resets = false) {
@@ -109,7 +111,7 @@ public:
             const int devnull = open("/dev/null", O_WRONLY);
             dup2(devnull, 1);
             dup2(devnull, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-r",
                    resets ? static_cast<char *>(nullptr) : "-noreset", static_cast<char *>(nullptr));
             _exit(127);
         }
