@@ -12,10 +12,17 @@ rebuilt: each object's compile command of the one folder and of the other start 
 at once, output to a temporary folder), each timed by its own CPU time, so that both sides of every object meet the
 same load; the sums, their ratio and that of the objects both folders rebuild are printed per round.
 
+With --yardstick SOURCE (one build folder) nothing is rebuilt either: each object's compile starts at the same
+moment as one of SOURCE's, and its cost is its CPU time over that of the yardstick beside it; the sum of those is
+the edit's cost in compiles of SOURCE, which the load moves far less than seconds. The sum is given over all
+objects and over those outside tests/ and bench/.
+
     python3 bench/edit_cost.py BUILD [BUILD2] [--header native/bindings/kit/jsb_kit.h] [--rounds 2] [--jobs 3]
     python3 bench/edit_cost.py OLD_BUILD NEW_BUILD --paired [--rounds 2] [--jobs 2]
+    python3 bench/edit_cost.py BUILD --yardstick native/renderer/gfx-gles3/GLES3CommandBuffer.cpp [--rounds 3]
 """
 import argparse
+import json
 import os
 import re
 import shlex
@@ -82,25 +89,26 @@ def rebuild(build, header, jobs):
     return summed, compiled, cpu, wall
 
 
+def compile_command(build, obj):
+    """One object's compile, without the compiler cache's launcher and without writing its dependency file (the
+    build folder is left as it is; the rounds point the output at a scratch folder)."""
+    line = subprocess.run(["ninja", "-C", build, "-t", "commands", "-s", obj], capture_output=True, text=True,
+                          check=True).stdout.strip().splitlines()[-1]
+    words = shlex.split(line)
+    while words and (words[0].endswith("ccache-launcher.sh") or os.path.basename(words[0]) == "ccache"):
+        words.pop(0)
+    kept = []
+    for word in words:
+        if kept and kept[-1] in ("-MT", "-MF"):
+            kept.pop()
+        elif word != "-MD":
+            kept.append(word)
+    return kept
+
+
 def compile_commands(build, header):
-    """Each stale object's compile, without the compiler cache's launcher and without writing its dependency file
-    (the build folder is left as it is; paired_round points the output at a scratch folder)."""
     header = os.path.join(source_dir(build), header)
-    commands = {}
-    for obj in stale_objects(build, header):
-        line = subprocess.run(["ninja", "-C", build, "-t", "commands", "-s", obj], capture_output=True, text=True,
-                              check=True).stdout.strip().splitlines()[-1]
-        words = shlex.split(line)
-        while words and (words[0].endswith("ccache-launcher.sh") or os.path.basename(words[0]) == "ccache"):
-            words.pop(0)
-        kept = []
-        for word in words:
-            if kept and kept[-1] in ("-MT", "-MF"):
-                kept.pop()
-            elif word != "-MD":
-                kept.append(word)
-        commands[obj] = kept
-    return commands
+    return {obj: compile_command(build, obj) for obj in stale_objects(build, header)}
 
 
 def paired_round(sides, jobs, scratch):
@@ -109,16 +117,28 @@ def paired_round(sides, jobs, scratch):
     for obj in sorted(set(sides[0][1]) | set(sides[1][1])):
         for side, (build, commands) in enumerate(sides):
             if obj in commands:
-                words = list(commands[obj])
-                words[words.index("-o") + 1] = os.path.join(scratch, "%d-%s" % (side, os.path.basename(obj)))
-                queue.append((side, obj, words, build))
+                queue.append((side, obj, commands[obj], build))
+    return run_pairs(queue, sides, jobs, scratch)
+
+
+def run_pairs(queue, sides, jobs, scratch):
+    """Runs the queue (side, object, command, folder) in its order, the entries of one object (one per side) started
+    together once there is room for all of them, at most two per job at once; CPU seconds of each."""
+    groups = []
+    for n, (side, obj, words, build) in enumerate(queue):
+        words = list(words)
+        words[words.index("-o") + 1] = os.path.join(scratch, "%d-%d-%s" % (side, n, os.path.basename(obj)))
+        if groups and groups[-1][0][1] == obj:
+            groups[-1].append((side, obj, words, build))
+        else:
+            groups.append([(side, obj, words, build)])
     times = ({}, {})
     running = {}
-    while queue or running:
-        while queue and len(running) < 2 * jobs:
-            side, obj, words, build = queue.pop(0)
-            process = subprocess.Popen(words, cwd=build, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            running[process.pid] = (side, obj, process)
+    while groups or running:
+        while groups and len(running) + len(groups[0]) <= max(2 * jobs, len(groups[0])):
+            for side, obj, words, build in groups.pop(0):
+                process = subprocess.Popen(words, cwd=build, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                running[process.pid] = (side, obj, process)
         pid, status, usage = os.wait4(-1, 0)
         if pid not in running:
             continue
@@ -151,6 +171,43 @@ def paired(builds, header, rounds, jobs):
             print("only %s rebuilds: %s" % (builds[side], ", ".join(os.path.basename(o) for o in only)))
 
 
+def yardstick_objects(build, source):
+    path = os.path.realpath(os.path.join(source_dir(build), source))
+    for entry in json.load(open(os.path.join(build, "compile_commands.json"))):
+        if os.path.realpath(os.path.join(entry["directory"], entry["file"])) == path:
+            words = shlex.split(entry["command"])
+            return os.path.relpath(os.path.join(entry["directory"], words[words.index("-o") + 1]), build)
+    raise SystemExit("%s: %s is not compiled in this folder" % (build, source))
+
+
+def yardstick(build, header, source, rounds, jobs):
+    """Each stale object beside one compile of the yardstick; the edit's cost in yardstick compiles per round."""
+    commands = compile_commands(build, header)
+    stick = compile_command(build, yardstick_objects(build, source))
+    sides = [(build, commands), (build, {})]
+    totals, own, each = [], [], {o: [] for o in commands}
+    with tempfile.TemporaryDirectory() as scratch:
+        for r in range(rounds):
+            queue = []
+            for obj in sorted(commands):
+                queue += [(0, obj, commands[obj], build), (1, obj, stick, build)]
+            times = run_pairs(queue, sides, jobs, scratch)
+            ratios = {o: times[0][o] / times[1][o] for o in commands}
+            for o in commands:
+                each[o].append(ratios[o])
+            engine = [o for o in ratios if not re.search(r"/(tests|bench)/", "/" + o)]
+            totals.append(sum(ratios.values()))
+            own.append(sum(ratios[o] for o in engine))
+            print("round %d: %.1f compiles of %s over %d objects (%.1f s beside %.1f s); %.1f over the %d outside "
+                  "tests/ and bench/" % (r + 1, totals[-1], os.path.basename(source), len(ratios),
+                                         sum(times[0].values()), sum(times[1].values()), own[-1], len(engine)),
+                  flush=True)
+    print("medians: %.1f compiles over all, %.1f outside tests/ and bench/" % (statistics.median(totals),
+                                                                               statistics.median(own)))
+    costliest = sorted(each, key=lambda o: -statistics.median(each[o]))[:10]
+    print("costliest: " + ", ".join("%s %.2f" % (os.path.basename(o), statistics.median(each[o])) for o in costliest))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("builds", nargs="+")
@@ -158,7 +215,13 @@ def main():
     parser.add_argument("--rounds", type=int, default=2)
     parser.add_argument("--jobs", type=int, default=3)
     parser.add_argument("--paired", action="store_true")
+    parser.add_argument("--yardstick", metavar="SOURCE")
     args = parser.parse_args()
+    if args.yardstick:
+        if len(args.builds) != 1:
+            raise SystemExit("--yardstick times one build folder")
+        yardstick(args.builds[0], args.header, args.yardstick, args.rounds, args.jobs)
+        return
     if args.paired:
         if len(args.builds) != 2:
             raise SystemExit("--paired compares two build folders")
