@@ -25,9 +25,11 @@
 #include "scene/ReflectionProbe.h"
 #include "scene/ReflectionProbeRegistry.h"
 #include "scene/Octree.h"
+#include "scene/Pass.h"
 #include "scene/RenderScene.h"
 #include "scene/Root.h"
 #include "scene/Scene.h"
+#include "scene/SubModel.h"
 #include "scene/SharedBlocks.h"
 
 namespace qz::scene {

@@ -22,9 +22,9 @@
 #include "geometry/AABB.h"
 #include "math/Vec3.h"
 #include "math/Vec4.h"
+#include "renderer/core/QueuePasses.h"
 #include "renderer/gfx-device/Records.h"
-#include "scene/Pass.h"
-#include "scene/SubModel.h"
+#include "scene/MacroPatch.h"
 #include "scene/UpdateState.h"
 
 namespace qz {
@@ -46,6 +46,7 @@ namespace qz::scene {
 
 class RenderScene;
 class OctreeNode;
+class SubModel;
 
 // A count of the changes to what scene culling reads from models and scenes that only native code writes: a
 // scene's model list, a model's enabled, shadow-casting and visibility flags, its node and its world-bounds box.

@@ -23,6 +23,7 @@
 #include "scene/Pass.h"
 #include "scene/PassFixtures.h"
 #include "scene/Shadows.h"
+#include "scene/SubModel.h"
 
 namespace qz::pipeline {
 namespace {
