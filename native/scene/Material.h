@@ -20,9 +20,11 @@
 #include "base/MacroRecord.h"
 #include "base/RefCounted.h"
 #include "core/event/TargetEvent.h"
-#include "scene/Pass.h"
 
 namespace qz {
+namespace scene {
+class Pass;
+} // namespace scene
 
 // What a material is made from. `defines` and `states` hold one record for every pass or a list of one per pass.
 struct IMaterialInfo {

@@ -16,6 +16,7 @@
 #include "renderer/gfx-empty/EmptyObjects.h"
 #include "scene/FrameRootTest.h"
 #include "scene/Material.h"
+#include "scene/Pass.h"
 #include "scene/PassFixtures.h"
 #include "scene/Root.h"
 

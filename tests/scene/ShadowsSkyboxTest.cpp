@@ -15,6 +15,7 @@
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/PipelineTestSupport.h"
 #include "renderer/pipeline/forward/ForwardPipeline.h"
+#include "scene/MacroPatch.h"
 #include "scene/Material.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"

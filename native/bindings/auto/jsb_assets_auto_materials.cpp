@@ -6,6 +6,7 @@
 #include "bindings/auto/jsb_material_conversions.h"
 #include "bindings/kit/jsb_kit_tables.h"
 #include "scene/Material.h"
+#include "scene/Pass.h"
 
 
 

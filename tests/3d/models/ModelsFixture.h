@@ -18,6 +18,7 @@
 #include "core/QZObject.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/pipeline/PipelineTestSupport.h"
+#include "scene/MacroPatch.h"
 #include "scene/Material.h"
 #include "scene/Node.h"
 #include "scene/PassFixtures.h"
