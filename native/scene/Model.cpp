@@ -29,8 +29,8 @@
 #include "scene/RenderScene.h"
 #include "scene/Root.h"
 #include "scene/Scene.h"
-#include "scene/SubModel.h"
 #include "scene/SharedBlocks.h"
+#include "scene/SubModel.h"
 
 namespace qz::scene {
 
