@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "assets/EffectAsset.h"
 #include "base/Log.h"
 #include "core/platform/Debug.h"
 #include "renderer/gfx-device/Texture.h"
@@ -73,6 +74,10 @@ Material::StoredValuesHook &storedValuesHook() {
 Material::Material() : _passes(std::make_shared<PassList>()) {}
 
 Material::~Material() { releaseStoredValues(); }
+
+void Material::setEffectAsset(EffectAsset *effect) { _effectAsset = effect; }
+
+std::string Material::getEffectName() const { return _effectAsset ? _effectAsset->getName() : std::string(); }
 
 void Material::setStoredValuesHook(StoredValuesHook hook) { storedValuesHook() = hook; }
 

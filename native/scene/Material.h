@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "assets/Asset.h"
-#include "assets/EffectAsset.h"
 #include "assets/EffectRecords.h"
 #include "assets/MaterialProperty.h"
 #include "base/MacroRecord.h"
@@ -22,6 +21,7 @@
 #include "core/event/TargetEvent.h"
 
 namespace qz {
+class EffectAsset;
 namespace scene {
 class Pass;
 } // namespace scene
@@ -131,8 +131,8 @@ public:
     // ---- accessors ----
     const std::shared_ptr<PassList> &getPasses() const { return _passes; }
     EffectAsset *getEffectAsset() const { return _effectAsset.get(); }
-    void setEffectAsset(EffectAsset *effect) { _effectAsset = effect; }
-    std::string getEffectName() const { return _effectAsset ? _effectAsset->getName() : std::string(); }
+    void setEffectAsset(EffectAsset *effect);
+    std::string getEffectName() const;
     uint32_t getTechniqueIndex() const { return _techIdx; }
     void setTechniqueIndex(uint32_t index) { _techIdx = index; }
     const std::vector<MacroRecord> &getDefines() const { return _defines; }

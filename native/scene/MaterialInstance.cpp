@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "assets/EffectAsset.h"
 #include "scene/PassInstance.h"
 
 namespace qz {

@@ -3,6 +3,7 @@
 #include "bindings/auto/jsb_assets_unit.h"
 
 #include "assets/BuiltinResMgr.h"
+#include "assets/EffectAsset.h"
 #include "bindings/auto/jsb_material_conversions.h"
 #include "bindings/kit/jsb_kit_tables.h"
 #include "scene/Material.h"
