@@ -45,6 +45,7 @@
 #include "scene/Model.h"
 #include "scene/ModelFixtures.h"
 #include "scene/Node.h"
+#include "scene/Pass.h"
 #include "scene/PassFixtures.h"
 #include "scene/RenderScene.h"
 #include "scene/RenderWindow.h"

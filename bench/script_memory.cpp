@@ -29,6 +29,7 @@
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/forward/ForwardPipeline.h"
 #include "scene/Material.h"
+#include "scene/Pass.h"
 #include "scene/PassFixtures.h"
 #include "scene/RenderScene.h"
 #include "scene/Root.h"

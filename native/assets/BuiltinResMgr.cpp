@@ -8,6 +8,7 @@
 #include "assets/ImageAsset.h"
 #include "assets/Texture2D.h"
 #include "assets/TextureCube.h"
+#include "renderer/gfx-device/Device.h"
 
 namespace qz {
 

@@ -5,6 +5,7 @@
 
 #include "base/Log.h"
 #include "core/platform/Debug.h"
+#include "renderer/gfx-device/Device.h"
 
 namespace qz {
 

@@ -5,6 +5,7 @@
 
 #include "assets/ImageAsset.h"
 #include "assets/TextureBase.h"
+#include "renderer/gfx-device/Texture.h"
 
 namespace qz {
 

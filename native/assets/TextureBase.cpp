@@ -5,6 +5,7 @@
 
 #include "base/IdGenerator.h"
 #include "core/platform/Debug.h"
+#include "renderer/gfx-device/Device.h"
 
 namespace qz {
 

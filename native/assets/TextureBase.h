@@ -6,7 +6,8 @@
 #include "assets/Asset.h"
 #include "assets/ImageAsset.h"
 #include "core/event/TargetEvent.h"
-#include "renderer/gfx-device/Device.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
+#include "renderer/gfx-device/Records.h"
 
 namespace qz {
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/Log.h"
+#include "renderer/gfx-device/Device.h"
 
 namespace qz {
 

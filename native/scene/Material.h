@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "assets/Asset.h"
-#include "assets/EffectRecords.h"
 #include "assets/MaterialProperty.h"
+#include "assets/PassStateRecords.h"
 #include "base/MacroRecord.h"
 #include "base/RefCounted.h"
 #include "core/event/TargetEvent.h"

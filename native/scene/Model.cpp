@@ -29,6 +29,7 @@
 #include "scene/RenderScene.h"
 #include "scene/Root.h"
 #include "scene/Scene.h"
+#include "scene/Shadows.h"
 #include "scene/SharedBlocks.h"
 #include "scene/SubModel.h"
 

@@ -15,6 +15,7 @@
 #include "scene/Camera.h"
 #include "scene/CascadeRecords.h"
 #include "scene/Fog.h"
+#include "scene/LODGroup.h"
 #include "scene/Model.h"
 #include "scene/Node.h"
 #include "scene/Octree.h"

@@ -10,7 +10,6 @@
 
 #include "base/RefCounted.h"
 #include "renderer/core/FrameView.h"
-#include "scene/LODGroup.h"
 #include "scene/Light.h"
 #include "scene/SettingsAttachment.h"
 
@@ -30,6 +29,8 @@ namespace qz::scene {
 
 class Camera;
 class DrawBatch2D;
+class LODGroup;
+class LodStateCache;
 class Model;
 class Octree;
 

@@ -7,6 +7,7 @@
 #include "platform/Device.h"
 #include "platform/interfaces/modules/ISystemWindow.h"
 #include "platform/interfaces/modules/ISystemWindowManager.h"
+#include "renderer/gfx-device/Gfx.h"
 #include "scene/Camera.h"
 
 namespace qz::scene {

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "base/RefCounted.h"
-#include "renderer/gfx-device/Gfx.h"
+#include "renderer/gfx-device/DeviceDeclarations.h"
+#include "renderer/gfx-device/Records.h"
 
 namespace qz::scene {
 

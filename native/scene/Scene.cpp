@@ -2,9 +2,17 @@
 
 #include "core/event/EngineEvents.h"
 #include "core/event/EventBus.h"
+#include "gi/LightProbe.h"
 #include "renderer/core/PipelineRuntime.h"
 #include "renderer/core/SceneSettings.h"
+#include "scene/Ambient.h"
+#include "scene/Fog.h"
+#include "scene/Octree.h"
+#include "scene/PostSettings.h"
+#include "scene/RenderScene.h"
 #include "scene/Root.h"
+#include "scene/Shadows.h"
+#include "scene/Skybox.h"
 
 namespace qz {
 
@@ -19,6 +27,15 @@ SceneGlobals::SceneGlobals()
   _postSettingsInfo(new scene::PostSettingsInfo()) {}
 
 SceneGlobals::~SceneGlobals() = default;
+
+void SceneGlobals::setAmbientInfo(scene::AmbientInfo *info) { _ambientInfo = info; }
+void SceneGlobals::setShadowsInfo(scene::ShadowsInfo *info) { _shadowsInfo = info; }
+void SceneGlobals::setSkyboxInfo(scene::SkyboxInfo *info) { _skyboxInfo = info; }
+void SceneGlobals::setFogInfo(scene::FogInfo *info) { _fogInfo = info; }
+void SceneGlobals::setOctreeInfo(scene::OctreeInfo *info) { _octreeInfo = info; }
+void SceneGlobals::setLightProbeInfo(gi::LightProbeInfo *info) { _lightProbeInfo = info; }
+void SceneGlobals::setSkinInfo(scene::SkinInfo *info) { _skinInfo = info; }
+void SceneGlobals::setPostSettingsInfo(scene::PostSettingsInfo *info) { _postSettingsInfo = info; }
 
 void SceneGlobals::activate(Scene *scene) {
     Root *root = Root::getInstance();

@@ -7,17 +7,22 @@
 #include <string>
 
 #include "base/RefCounted.h"
-#include "gi/LightProbe.h"
-#include "scene/Ambient.h"
-#include "scene/Fog.h"
 #include "scene/Node.h"
-#include "scene/Octree.h"
-#include "scene/PostSettings.h"
-#include "scene/RenderScene.h"
-#include "scene/Shadows.h"
-#include "scene/Skybox.h"
 
 namespace qz {
+namespace gi {
+class LightProbeInfo;
+} // namespace gi
+namespace scene {
+class AmbientInfo;
+class FogInfo;
+class OctreeInfo;
+class PostSettingsInfo;
+class RenderScene;
+class ShadowsInfo;
+class SkinInfo;
+class SkyboxInfo;
+} // namespace scene
 
 // One settings record of each kind a scene carries. The octree record joins when its kind exists.
 class SceneGlobals final : public RefCounted {
@@ -29,21 +34,21 @@ public:
     void activate(Scene *scene);
 
     scene::AmbientInfo *getAmbientInfo() const { return _ambientInfo.get(); }
-    void setAmbientInfo(scene::AmbientInfo *info) { _ambientInfo = info; }
+    void setAmbientInfo(scene::AmbientInfo *info);
     scene::ShadowsInfo *getShadowsInfo() const { return _shadowsInfo.get(); }
-    void setShadowsInfo(scene::ShadowsInfo *info) { _shadowsInfo = info; }
+    void setShadowsInfo(scene::ShadowsInfo *info);
     scene::SkyboxInfo *getSkyboxInfo() const { return _skyboxInfo.get(); }
-    void setSkyboxInfo(scene::SkyboxInfo *info) { _skyboxInfo = info; }
+    void setSkyboxInfo(scene::SkyboxInfo *info);
     scene::FogInfo *getFogInfo() const { return _fogInfo.get(); }
-    void setFogInfo(scene::FogInfo *info) { _fogInfo = info; }
+    void setFogInfo(scene::FogInfo *info);
     scene::OctreeInfo *getOctreeInfo() const { return _octreeInfo.get(); }
-    void setOctreeInfo(scene::OctreeInfo *info) { _octreeInfo = info; }
+    void setOctreeInfo(scene::OctreeInfo *info);
     gi::LightProbeInfo *getLightProbeInfo() const { return _lightProbeInfo.get(); }
-    void setLightProbeInfo(gi::LightProbeInfo *info) { _lightProbeInfo = info; }
+    void setLightProbeInfo(gi::LightProbeInfo *info);
     scene::SkinInfo *getSkinInfo() const { return _skinInfo.get(); }
-    void setSkinInfo(scene::SkinInfo *info) { _skinInfo = info; }
+    void setSkinInfo(scene::SkinInfo *info);
     scene::PostSettingsInfo *getPostSettingsInfo() const { return _postSettingsInfo.get(); }
-    void setPostSettingsInfo(scene::PostSettingsInfo *info) { _postSettingsInfo = info; }
+    void setPostSettingsInfo(scene::PostSettingsInfo *info);
 
     bool bakedWithStationaryMainLight{false};
     bool bakedWithHighpLightmap{false};

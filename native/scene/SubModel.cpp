@@ -19,6 +19,8 @@
 #include "renderer/gfx-device/InputAssembler.h"
 #include "renderer/gfx-device/Shader.h"
 #include "scene/InstancedBuffer.h"
+#include "scene/MacroPatch.h"
+#include "scene/Pass.h"
 #include "scene/Root.h"
 
 namespace qz::scene {

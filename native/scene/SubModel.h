@@ -17,7 +17,6 @@
 #include "base/RefCounted.h"
 #include "renderer/core/QueuePasses.h"
 #include "renderer/gfx-device/Records.h"
-#include "scene/Pass.h"
 
 namespace qz {
 class Mat4;
@@ -33,6 +32,7 @@ class Shader;
 namespace qz::scene {
 
 class Model;
+class Pass;
 
 // Per-instance data: one byte buffer, one typed view into it per instanced attribute, and those attributes.
 struct IInstancedAttributeBlock {

@@ -29,6 +29,7 @@
 #include "scene/Model.h"
 #include "scene/ModelFixtures.h"
 #include "scene/Node.h"
+#include "scene/Pass.h"
 #include "scene/PassFixtures.h"
 #include "scene/ReflectionProbe.h"
 #include "scene/RenderScene.h"

@@ -6,8 +6,11 @@
 
 #include "core/QZObject.h"
 #include "renderer/pipeline/RenderPipeline.h"
+#include "scene/Ambient.h"
+#include "scene/Fog.h"
 #include "scene/FrameTestSupport.h"
 #include "scene/NodeEvents.h"
+#include "scene/PostSettings.h"
 #include "scene/Root.h"
 #include "scene/Scene.h"
 #include "scene/SceneAsset.h"

@@ -14,6 +14,7 @@
 #include "bindings/auto/jsb_assets_conversions.h"
 #include "bindings/auto/jsb_material_conversions.h"
 #include "bindings/kit/jsb_kit_tables.h"
+#include "renderer/gfx-device/Sampler.h"
 #include "scene/RenderTexture.h"
 #include "scene/RenderWindow.h"
 

@@ -4,6 +4,7 @@
 #include "bindings/auto/jsb_assets_mesh_records.h"
 
 #include "3d/models/MorphRendering.h"
+#include "bindings/auto/jsb_macro_conversions.h"
 #include "renderer/gfx-device/Gfx.h"
 
 namespace jsb::kit {

@@ -10,10 +10,10 @@
 #include "assets/Mesh.h"
 #include "assets/MeshUtils.h"
 #include "assets/RenderingSubMesh.h"
+#include "bindings/auto/jsb_buffer_conversions.h"
 #include "bindings/auto/jsb_gfx_records_commands.h"
 #include "bindings/auto/jsb_gfx_records_resources.h"
 #include "bindings/auto/jsb_gfx_records_shader.h"
-#include "bindings/auto/jsb_assets_conversions.h"
 #include "bindings/kit/jsb_geometry_conversions.h"
 
 // ---- geometry, mesh and morph records ----------------------------------------------------------------------------

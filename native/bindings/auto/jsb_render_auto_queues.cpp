@@ -4,8 +4,8 @@
 #include "bindings/auto/jsb_render_unit.h"
 
 #include "3d/misc/ArrayBuffer.h"
+#include "bindings/auto/jsb_buffer_conversions.h"
 #include "bindings/auto/jsb_gfx_records_resources.h"
-#include "bindings/auto/jsb_assets_conversions.h"
 #include "bindings/kit/jsb_kit_tables.h"
 #include "renderer/gfx-device/Gfx.h"
 #include "scene/Camera.h"

@@ -4,10 +4,18 @@
 #include "bindings/kit/jsb_kit_tables.h"
 #include "bindings/auto/jsb_scene_unit.h"
 
+#include "gi/LightProbe.h"
+#include "scene/Ambient.h"
 #include "scene/Camera.h"
+#include "scene/Fog.h"
 #include "scene/LODGroup.h"
 #include "scene/Model.h"
+#include "scene/Octree.h"
+#include "scene/PostSettings.h"
+#include "scene/RenderScene.h"
 #include "scene/Scene.h"
+#include "scene/Shadows.h"
+#include "scene/Skybox.h"
 
 namespace jsb::kit {
 

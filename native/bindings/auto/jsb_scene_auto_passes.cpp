@@ -12,6 +12,7 @@
 #include "bindings/kit/jsb_kit_tables.h"
 #include "renderer/core/PipelineRuntime.h"
 #include "renderer/core/ProgramLib.h"
+#include "renderer/gfx-device/Device.h"
 #include "scene/Camera.h"
 #include "scene/Model.h"
 #include "scene/Octree.h"

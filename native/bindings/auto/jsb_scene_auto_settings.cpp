@@ -5,6 +5,8 @@
 #include "assets/TextureCube.h"
 #include "bindings/auto/jsb_material_conversions.h"
 #include "bindings/kit/jsb_kit_tables.h"
+#include "renderer/gfx-device/Shader.h"
+#include "renderer/gfx-device/Texture.h"
 #include "scene/Fog.h"
 #include "scene/Model.h"
 #include "scene/Node.h"

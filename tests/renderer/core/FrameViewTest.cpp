@@ -14,6 +14,7 @@
 #include "scene/Camera.h"
 #include "scene/Fog.h"
 #include "scene/Light.h"
+#include "scene/Pass.h"
 #include "scene/Shadows.h"
 
 namespace qz::pipeline {

@@ -16,6 +16,7 @@
 #include "renderer/frame-graph/FrameGraph.h"
 #include "renderer/gfx-agent/DeviceAgent.h"
 #include "renderer/gfx-device/Device.h"
+#include "renderer/gfx-device/DeviceManager.h"
 #include "renderer/gfx-device/Records.h"
 #include "renderer/gfx-gles3/GLES3Device.h"
 #include "renderer/pipeline/PipelineStateManager.h"

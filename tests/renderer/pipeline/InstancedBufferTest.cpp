@@ -13,6 +13,7 @@
 #include "renderer/pipeline/RenderInstancedQueue.h"
 #include "renderer/pipeline/SceneTestSupport.h"
 #include "scene/InstancedBuffer.h"
+#include "scene/Pass.h"
 
 namespace qz::pipeline {
 namespace {

@@ -22,6 +22,7 @@
 #include "renderer/pipeline/SceneTestSupport.h"
 #include "scene/Camera.h"
 #include "scene/InstancedBuffer.h"
+#include "scene/Pass.h"
 #include "scene/RenderWindow.h"
 
 namespace qz::pipeline {
