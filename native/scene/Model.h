@@ -22,7 +22,7 @@
 #include "geometry/AABB.h"
 #include "math/Vec3.h"
 #include "math/Vec4.h"
-#include "renderer/core/QueuePasses.h"
+#include "renderer/core/SceneRevisions.h"
 #include "renderer/gfx-device/Records.h"
 #include "scene/MacroPatch.h"
 #include "scene/UpdateState.h"

@@ -15,7 +15,8 @@
 #include "3d/misc/Buffer.h"
 #include "base/MacroRecord.h"
 #include "base/RefCounted.h"
-#include "renderer/core/QueuePasses.h"
+#include "renderer/core/SceneDeclarations.h"
+#include "renderer/core/SceneRevisions.h"
 #include "renderer/gfx-device/Records.h"
 
 namespace qz {
