@@ -18,9 +18,9 @@
 #include "assets/MaterialProperty.h"
 #include "base/MacroRecord.h"
 #include "base/RefCounted.h"
+#include "renderer/core/HandleMap.h"
 #include "renderer/core/PassUtils.h"
 #include "scene/UpdateState.h"
-#include "renderer/core/ProgramUtils.h"
 #include "renderer/gfx-device/Buffer.h"
 #include "renderer/gfx-device/DescriptorSet.h"
 #include "renderer/gfx-device/Records.h"
@@ -29,6 +29,7 @@
 
 namespace qz {
 class Root;
+struct IProgramInfo;
 namespace gfx {
 class DescriptorSetLayout;
 class Device;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "renderer/core/PassUtils.h"
+#include "renderer/core/ProgramUtils.h"
 #include "renderer/gfx-device/DescriptorSet.h"
 #include "scene/MaterialInstance.h"
 

@@ -13,6 +13,7 @@
 
 #include "assets/EffectRecords.h"
 #include "base/MacroRecord.h"
+#include "renderer/core/HandleMap.h"
 #include "renderer/gfx-device/Records.h"
 
 namespace qz::gfx {
@@ -55,9 +56,6 @@ struct IProgramInfo : IShaderInfo {
     // uber stay.
     void copyFrom(const IShaderInfo &info);
 };
-
-// Member or texture name to uniform handle.
-using HandleMap = std::unordered_map<std::string, uint32_t>;
 
 // ---- uniform handles: type << 26 | binding << 20 | count << 12 | offset (each cut to its field) -----------------
 constexpr uint32_t genHandle(gfx::Type type, uint32_t binding, uint32_t count, uint32_t offset = 0) {
