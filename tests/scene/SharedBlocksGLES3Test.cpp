@@ -16,7 +16,6 @@
 #include "assets/MeshUtils.h"
 #include "assets/RenderingSubMesh.h"
 #include "renderer/gfx-device/Buffer.h"
-#include "renderer/gfx-device/DeviceManager.h"
 #include "renderer/gfx-device/Framebuffer.h"
 #include "renderer/pipeline/BoxSceneParts.h"
 #include "scene/Model.h"

@@ -17,7 +17,6 @@
 #include "assets/RenderingSubMesh.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/frame-graph/FrameGraph.h"
-#include "renderer/gfx-device/DeviceManager.h"
 #include "renderer/gfx-gles3/GLES3Device.h"
 #include "renderer/gfx-gles3/GLES3GPUStateCache.h"
 #include "renderer/pipeline/BoxSceneParts.h"
