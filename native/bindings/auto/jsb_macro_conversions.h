@@ -21,25 +21,10 @@ namespace jsb::kit {
 template <>
 struct Conv<qz::MacroValue> : ConvText<true, "boolean, integer or string", "boolean, integer, string or undefined"> {
 
-    static bool from(const se::Value &v, qz::MacroValue &out) {
-        if (v.isBoolean()) {
-            out = v.asBoolean();
-        } else if (v.isNumber()) {
-            out = static_cast<int32_t>(v.asInt32());
-        } else if (v.isString()) {
-            std::string text;
-            if (!Conv<std::string>::from(v, text)) return false;
-            out = std::move(text);
-        } else {
-            return false;
-        }
-        return true;
-    }
+    static bool from(const se::Value &v, qz::MacroValue &out);
 
     // Empty is undefined; the others their script kinds.
-    static bool to(const qz::MacroValue &value, se::Value &out) {
-        return variantToScript(value, out);
-    }
+    static bool to(const qz::MacroValue &value, se::Value &out);
 };
 
 // One define record per pass. Undefined and null empty the list; a value that is not an object is reported and
@@ -51,39 +36,7 @@ struct MacroRecordList {};
 template <>
 struct Conv<MacroRecordList> : ConvText<true, "array of objects of defines (name: boolean, integer or string)"> {
 
-    static bool from(const se::Value &v, std::vector<qz::MacroRecord> &out) {
-        if (v.isNullOrUndefined()) {
-            out.clear();
-            return true;
-        }
-        if (!v.isObject()) {
-            reportConversion(__LINE__, "sevalue_to_native",
-                             "sevalue_to_native(qzstd::vector<qz::MacroRecord>), not an object");
-            return false;
-        }
-        se::Object *array = v.asObject();
-        uint32_t length = 0;
-        if (!readArrayLength(array, &length)) {
-            qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[warn] failed to convert to qzstd::vector\n");
-            return false;
-        }
-        out.resize(length);
-        se::Value element;
-        for (uint32_t i = 0; i < length; ++i) {
-            if (!array->elementAt(i, &element) || !element.isObject()) continue;
-            std::vector<std::string> names;
-            element.asObject()->ownPropertyNames(&names);
-            qz::MacroRecord record;
-            se::Value item;
-            for (const std::string &name : names) {
-                qz::MacroValue value;
-                if (element.asObject()->readPropertyByText(name, &item)) Conv<qz::MacroValue>::from(item, value);
-                record.emplace(name, std::move(value));
-            }
-            out[i] = std::move(record);
-        }
-        return true;
-    }
+    static bool from(const se::Value &v, std::vector<qz::MacroRecord> &out);
 };
 
 // A macro patch: its define name and value. The scene unit's IMacroPatch class holds it; the morph renderings

@@ -39,83 +39,12 @@ struct Conv<qz::MaterialProperty> {
         if (!f.isResult()) f.text(" (or the same as a plain object; undefined or null: none)");
     }
 
-    static bool from(const se::Value &v, qz::MaterialProperty &out) {
-        if (v.isNullOrUndefined()) {
-            out = std::monostate{};
-            return true;
-        }
-        if (v.isNumber()) {
-            const double number = v.asDouble();
-            if (number == std::trunc(number)) {
-                out = static_cast<int32_t>(v.asInt32());
-            } else {
-                out = static_cast<float>(number);
-            }
-            return true;
-        }
-        if (!v.isObject()) return false;
-        se::Object *object = v.asObject();
-        se::Value probe;
-        const auto has = [&](const char *name) { return object->readProperty(name, &probe) && !probe.isUndefined(); };
-        const auto component = [&](const char *name) {
-            se::Value c;
-            object->readProperty(name, &c);
-            return c.isNumber() ? static_cast<float>(c.asDouble()) : 0.0F;
-        };
-        // The value shapes by their rule (jsb_material_shapes.h), then the textures by class.
-        const auto tested = [&](ShapeProperty p) { return has(kShapePropertyNames[static_cast<size_t>(p)]); };
-        switch (propertyShapeOf(tested)) {
-            case PropertyShape::Color: {
-                se::Value packed;
-                object->readProperty("_val", &packed);
-                out = qz::Color(static_cast<uint32_t>(packed.isNumber() ? static_cast<int64_t>(packed.asDouble()) : 0));
-                return true;
-            }
-            case PropertyShape::Vec2: out = qz::Vec2(component("x"), component("y")); return true;
-            case PropertyShape::Vec3: out = qz::Vec3(component("x"), component("y"), component("z")); return true;
-            case PropertyShape::Vec4: {
-                const float x = component("x"), y = component("y"), z = component("z"), w = component("w");
-                if (isQuaternionShape(tested)) {
-                    out = qz::Quaternion(x, y, z, w);
-                } else {
-                    out = qz::Vec4(x, y, z, w);
-                }
-                return true;
-            }
-            case PropertyShape::Mat3: {
-                qz::Mat3 m;
-                Conv<qz::Mat3>::from(v, m);
-                out = m;
-                return true;
-            }
-            case PropertyShape::Mat4: {
-                qz::Mat4 m;
-                Conv<qz::Mat4>::from(v, m);
-                out = m;
-                return true;
-            }
-            case PropertyShape::None: break;
-        }
-        bool foreign = false;
-        qz::TextureBase *asset = se::nativeOf<qz::TextureBase>(object, &foreign);
-        const bool named = has("_id");
-        if (!foreign && (asset != nullptr || named)) {
-            out = qz::IntrusivePtr<qz::TextureBase>(asset);
-            return true;
-        }
-        if (named) return false; // "_id" on an object of another class, a node for one
-        qz::gfx::Texture *texture = se::nativeOf<qz::gfx::Texture>(object, &foreign);
-        if (foreign) return false;
-        out = qz::IntrusivePtr<qz::gfx::Texture>(texture);
-        return true;
-    }
+    static bool from(const se::Value &v, qz::MaterialProperty &out);
 
     // Empty is undefined, numbers are numbers, textures their script objects (null for none). A math value goes
     // out as an object of its own over a copy: the stored value may be replaced, and its memory freed, while the
     // script object still lives.
-    static bool to(const qz::MaterialProperty &value, se::Value &out) {
-        return variantToScript(value, out);
-    }
+    static bool to(const qz::MaterialProperty &value, se::Value &out);
 };
 
 // One value, or a list of values for an array uniform (a script array; an element that is refused is reported and
@@ -128,29 +57,10 @@ struct Conv<qz::MaterialPropertyVariant> {
         f.text(", or an array of these for an array uniform");
     }
 
-    static bool from(const se::Value &v, qz::MaterialPropertyVariant &out) {
-        if (v.isObject() && v.asObject()->isArray()) {
-            qz::MaterialPropertyList list;
-            if (!Conv<qz::MaterialPropertyList>::from(v, list)) return false;
-            out = std::move(list);
-            return true;
-        }
-        qz::MaterialProperty one;
-        if (!Conv<qz::MaterialProperty>::from(v, one)) return false;
-        out = std::move(one);
-        return true;
-    }
+    static bool from(const se::Value &v, qz::MaterialPropertyVariant &out);
 
     // Empty is undefined, one value as above, a list a new array of its values.
-    static bool to(const qz::MaterialPropertyVariant &value, se::Value &out) {
-        if (const auto *one = std::get_if<qz::MaterialProperty>(&value)) return Conv<qz::MaterialProperty>::to(*one, out);
-        if (const auto *list = std::get_if<qz::MaterialPropertyList>(&value)) {
-            Conv<qz::MaterialPropertyList>::to(*list, out);
-            return true;
-        }
-        out.assignUndefined();
-        return true;
-    }
+    static bool to(const qz::MaterialPropertyVariant &value, se::Value &out);
 };
 
 // The math alternatives of a property value: those that script sees as objects of their classes.
