@@ -1,7 +1,10 @@
 #include "bindings/auto/jsb_material_conversions.h"
 
+#include <cmath>
 #include <type_traits>
 #include <variant>
+
+#include "bindings/auto/jsb_material_shapes.h"
 
 namespace jsb::kit {
 

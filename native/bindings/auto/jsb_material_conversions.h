@@ -9,14 +9,12 @@
 // have "_id" among them, is refused rather than read as a texture. Strings, booleans and big integers are refused.
 // A refused value leaves the property as it was.
 
-#include <cmath>
 #include <type_traits>
 #include <variant>
 
 #include "assets/MaterialProperty.h"
 #include "assets/TextureBase.h"
 #include "bindings/auto/jsb_assets_conversions.h"
-#include "bindings/auto/jsb_material_shapes.h"
 #include "bindings/kit/jsb_conversions.h"
 #include "bindings/kit/jsb_kit_records.h"
 #include "bindings/kit/jsb_math_conversions.h"
