@@ -46,6 +46,12 @@ const std::string *keyOfFirstWithUuid(const std::string &uuid) {
 
 } // namespace
 
+void EffectAsset::setTechniques(TechniqueList techniques) { _techniques = std::move(techniques); }
+
+void EffectAsset::setShaders(ShaderList shaders) { _shaders = std::move(shaders); }
+
+void EffectAsset::setCombinations(CombinationList combinations) { _combinations = std::move(combinations); }
+
 EffectAsset::~EffectAsset() {
     // The listener holds this effect's address, and the effect can go before the engine starts.
     removeEngineStatusListener();

@@ -30,11 +30,6 @@ protected:
     ~EffectProgramSink() = default;
 };
 
-// What went wrong, as the asset scripts report it: a message, or none.
-struct Error {
-    std::optional<std::string> msg;
-};
-
 // The description of a family of shader programs: techniques of passes, shaders and the define combinations worth
 // compiling ahead of time (combination i belongs to shader i). onLoaded registers the shaders with the active
 // program library (through the program sink), enters the effect in the process-wide registry under its name and
@@ -69,11 +64,11 @@ public:
     static void setLayoutValid();
 
     const TechniqueList &getTechniques() const { return _techniques; }
-    void setTechniques(TechniqueList techniques) { _techniques = std::move(techniques); }
+    void setTechniques(TechniqueList techniques);
     const ShaderList &getShaders() const { return _shaders; }
-    void setShaders(ShaderList shaders) { _shaders = std::move(shaders); }
+    void setShaders(ShaderList shaders);
     const CombinationList &getCombinations() const { return _combinations; }
-    void setCombinations(CombinationList combinations) { _combinations = std::move(combinations); }
+    void setCombinations(CombinationList combinations);
     // Stored for the scripts; native code ignores it.
     bool getHideInEditor() const { return _hideInEditor; }
     void setHideInEditor(bool hide) { _hideInEditor = hide; }

@@ -189,6 +189,8 @@ void Mesh::setNativeAsset(const boost::any &value) {
     if (buffer) setAssetData(buffer.get());
 }
 
+void Mesh::setStruct(const IStruct &structInfo) { _struct = structInfo; }
+
 void Mesh::setAssetData(ArrayBuffer *buffer) {
     _data = buffer ? Uint8Array(IntrusivePtr<ArrayBuffer>(buffer)) : Uint8Array();
     _dataDecoded = false;

@@ -137,7 +137,7 @@ public:
 
     IStruct &getStruct() { return _struct; }
     const IStruct &getStruct() const { return _struct; }
-    void setStruct(const IStruct &structInfo) { _struct = structInfo; }
+    void setStruct(const IStruct &structInfo);
     const Uint8Array &getData() const { return _data; }
     void setData(const Uint8Array &data) { _data = data; _dataDecoded = false; }
     // The data's script typed array, or null.

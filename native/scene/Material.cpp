@@ -293,6 +293,33 @@ void Material::setProperty(const std::string &name, const MaterialPropertyVarian
     setPropertyInAllPasses(name, value);
 }
 
+void Material::setPropertyNull(const std::string &name, uint32_t passIdx) { setProperty(name, {}, passIdx); }
+
+namespace {
+
+MaterialProperty toProperty(TextureBase *texture) { return IntrusivePtr<TextureBase>(texture); }
+MaterialProperty toProperty(gfx::Texture *texture) { return IntrusivePtr<gfx::Texture>(texture); }
+template <typename T>
+MaterialProperty toProperty(const T &value) {
+    return value;
+}
+
+} // namespace
+
+#define QZ_MATERIAL_PROPERTY_SETTERS_(Suffix, Type)                                                                    \
+    void Material::setProperty##Suffix(const std::string &name, Type value, uint32_t passIdx) {                        \
+        setProperty(name, MaterialPropertyVariant{toProperty(value)}, passIdx);                                        \
+    }                                                                                                                  \
+    void Material::setProperty##Suffix##Array(const std::string &name, const std::vector<Type> &values,                \
+                                              uint32_t /*passIdx*/) {                                                  \
+        MaterialPropertyList list;                                                                                     \
+        list.reserve(values.size());                                                                                   \
+        for (const auto &value : values) list.push_back(toProperty(value));                                           \
+        setPropertyInAllPasses(name, MaterialPropertyVariant{std::move(list)});                                        \
+    }
+QZ_MATERIAL_PROPERTY_KINDS(QZ_MATERIAL_PROPERTY_SETTERS_)
+#undef QZ_MATERIAL_PROPERTY_SETTERS_
+
 void Material::setPropertyInAllPasses(const std::string &name, const MaterialPropertyVariant &value) {
     bool accepted = false;
     for (const auto &pass : *_passes) {

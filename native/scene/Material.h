@@ -102,29 +102,15 @@ public:
     static void setStoredValuesHook(StoredValuesHook hook);
     // Tells the hook that every stored value may change under it (a writer of the tables calls it first).
     void releaseStoredValues() const;
-    void setPropertyNull(const std::string &name, uint32_t passIdx = kAllPasses) { setProperty(name, {}, passIdx); }
+    void setPropertyNull(const std::string &name, uint32_t passIdx = kAllPasses);
 
-    template <typename T>
-    void setPropertyOf(const std::string &name, const T &value, uint32_t passIdx = kAllPasses) {
-        setProperty(name, MaterialPropertyVariant{toProperty(value)}, passIdx);
-    }
-    // Every pass, whatever the pass index says.
-    template <typename T>
-    void setPropertyArrayOf(const std::string &name, const std::vector<T> &values, uint32_t /*passIdx*/ = kAllPasses) {
-        MaterialPropertyList list;
-        list.reserve(values.size());
-        for (const T &value : values) list.push_back(toProperty(value));
-        setPropertyInAllPasses(name, MaterialPropertyVariant{std::move(list)});
-    }
-
+    // One setter and one array setter per value kind; the array setters write every pass, whatever the pass index
+    // says. Defined with the material, so that a unit binding them does not build the property variant's
+    // conversions of every kind.
 #define QZ_MATERIAL_PROPERTY_SETTERS_(Suffix, Type)                                                                    \
-    void setProperty##Suffix(const std::string &name, Type value, uint32_t passIdx = kAllPasses) {                     \
-        setPropertyOf(name, value, passIdx);                                                                          \
-    }                                                                                                                  \
+    void setProperty##Suffix(const std::string &name, Type value, uint32_t passIdx = kAllPasses);                      \
     void setProperty##Suffix##Array(const std::string &name, const std::vector<Type> &values,                          \
-                                    uint32_t passIdx = kAllPasses) {                                                   \
-        setPropertyArrayOf(name, values, passIdx);                                                                    \
-    }
+                                    uint32_t passIdx = kAllPasses);
     QZ_MATERIAL_PROPERTY_KINDS(QZ_MATERIAL_PROPERTY_SETTERS_)
 #undef QZ_MATERIAL_PROPERTY_SETTERS_
 
@@ -145,13 +131,6 @@ public:
     event::TargetEventListenerSet &getPassesUpdatedListeners() { return _passesUpdatedListeners; }
 
 protected:
-    static MaterialProperty toProperty(TextureBase *texture) { return IntrusivePtr<TextureBase>(texture); }
-    static MaterialProperty toProperty(gfx::Texture *texture) { return IntrusivePtr<gfx::Texture>(texture); }
-    template <typename T>
-    static MaterialProperty toProperty(const T &value) {
-        return value;
-    }
-
     void rebuildPasses(bool keepProperties);
     void setPropertyInAllPasses(const std::string &name, const MaterialPropertyVariant &value);
     // Stores a value in the table at `index`, telling the hook first when it replaces a value of another kind.

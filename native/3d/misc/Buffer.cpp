@@ -74,6 +74,14 @@ int64_t typedArrayElementAsInteger(const TypedArray &array, uint32_t index) {
     });
 }
 
+float typedArrayElementAsFloat(const TypedArray &array, uint32_t index) {
+    return readTypedArrayElement<float>(array, index);
+}
+
+uint32_t typedArrayElementAsUint(const TypedArray &array, uint32_t index) {
+    return readTypedArrayElement<uint32_t>(array, index);
+}
+
 float componentValueAsFloat(const ComponentValue &value) {
     return visitHeld(value, 0.0F, [](auto v) { return static_cast<float>(v); });
 }

@@ -228,12 +228,8 @@ T readTypedArrayElement(const TypedArray &array, uint32_t index) {
 // Element i as a 64-bit integer: integer elements as their 32-bit value (signed ones sign-extended to 32 bits and
 // then read unsigned), floats truncated toward zero.
 int64_t typedArrayElementAsInteger(const TypedArray &array, uint32_t index);
-inline float typedArrayElementAsFloat(const TypedArray &array, uint32_t index) {
-    return readTypedArrayElement<float>(array, index);
-}
-inline uint32_t typedArrayElementAsUint(const TypedArray &array, uint32_t index) {
-    return readTypedArrayElement<uint32_t>(array, index);
-}
+float typedArrayElementAsFloat(const TypedArray &array, uint32_t index);
+uint32_t typedArrayElementAsUint(const TypedArray &array, uint32_t index);
 float componentValueAsFloat(const ComponentValue &value);
 // Stores the value converted to the array's element type; an empty array or value stores nothing.
 void writeTypedArrayElement(TypedArray &array, uint32_t index, const ComponentValue &value);

@@ -6,7 +6,7 @@
 #include "bindings/auto/jsb_assets_unit.h"
 
 #include "3d/misc/Geometry.h"
-#include "assets/EffectAsset.h"
+#include "assets/Error.h"
 #include "assets/Mesh.h"
 #include "assets/MeshUtils.h"
 #include "assets/RenderingSubMesh.h"

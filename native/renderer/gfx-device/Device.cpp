@@ -1,6 +1,7 @@
 #include "renderer/gfx-device/Device.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "base/Log.h"
 
@@ -8,7 +9,11 @@ namespace qz::gfx {
 
 Device *Device::instance = nullptr;
 std::atomic<Device::PendingWait> Device::pendingWait{nullptr};
-std::thread::id Device::pendingWaiter;
+
+namespace {
+// The thread whose next getInstance runs the pending wait; written before pendingWait is set.
+std::thread::id pendingWaiter;
+} // namespace
 
 void Device::setPendingWait(PendingWait wait) {
     if (wait != nullptr) pendingWaiter = std::this_thread::get_id();

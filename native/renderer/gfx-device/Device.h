@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -173,7 +172,6 @@ private:
 
     static Device *instance;
     static std::atomic<PendingWait> pendingWait;
-    static std::thread::id pendingWaiter; // written before pendingWait is set
 };
 
 } // namespace qz::gfx

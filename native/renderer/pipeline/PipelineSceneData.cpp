@@ -53,6 +53,20 @@ void PipelineSceneData::addRenderObject(const RenderObject &object) { _renderObj
 
 void PipelineSceneData::clearRenderObjects() { _renderObjects.clear(); }
 
+void PipelineSceneData::setValidPunctualLights(std::vector<const scene::Light *> lights) {
+    _validPunctualLights = std::move(lights);
+}
+
+void PipelineSceneData::addValidPunctualLight(const scene::Light *light) { _validPunctualLights.push_back(light); }
+
+void PipelineSceneData::clearValidPunctualLights() { _validPunctualLights.clear(); }
+
+void PipelineSceneData::setShadowFramebuffer(const scene::Light *light, gfx::Framebuffer *framebuffer) {
+    _shadowFrameBufferMap[light] = framebuffer;
+}
+
+void PipelineSceneData::eraseShadowFramebuffer(const scene::Light *light) { _shadowFrameBufferMap.erase(light); }
+
 void PipelineSceneData::setStandardSkinModel(scene::Model *model) { _standardSkinModel = model; }
 
 void PipelineSceneData::setSkinMaterialModel(scene::Model *model) { _skinMaterialModel = model; }

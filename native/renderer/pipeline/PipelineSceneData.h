@@ -75,17 +75,15 @@ public:
     void clearRenderObjects();
 
     const std::vector<const scene::Light *> &getValidPunctualLights() const { return _validPunctualLights; }
-    void setValidPunctualLights(std::vector<const scene::Light *> lights) { _validPunctualLights = std::move(lights); }
-    void addValidPunctualLight(const scene::Light *light) { _validPunctualLights.push_back(light); }
-    void clearValidPunctualLights() { _validPunctualLights.clear(); }
+    void setValidPunctualLights(std::vector<const scene::Light *> lights);
+    void addValidPunctualLight(const scene::Light *light);
+    void clearValidPunctualLights();
 
     // One framebuffer per shadow-casting light; setting it again replaces it.
     using ShadowFramebufferMap = std::unordered_map<const scene::Light *, IntrusivePtr<gfx::Framebuffer>>;
     const ShadowFramebufferMap &getShadowFramebufferMap() const { return _shadowFrameBufferMap; }
-    void setShadowFramebuffer(const scene::Light *light, gfx::Framebuffer *framebuffer) {
-        _shadowFrameBufferMap[light] = framebuffer;
-    }
-    void eraseShadowFramebuffer(const scene::Light *light) { _shadowFrameBufferMap.erase(light); }
+    void setShadowFramebuffer(const scene::Light *light, gfx::Framebuffer *framebuffer);
+    void eraseShadowFramebuffer(const scene::Light *light);
 
     // The models the skin settings are shown on, held counted (null for none).
     scene::Model *getStandardSkinModel() const { return _standardSkinModel.get(); }
