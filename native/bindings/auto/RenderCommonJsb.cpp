@@ -6,6 +6,7 @@
 #include "base/Log.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/jswrapper/v8/HotReads.h"
+#include "renderer/pipeline/custom/RenderCommonTypes.h"
 #include "scene/Light.h"
 #include "scene/ReflectionProbe.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "renderer/pipeline/custom/RenderCommonTypes.h"
+#include "renderer/pipeline/custom/RenderCommonDeclarations.h"
 
 namespace se {
 class Object;

@@ -4,8 +4,9 @@
 #include "bindings/auto/jsb_render_unit.h"
 
 #include "bindings/auto/jsb_gfx_records_resources.h"
+#include "bindings/auto/jsb_render_pairs.h"
 #include "bindings/kit/jsb_kit_tables.h"
-#include "renderer/gfx-device/Gfx.h"
+#include "renderer/gfx-device/Sampler.h"
 
 namespace jsb::kit {
 namespace {

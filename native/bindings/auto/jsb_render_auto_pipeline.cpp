@@ -5,6 +5,7 @@
 #include "3d/misc/ArrayBuffer.h"
 #include "bindings/auto/jsb_buffer_conversions.h"
 #include "bindings/auto/jsb_gfx_records_resources.h"
+#include "bindings/auto/jsb_render_pairs.h"
 #include "bindings/auto/jsb_macro_conversions.h"
 #include "bindings/kit/jsb_kit_tables.h"
 #include "renderer/core/GlobalDescriptorSetManager.h"

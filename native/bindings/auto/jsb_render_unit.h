@@ -58,8 +58,9 @@ inline void lightInfoForm(ScriptForm &f) {
 }
 
 // The pairs and the light of the passes (qz::render::T, named T in the reference), read by the pipeline's own
-// converters.
-#define QZ_RENDER_RECORD_CONV_(T, form)                                                                               \
+// converters. The light's is here; the pairs', which need the pairs' containers, are in jsb_render_pairs.h, for the
+// parts that bind the passes taking them.
+#define QZ_RENDER_RECORD_CONV(T, form)                                                                                \
     template <>                                                                                                       \
     struct Conv<qz::render::T> {                                                                                      \
         static constexpr bool fallible = true;                                                                        \
@@ -73,12 +74,7 @@ inline void lightInfoForm(ScriptForm &f) {
     struct ElementName<qz::render::T> {                                                                               \
         static const char *get() { return "qz::render::" #T; }                                                        \
     };
-QZ_RENDER_RECORD_CONV_(CopyPair, copyPairForm)
-QZ_RENDER_RECORD_CONV_(MovePair, movePairForm)
-QZ_RENDER_RECORD_CONV_(ResolvePair, resolvePairForm)
-QZ_RENDER_RECORD_CONV_(UploadPair, uploadPairForm)
-QZ_RENDER_RECORD_CONV_(LightInfo, lightInfoForm)
-#undef QZ_RENDER_RECORD_CONV_
+QZ_RENDER_RECORD_CONV(LightInfo, lightInfoForm)
 
 template <>
 struct ElementName<qz::scene::Model *> {

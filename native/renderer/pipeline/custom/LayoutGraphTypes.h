@@ -6,6 +6,10 @@
 // read from its archive (LayoutGraphArchive.h) into the program library, which then creates the device objects the
 // records hold.
 
+#include <boost/container/flat_map.hpp>
+#include <boost/container/map.hpp>
+#include <boost/container/vector.hpp>
+#include <boost/unordered_map.hpp>
 #include <boost/variant2/variant.hpp>
 #include <array>
 #include <cstdint>

@@ -1,20 +1,20 @@
 #pragma once
 
 // The names every part of the custom pipeline shares: the containers on polymorphic memory resources that its
-// graphs and records use, the id that stands for "none", the update frequencies and descriptor-type orders of the
-// layout graph, the copy, move, resolve and upload pairs that scripts hand over, and the light a scene queue is
-// rendered for. The layout graph is `LayoutGraphData` and the named values of a render-graph vertex are
+// graphs and records use and the copy, move, resolve and upload pairs that scripts hand over, over the ids, update
+// frequencies, descriptor-type orders and the light of RenderCommonDeclarations.h, which is what the script
+// interface needs of them. The layout graph is `LayoutGraphData` and the named values of a render-graph vertex are
 // `BindingData` everywhere.
 
-#include <boost/container/flat_map.hpp>
-#include <boost/container/map.hpp>
+// The list and map aliases need only their containers' declarations: the graph types that hold such containers
+// include the containers themselves.
+#include <boost/container/container_fwd.hpp>
 #include <boost/container/pmr/global_resource.hpp>
 #include <boost/container/pmr/memory_resource.hpp>
 #include <boost/container/pmr/polymorphic_allocator.hpp>
 #include <boost/container/string.hpp>
 #include <boost/container/uses_allocator.hpp>
-#include <boost/container/vector.hpp>
-#include <boost/unordered_map.hpp>
+#include <boost/unordered/unordered_map_fwd.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -23,16 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/RefCounted.h"
-#include "renderer/core/SceneDeclarations.h"
-
-namespace qz {
-class Material;
-} // namespace qz
-
-namespace qz::pipeline {
-class InstancedBuffer;
-} // namespace qz::pipeline
+#include "renderer/pipeline/custom/RenderCommonDeclarations.h"
 
 namespace qz::render {
 
@@ -71,36 +62,6 @@ void initTextIndex(Map &map) {
     map.max_load_factor(1.0F);
     map.rehash(16);
 }
-
-// The counted base of each kind of engine object the graphs hold by CountedRef. The scene side defines them
-// (NativeSceneCulling), so that the graphs' units only declare those classes.
-const RefCounted *countedBaseOf(const scene::Light *light);
-const RefCounted *countedBaseOf(const scene::Model *model);
-const RefCounted *countedBaseOf(const Material *material);
-const RefCounted *countedBaseOf(const pipeline::InstancedBuffer *buffer);
-
-// A counted reference to an object whose class the holder only declares: the count goes through the object's
-// RefCounted base, which countedBaseOf gives, so a record holding one is made, copied and destroyed without the
-// class in sight.
-template <typename T>
-class CountedRef {
-public:
-    CountedRef() = default;
-    CountedRef(std::nullptr_t) {} // NOLINT(google-explicit-constructor)
-    CountedRef(T *p) // NOLINT(google-explicit-constructor)
-        : _ptr(p), _count(p != nullptr ? countedBaseOf(p) : nullptr) {}
-    template <typename U>
-    CountedRef(const IntrusivePtr<U> &p) : CountedRef(p.get()) {} // NOLINT(google-explicit-constructor)
-
-    T *get() const { return _ptr; }
-    T *operator->() const { return _ptr; }
-    // Also its test in conditions.
-    operator T *() const { return _ptr; } // NOLINT(google-explicit-constructor)
-
-private:
-    T *_ptr{nullptr};
-    IntrusivePtr<const RefCounted> _count;
-};
 
 // ---- allocator-aware records -------------------------------------------------------------------------------------
 // A record whose texts, lists or maps live on a memory resource declares its fields once; the declaration gives it
@@ -163,33 +124,7 @@ struct RecordBase {};
     Name &operator=(Name &&) = default;                                                                            \
     FIELDS(QZ_RECORD_DECLARE_)
 
-// ---- ids, update frequencies, descriptor-type orders ------------------------------------------------------------
-
-// Vertex ids of the layout, render and resource graphs and descriptor ids are dense positions; this one is none.
-inline constexpr uint32_t kNullId = 0xFFFFFFFFU;
-
-// How often the descriptors of a set change; a pipeline layout places the sets by it.
-enum class UpdateFrequency : uint8_t {
-    PER_INSTANCE = 0, // the local, per-draw set (set 2)
-    PER_BATCH = 1,    // the material set (set 1)
-    PER_PHASE = 2,    // set 3
-    PER_PASS = 3,     // set 0
-};
-
-// The order of descriptor types inside a descriptor set.
-enum class DescriptorTypeOrder : uint8_t {
-    UNIFORM_BUFFER = 0,
-    DYNAMIC_UNIFORM_BUFFER = 1,
-    SAMPLER_TEXTURE = 2,
-    SAMPLER = 3,
-    TEXTURE = 4,
-    STORAGE_BUFFER = 5,
-    DYNAMIC_STORAGE_BUFFER = 6,
-    STORAGE_IMAGE = 7,
-    INPUT_ATTACHMENT = 8,
-};
-
-// ---- pairs and light of the render-graph passes -----------------------------------------------------------------
+// ---- pairs of the render-graph passes ---------------------------------------------------------------------------
 
 inline constexpr uint32_t kAllLevels = 0xFFFFFFFFU;
 
@@ -266,14 +201,6 @@ struct ResolvePair : detail::RecordBase<ResolvePair> {
           resolveFlags(flags),
           mode(depthMode),
           mode1(stencilMode) {}
-};
-
-// The light (or probe) whose view a scene queue renders, and the cascade whose casters it draws.
-struct LightInfo {
-    CountedRef<scene::Light> light;
-    scene::ReflectionProbe *probe{nullptr};
-    uint32_t level{0};
-    bool culledByLight{false};
 };
 
 } // namespace qz::render

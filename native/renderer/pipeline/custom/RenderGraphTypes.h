@@ -7,6 +7,10 @@
 // resource; engine objects are held counted, cameras, scenes, samplers, swapchains and probes by plain pointer.
 // Reading a vertex as a kind it does not hold raises boost::variant2::bad_variant_access.
 
+#include <boost/container/flat_map.hpp>
+#include <boost/container/map.hpp>
+#include <boost/container/vector.hpp>
+#include <boost/unordered_map.hpp>
 #include <boost/variant2/variant.hpp>
 #include <array>
 #include <memory>

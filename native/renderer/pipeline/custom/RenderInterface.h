@@ -21,7 +21,7 @@
 #include "renderer/gfx-device/Formats.h"
 #include "renderer/gfx-device/Records.h"
 #include "renderer/core/PipelineRuntime.h"
-#include "renderer/pipeline/custom/RenderCommonTypes.h"
+#include "renderer/pipeline/custom/RenderCommonDeclarations.h"
 
 namespace qz {
 class ArrayBuffer;
