@@ -4,7 +4,6 @@
 #include "bindings/auto/jsb_assets_mesh_records.h"
 
 #include "assets/Skeleton.h"
-#include "renderer/gfx-device/Gfx.h"
 
 namespace jsb::kit {
 namespace {

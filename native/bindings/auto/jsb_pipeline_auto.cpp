@@ -13,7 +13,7 @@
 #include "bindings/kit/jsb_kit_tables.h"
 #include "renderer/core/BuiltinUniforms.h"
 #include "renderer/core/GlobalDescriptorSetManager.h"
-#include "renderer/gfx-device/Gfx.h"
+#include "renderer/gfx-device/Sampler.h"
 #include "renderer/pipeline/PipelineDescriptions.h"
 #include "renderer/pipeline/RenderQueue.h"
 #include "scene/Model.h"

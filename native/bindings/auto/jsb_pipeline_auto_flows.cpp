@@ -15,7 +15,6 @@
 #include "bindings/auto/jsb_macro_conversions.h"
 #include "bindings/kit/jsb_kit_tables.h"
 #include "bindings/kit/jsb_math_conversions.h"
-#include "renderer/gfx-device/Gfx.h"
 #include "renderer/pipeline/RenderFlow.h"
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/RenderQueue.h"

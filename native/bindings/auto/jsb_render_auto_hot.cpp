@@ -13,7 +13,6 @@
 #include <v8.h>
 
 #include "bindings/kit/jsb_kit.h"
-#include "renderer/gfx-device/Gfx.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
 
