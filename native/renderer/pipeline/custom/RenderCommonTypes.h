@@ -1,9 +1,9 @@
 #pragma once
 
 // The names every part of the custom pipeline shares: the containers on polymorphic memory resources that its
-// graphs and records use and the copy, move, resolve and upload pairs that scripts hand over, over the ids, update
-// frequencies, descriptor-type orders and the light of RenderCommonDeclarations.h, which is what the script
-// interface needs of them. The layout graph is `LayoutGraphData` and the named values of a render-graph vertex are
+// graphs and records use, and the copy, move, resolve and upload pairs that scripts hand over. The ids, update
+// frequencies, descriptor-type orders and the light are in RenderCommonDeclarations.h, which is all the script
+// interface includes. The layout graph is `LayoutGraphData` and the named values of a render-graph vertex are
 // `BindingData` everywhere.
 
 // The list and map aliases need only their containers' declarations: the graph types that hold such containers
