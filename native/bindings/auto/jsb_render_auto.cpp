@@ -5,8 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "bindings/auto/jsb_render_unit.h"
-#include "bindings/kit/jsb_kit_tables.h"
+#include "bindings/auto/jsb_render_classes.h"
+#include "bindings/auto/jsb_render_native.h"
+#include "bindings/kit/jsb_kit_units.h"
 
 // The render unit: the script objects of the builders, and the class table of all its parts
 // (jsb_render_auto_pipeline.cpp, jsb_render_auto_queues.cpp and jsb_render_auto_passes.cpp define the entries of
@@ -104,6 +105,8 @@ bool wrapBuilderInSlot(void *native, se::ScriptClass *cls, const void *pipeline,
 }
 
 namespace {
+
+constexpr const char *kUnit = "bindings/auto/jsb_render_auto.cpp";
 
 // The entries are copied from the parts when the program starts (they are constant data there); the classes
 // that others name as parents keep their places (jsb_render_unit.h).

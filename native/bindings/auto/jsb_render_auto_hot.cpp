@@ -6,18 +6,31 @@
 // for the record); anything else, and a receiver or argument the native side refuses before any property matters,
 // goes to the native member with the arguments as given, which writes the messages.
 
-#include "bindings/auto/jsb_render_unit.h"
+#include "bindings/auto/jsb_render_classes.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include <v8.h>
 
-#include "bindings/kit/jsb_kit.h"
+#include "bindings/auto/RenderCommonJsb.h"
+#include "bindings/kit/jsb_kit_callbacks.h"
+#include "renderer/pipeline/custom/RenderInterface.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
 
 namespace jsb::kit {
 namespace {
+
+using qz::gfx::Color;
+using qz::gfx::LoadOp;
+using qz::gfx::StoreOp;
+using qz::render::BasicRenderPassBuilder;
+using qz::render::LightInfo;
+using qz::render::RenderQueueBuilder;
+namespace sc = qz::scene;
 
 // The script fronts. Each is made from (fast, full): `fast` answers whether it made the call (false before anything
 // ran), `full` is the member's native function.

@@ -1,11 +1,11 @@
 #pragma once
 
-// What the parts of the render unit share: the tags, names and adapters every part uses, and the class table's
-// entries, each defined by the part that binds its classes (the parts compile apart; jsb_render_auto.cpp lists
-// the entries in registration order and keeps the builders' script objects). Each part includes the engine
-// headers of its own classes.
+// What the parts of the render unit that bind classes share: the tags, names and adapters every part uses. The
+// class table's entries, each defined by the part that binds its classes (the parts compile apart), are declared
+// in jsb_render_classes.h; jsb_render_auto.cpp lists them in registration order and keeps the builders' script
+// objects. Each part includes the engine headers of its own classes.
 
-#include "bindings/auto/jsb_render_auto.h"
+#include "bindings/auto/jsb_render_classes.h"
 
 #include <algorithm>
 #include <array>
@@ -138,10 +138,6 @@ struct Conv<ClaimablePipeline> {
 // took is replaced by a new one. Other nodes and retired classes get an owned object of their own.
 struct FrameBuilder {};
 
-// Hands the builder a script object of its setup's slots (jsb_render_auto.cpp keeps them).
-bool wrapBuilderInSlot(void *native, se::ScriptClass *cls, const void *pipeline, uint64_t generation,
-                       const WrapType &type, se::Value &out);
-
 namespace {
 // The class of a builder's dynamic type, remembered for the machine it was found in: the class registry's search
 // by dynamic type hashes the type's name, once for every builder a script is handed otherwise. A few builder
@@ -202,8 +198,6 @@ struct Conv<OrNull<T *>> {
 };
 
 namespace {
-
-constexpr const char *kUnit = "bindings/auto/jsb_render_auto.cpp";
 
 using namespace qz::render; // NOLINT(google-build-using-namespace): every class of the table is one
 namespace sc = qz::scene;
@@ -358,42 +352,5 @@ constexpr ClassDef classWith(const char *script, const Row *ctor, std::nullptr_t
 }
 
 } // namespace
-
-// The members every frame calls with a record (addRenderTarget with a clear colour, addSceneOfCamera with a light)
-// read it in script in front of their native functions, once their classes are made (jsb_render_auto_hot.cpp).
-void readRenderRecordsInScript(const Unit &unit);
-
-// Parents by their places in the table of jsb_render_auto.cpp.
-inline constexpr int kPipelineRuntimeClass = 0;
-inline constexpr int kRenderNodeClass = 2;
-inline constexpr int kSetterClass = 3;
-inline constexpr int kBasicRenderPassBuilderClass = 6;
-inline constexpr int kBasicMultisampleRenderPassBuilderClass = 7;
-inline constexpr int kBasicPipelineClass = 8;
-inline constexpr int kRenderSubpassBuilderClass = 9;
-
-namespace render_classes {
-extern const ClassDef kPipelineRuntimeClassDef;
-extern const ClassDef kPipelineCapabilitiesClassDef;
-extern const ClassDef kRenderNodeClassDef;
-extern const ClassDef kSetterClassDef;
-extern const ClassDef kSceneBuilderClassDef;
-extern const ClassDef kRenderQueueBuilderClassDef;
-extern const ClassDef kBasicRenderPassBuilderClassDef;
-extern const ClassDef kBasicMultisampleRenderPassBuilderClassDef;
-extern const ClassDef kBasicPipelineClassDef;
-extern const ClassDef kRenderSubpassBuilderClassDef;
-extern const ClassDef kMultisampleRenderSubpassBuilderClassDef;
-extern const ClassDef kComputeQueueBuilderClassDef;
-extern const ClassDef kComputeSubpassBuilderClassDef;
-extern const ClassDef kRenderPassBuilderClassDef;
-extern const ClassDef kMultisampleRenderPassBuilderClassDef;
-extern const ClassDef kComputePassBuilderClassDef;
-extern const ClassDef kPipelineClassDef;
-extern const ClassDef kPipelinePassBuilderClassDef;
-extern const ClassDef kPipelineBuilderClassDef;
-extern const ClassDef kRenderingModuleClassDef;
-extern const ClassDef kFactoryClassDef;
-} // namespace render_classes
 
 } // namespace jsb::kit

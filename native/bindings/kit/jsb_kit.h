@@ -92,19 +92,19 @@
 // fast paths), jsb_kit_members.h (rows from members, their signatures), jsb_kit_views.h (views, copies, script
 // memory), jsb_kit_shared.h (the bodies and callbacks of the signatures many units share, compiled once in
 // jsb_kit_shared.cpp). Beside them stand jsb_kit_units.h (the class tables, hand members and units, over the rows
-// alone) and jsb_kit_hand.h (the forms members written by hand declare, over the records, which converters of
-// plain text name too); this header adds the row macros. What does not depend on a member's type is compiled
-// once, in jsb_kit.cpp. A header that only names a unit includes jsb_kit_fwd.h; code that only reads rows, units
-// or records includes their header, so that an edit of the members' templates does not rebuild it.
+// alone, and a unit's entry) and jsb_kit_hand.h (the forms members written by hand declare, over the records, which
+// converters of plain text name too, and the rows of members written by hand); this header adds the row macros of
+// the members the kit binds. What does not depend on a member's type is compiled once, in jsb_kit.cpp. A header
+// that only names a unit includes jsb_kit_fwd.h; code that only reads rows, units or records, or writes only rows
+// of its own bodies, includes their header, so that an edit of the members' templates does not rebuild it.
 
 #include "bindings/kit/jsb_kit_hand.h"
 #include "bindings/kit/jsb_kit_shared.h"
 #include "bindings/kit/jsb_kit_units.h"
 
 // One line per member; each captures its own line for the messages and the file it is written in for the
-// reference (JSB_WRITTEN_). The native member may be any constant expression (a static_cast choosing one of
-// several overloads included), hence the trailing arguments.
-#define JSB_WRITTEN_(...) ::jsb::kit::writtenIn(__FILE__, __VA_ARGS__)
+// reference (JSB_WRITTEN_, jsb_kit_hand.h, with the rows of members written by hand). The native member may be any
+// constant expression (a static_cast choosing one of several overloads included), hence the trailing arguments.
 #define JSB_METHOD(name, ...) JSB_WRITTEN_(::jsb::kit::method(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>))
 #define JSB_METHOD_AS(name, ResultTag, ...) \
     JSB_WRITTEN_(::jsb::kit::method<ResultTag>(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>))
@@ -151,14 +151,12 @@
 #define JSB_NEW_EXACT(...) JSB_WRITTEN_(::jsb::kit::newExact<__VA_ARGS__>(__LINE__))
 #define JSB_MAKE_EXACT(...) JSB_WRITTEN_(::jsb::kit::makeExact(__LINE__, &::jsb::kit::constant<__VA_ARGS__>))
 #define JSB_CONSTRUCTORS(forms) JSB_WRITTEN_(::jsb::kit::constructors(__LINE__, forms))
-#define JSB_CUSTOM(kind, name, body) JSB_WRITTEN_(::jsb::kit::custom(::jsb::kit::RowKind::kind, name, __LINE__, body))
 // A hand-written method a benchmark shows hot, with its fast path (fastThenBodyCallback).
 #define JSB_CUSTOM_HOT(kind, name, body, fast) \
     JSB_WRITTEN_(::jsb::kit::withCallback(::jsb::kit::custom(::jsb::kit::RowKind::kind, name, __LINE__, body), \
                                           &::jsb::kit::fastThenBodyCallback<fast>))
 #define JSB_METHOD_IGNORING_ARGUMENTS(name, ...) \
     JSB_WRITTEN_(::jsb::kit::methodIgnoringArguments(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>))
-#define JSB_CUSTOM_ACCESSOR(name, get, set) JSB_WRITTEN_(::jsb::kit::customAccessor(name, __LINE__, get, set))
 // Views of records the native object holds (kit::view): read-only accessors, methods, over adapters taking the
 // native this first, with a setter (its tag after the name), and a base's members bound on a class script does
 // not see as the base's subclass (that class first).
@@ -194,7 +192,3 @@
 // A method taking a counted record that `read` fills, fresh, from its one argument.
 #define JSB_METHOD_READING(name, read, ...) \
     JSB_WRITTEN_(::jsb::kit::methodReading<read>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>))
-// A row of any kind under the bound names given (the member's, then its setter's).
-#define JSB_NAMED(row, ...) ::jsb::kit::named(row, __VA_ARGS__)
-#define JSB_CUSTOM_FORM(number, argc, body) \
-    JSB_WRITTEN_(::jsb::kit::custom(::jsb::kit::RowKind::Form, nullptr, __LINE__, body, argc, number))

@@ -112,6 +112,36 @@ template <typename R>
 inline constexpr Signature kSignature<R, Any>{nullptr, 0, Signature::kAnyArguments, resultOf<R>()};
 } // namespace hand
 
+// A hand-written body; `argc` is the count a dispatcher chooses it by when it is a form.
+constexpr Row custom(RowKind kind, const char *name, int line, Body body, int argc = -1, int number = 0) {
+    return Row{.kind = kind,
+               .name = name,
+               .line = line,
+               .body = body,
+               .argc = static_cast<int16_t>(argc),
+               .number = static_cast<uint16_t>(number)};
+}
+
+// An accessor whose halves are hand-written bodies; a null setter makes it read-only.
+constexpr Row customAccessor(const char *name, int line, Body get, Body set) {
+    return Row{.kind = RowKind::Accessor, .name = name, .line = line, .body = get, .setBody = set};
+}
+constexpr Row withCallback(Row row, se::NativeCallback callback) {
+    row.callback = callback;
+    return row;
+}
+// The row, recording the file it is written in.
+constexpr Row writtenIn(const char *file, Row row) {
+    row.file = file;
+    return row;
+}
+// A row under a bound name of its own (and its setter's, for accessors).
+constexpr Row named(Row row, const char *bound, const char *boundSet = nullptr) {
+    row.bound = bound;
+    row.boundSet = boundSet;
+    return row;
+}
+
 // The row or hand member with the signature it declares.
 template <typename M>
 constexpr M declared(M member, const Signature &signature) {
@@ -120,3 +150,13 @@ constexpr M declared(M member, const Signature &signature) {
 }
 } // namespace jsb::kit
 #define JSB_DECLARE(member, ...) ::jsb::kit::declared(member, ::jsb::kit::hand::kSignature<__VA_ARGS__>)
+
+// Rows of members written by hand; like every row macro, each captures its own line for the messages and the file
+// it is written in for the reference (JSB_WRITTEN_). A form's `argc` is the count a dispatcher chooses it by.
+#define JSB_WRITTEN_(...) ::jsb::kit::writtenIn(__FILE__, __VA_ARGS__)
+#define JSB_CUSTOM(kind, name, body) JSB_WRITTEN_(::jsb::kit::custom(::jsb::kit::RowKind::kind, name, __LINE__, body))
+#define JSB_CUSTOM_ACCESSOR(name, get, set) JSB_WRITTEN_(::jsb::kit::customAccessor(name, __LINE__, get, set))
+#define JSB_CUSTOM_FORM(number, argc, body) \
+    JSB_WRITTEN_(::jsb::kit::custom(::jsb::kit::RowKind::Form, nullptr, __LINE__, body, argc, number))
+// A row of any kind under the bound names given (the member's, then its setter's).
+#define JSB_NAMED(row, ...) ::jsb::kit::named(row, __VA_ARGS__)

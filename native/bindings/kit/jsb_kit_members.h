@@ -387,16 +387,6 @@ constexpr Row guardedMethod(const char *name, int line, T target) {
     return row;
 }
 
-// A hand-written body; `argc` is the count a dispatcher chooses it by when it is a form.
-constexpr Row custom(RowKind kind, const char *name, int line, Body body, int argc = -1, int number = 0) {
-    return Row{.kind = kind,
-               .name = name,
-               .line = line,
-               .body = body,
-               .argc = static_cast<int16_t>(argc),
-               .number = static_cast<uint16_t>(number)};
-}
-
 // A member without parameters that ignores whatever arguments it is given.
 template <typename T>
 constexpr Row methodIgnoringArguments(const char *name, int line, T target) {
@@ -407,24 +397,4 @@ constexpr Row methodIgnoringArguments(const char *name, int line, T target) {
     row.argc = -1;
     return row;
 }
-// An accessor whose halves are hand-written bodies; a null setter makes it read-only.
-constexpr Row customAccessor(const char *name, int line, Body get, Body set) {
-    return Row{.kind = RowKind::Accessor, .name = name, .line = line, .body = get, .setBody = set};
-}
-constexpr Row withCallback(Row row, se::NativeCallback callback) {
-    row.callback = callback;
-    return row;
-}
-// The row, recording the file it is written in.
-constexpr Row writtenIn(const char *file, Row row) {
-    row.file = file;
-    return row;
-}
-// A row under a bound name of its own (and its setter's, for accessors).
-constexpr Row named(Row row, const char *bound, const char *boundSet = nullptr) {
-    row.bound = bound;
-    row.boundSet = boundSet;
-    return row;
-}
-
 } // namespace jsb::kit

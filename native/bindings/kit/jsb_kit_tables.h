@@ -32,15 +32,6 @@
 // each define the classes of their group and whose main part lists them all).
 #define JSB_DEFS_OF(classes) classes(JSB_DEF_ENTRY_)
 #define JSB_DEF_ENTRY_(Id) kDef##Id,
-// The end of a unit's file, after the namespaces that hold its `g_unit` (jsb::kit's unnamed one): jsb::access(),
-// the unit its header declares, and the module registration callback `registers`, which registers the unit's
-// classes for the virtual machine booted now.
-#define JSB_UNIT_ENTRY(access, registers)                                                                \
-    namespace jsb {                                                                                      \
-    kit::Unit &access() { return kit::g_unit; }                                                          \
-    }                                                                                                    \
-    bool registers(se::Object *global) { return jsb::access().registerForThisBoot(global); }
-
 namespace jsb::kit {
 
 // Row lists joined in order: a class's members where some come from a list that other classes share.

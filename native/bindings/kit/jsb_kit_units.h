@@ -3,7 +3,8 @@
 // The binding kit's class tables and units: what a unit's table holds (ClassDef), the members written by hand for
 // its classes or for plain objects (HandMember, HandFunction) and the unit itself (Unit). Code that reads or
 // registers units without writing rows (the hand-written bindings' headers, tests, the script API's reference,
-// benchmarks) includes this part alone, over the rows; the row macros and the bodies are in jsb_kit.h.
+// benchmarks) includes this part alone, over the rows; so does a unit of members written by hand alone
+// (jsb_kit_hand.h), which ends with JSB_UNIT_ENTRY. The row macros of bound members and the bodies are in jsb_kit.h.
 
 #include <array>
 #include <cstddef>
@@ -187,3 +188,12 @@ private:
 const std::vector<const Unit *> &registeredUnits();
 
 } // namespace jsb::kit
+
+// The end of a unit's file, after the namespaces that hold its `g_unit` (jsb::kit's unnamed one): jsb::access(),
+// the unit its header declares, and the module registration callback `registers`, which registers the unit's
+// classes for the virtual machine booted now.
+#define JSB_UNIT_ENTRY(access, registers)                                                                \
+    namespace jsb {                                                                                      \
+    kit::Unit &access() { return kit::g_unit; }                                                          \
+    }                                                                                                    \
+    bool registers(se::Object *global) { return jsb::access().registerForThisBoot(global); }

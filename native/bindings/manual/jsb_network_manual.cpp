@@ -5,8 +5,9 @@
 
 #include "bindings/auto/jsb_network_auto.h"
 #include "bindings/auto/jsb_network_records.h"
-#include "bindings/kit/jsb_kit.h"
-#include "bindings/kit/jsb_kit_tables.h"
+#include "bindings/kit/jsb_kit_bodies.h"
+#include "bindings/kit/jsb_kit_hand.h"
+#include "bindings/kit/jsb_kit_units.h"
 
 namespace jsb::kit {
 namespace {
