@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 namespace qz {
@@ -15,8 +14,7 @@ class JSBNativeDataHolder final {
 public:
     JSBNativeDataHolder() = default;
     // Adopts a block from malloc.
-    JSBNativeDataHolder(uint8_t *data, size_t length)
-        : _block(data, [](uint8_t *p) { free(p); }), _data(data), _length(length), _owned(true) {}
+    JSBNativeDataHolder(uint8_t *data, size_t length);
     ~JSBNativeDataHolder() { destroy(); }
     JSBNativeDataHolder(const JSBNativeDataHolder &) = delete;
     JSBNativeDataHolder &operator=(const JSBNativeDataHolder &) = delete;

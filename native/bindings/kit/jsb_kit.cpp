@@ -1009,4 +1009,49 @@ void recordFieldForms(ScriptForm &f, const RecordField *fields, size_t count) {
     for (size_t i = 0; i < count; ++i) f.field(fields[i].name, fields[i].form);
 }
 
+// ---- byte and word lists ----------------------------------------------------------------------------------------
+
+bool Conv<std::vector<unsigned char>>::from(const se::Value &v, std::vector<unsigned char> &out) {
+    out.clear();
+    if (v.isNullOrUndefined()) return true;
+    if (v.isObject()) {
+        se::Object *object = v.asObject();
+        uint8_t *bytes = nullptr;
+        size_t length = 0;
+        if (object->typedArrayData(&bytes, &length) || object->arrayBufferData(&bytes, &length)) {
+            out.assign(bytes, bytes + length);
+            return true;
+        }
+        uint32_t count = 0;
+        if (readArrayLength(object, &count)) {
+            out.resize(count);
+            se::Value element;
+            for (size_t i = 0; i < out.size(); ++i) {
+                object->elementAt(static_cast<uint32_t>(i), &element);
+                out[i] = static_cast<unsigned char>(wrapToUint32(valueToDouble(element)) & 0xFFU);
+            }
+            return true;
+        }
+    }
+    qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "type error, ArrayBuffer/TypedArray/Array expected!");
+    return false;
+}
+
+bool Conv<std::vector<unsigned char>>::to(const std::vector<unsigned char> &value, se::Value &out) {
+    se::Object *array = se::Object::createTypedArray(se::Object::TypedArrayType::UINT8, value.data(), value.size());
+    if (!array) return false;
+    out.assignObject(array);
+    se::dropReference(array);
+    return true;
+}
+
+void Conv<Words>::script(ScriptForm &f) {
+    scriptFormOf<std::vector<uint32_t>>(f);
+    if (!f.isResult()) f.text(", or a typed array (its bytes as consecutive 32-bit values)");
+}
+bool Conv<Words>::from(const se::Value &v, std::vector<uint32_t> &out) { return listFromBytes(v, out); }
+bool Conv<Words>::to(const std::vector<uint32_t> &value, se::Value &out) {
+    return Conv<std::vector<uint32_t>>::to(value, out);
+}
+
 } // namespace jsb::kit

@@ -120,7 +120,7 @@ inline void collectArguments(const v8::FunctionCallbackInfo<v8::Value> &info, Va
 // concurrent compiler then leaves the call generic, through V8's slow entry into C++, for the life of that code.
 // An integer keeps every bound call on the fast entry. Indices are given once per pointer.
 struct CallbackDataTable {
-    static inline std::vector<void *> entries{nullptr};
+    static std::vector<void *> entries; // index 0: no data
 };
 v8::Local<v8::Value> callbackDataValue(v8::Isolate *isolate, const void *data);
 [[gnu::always_inline]] inline void *callbackDataOf(const CallbackInfo &info) {

@@ -493,6 +493,8 @@ double CallArgument::numberOf(const CallbackInfo &call, size_t index) {
     return converted.asDouble();
 }
 
+std::vector<void *> internal::CallbackDataTable::entries{nullptr};
+
 v8::Local<v8::Value> internal::callbackDataValue(v8::Isolate *isolate, const void *data) {
     static std::unordered_map<const void *, int32_t> indices;
     auto [it, added] = indices.emplace(data, 0);

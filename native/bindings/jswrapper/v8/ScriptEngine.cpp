@@ -178,6 +178,19 @@ ScriptEngine::ScriptEngine() : _clock(&qz::monotonicNanoseconds) {
 
 void ScriptEngine::setClock(Clock clock) { _clock = clock ? std::move(clock) : Clock(&qz::monotonicNanoseconds); }
 
+bool ScriptEngine::FileDelegate::isComplete() const {
+    return onGetBytesFromFile && onGetStringFromFile && onFileExists && onResolveFullPath;
+}
+
+void ScriptEngine::queueRegistration(RegisterCallback callback) { _registrations.push_back(callback); }
+void ScriptEngine::queueBeforeCleanupHook(Hook hook) { _beforeCleanupHooks.push_back(std::move(hook)); }
+void ScriptEngine::queueAfterCleanupHook(Hook hook) { _afterCleanupHooks.push_back(std::move(hook)); }
+void ScriptEngine::setExceptionHandler(ExceptionCallback handler) { _exceptionHandler = std::move(handler); }
+void ScriptEngine::setScriptExceptionCallback(ExceptionCallback callback) {
+    _scriptExceptionCallback = std::move(callback);
+}
+void ScriptEngine::setFileDelegate(const FileDelegate &delegate) { _fileDelegate = delegate; }
+
 void ScriptEngine::terminateRunningScript() {
     std::lock_guard<std::mutex> lock(g_terminationMutex);
     if (g_terminableIsolate) {

@@ -36,9 +36,7 @@ public:
         std::function<bool(const std::string &)> onFileExists;
         std::function<std::string(const std::string &)> onResolveFullPath;
 
-        bool isComplete() const {
-            return onGetBytesFromFile && onGetStringFromFile && onFileExists && onResolveFullPath;
-        }
+        bool isComplete() const;
     };
 
     struct PendingRejection {
@@ -71,12 +69,12 @@ public:
     v8::Local<v8::Context> context() const;
     v8::Isolate *isolate() const { return _isolate; }
 
-    void queueRegistration(RegisterCallback callback) { _registrations.push_back(callback); }
-    void queueBeforeCleanupHook(Hook hook) { _beforeCleanupHooks.push_back(std::move(hook)); }
-    void queueAfterCleanupHook(Hook hook) { _afterCleanupHooks.push_back(std::move(hook)); }
-    void setExceptionHandler(ExceptionCallback handler) { _exceptionHandler = std::move(handler); }
-    void setScriptExceptionCallback(ExceptionCallback callback) { _scriptExceptionCallback = std::move(callback); }
-    void setFileDelegate(const FileDelegate &delegate) { _fileDelegate = delegate; }
+    void queueRegistration(RegisterCallback callback);
+    void queueBeforeCleanupHook(Hook hook);
+    void queueAfterCleanupHook(Hook hook);
+    void setExceptionHandler(ExceptionCallback handler);
+    void setScriptExceptionCallback(ExceptionCallback callback);
+    void setFileDelegate(const FileDelegate &delegate);
     const FileDelegate &fileDelegate() const { return _fileDelegate; }
 
     bool boot();
