@@ -1,9 +1,9 @@
 #pragma once
 
 // The render unit's class table as its parts share it: the entries each part defines (jsb_render_auto.cpp lists
-// them in registration order), the places of the classes others name as parents, and what the main part does for
-// the others (the builders' script objects) and has done (the members read in script, jsb_render_auto_hot.cpp).
-// Over the class tables alone: the main part and the members read in script use no row template.
+// them in registration order), the places of the classes others name as parents, the builders' script objects the
+// main part keeps, and the members read in script (jsb_render_auto_hot.cpp). Over the class tables alone: the main
+// part and the part reading records in script use no row template.
 
 #include <cstdint>
 

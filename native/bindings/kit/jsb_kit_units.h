@@ -3,8 +3,9 @@
 // The binding kit's class tables and units: what a unit's table holds (ClassDef), the members written by hand for
 // its classes or for plain objects (HandMember, HandFunction) and the unit itself (Unit). Code that reads or
 // registers units without writing rows (the hand-written bindings' headers, tests, the script API's reference,
-// benchmarks) includes this part alone, over the rows; so does a unit of members written by hand alone
-// (jsb_kit_hand.h), which ends with JSB_UNIT_ENTRY. The row macros of bound members and the bodies are in jsb_kit.h.
+// benchmarks) includes this part alone, over the rows. A unit whose members are all written by hand includes it
+// with jsb_kit_hand.h (the rows of such members) and ends with JSB_UNIT_ENTRY; the row macros of the members the
+// kit binds, and the bodies, are in jsb_kit.h.
 
 #include <array>
 #include <cstddef>
