@@ -109,7 +109,7 @@ namespace {
 constexpr const char *kUnit = "bindings/auto/jsb_render_auto.cpp";
 
 // The entries are copied from the parts when the program starts (they are constant data there); the classes
-// that others name as parents keep their places (jsb_render_unit.h).
+// that others name as parents keep their places (jsb_render_classes.h).
 const ClassDef kClasses[] = {
     render_classes::kPipelineRuntimeClassDef,
     render_classes::kPipelineCapabilitiesClassDef,
