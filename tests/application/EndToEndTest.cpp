@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 using qztest::countOf;
+using qztest::displayEnvironment;
 using qztest::hasTool;
 using qztest::readAll;
 using qztest::spawn;
@@ -71,7 +72,9 @@ protected:
     }
     std::vector<std::string> environment(bool withDisplay = true) const {
         std::vector<std::string> env{"HOME=" + (root / "home").string(), "PATH=/usr/bin:/bin"};
-        if (withDisplay) env.push_back("DISPLAY=" + server.display);
+        if (withDisplay) {
+            for (std::string &entry : displayEnvironment(server.display)) env.push_back(std::move(entry));
+        }
         return env;
     }
     void launch(const std::vector<std::string> &args = {}, bool withDisplay = true) {

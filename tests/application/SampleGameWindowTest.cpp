@@ -139,8 +139,8 @@ protected:
         if (linked) fs::copy_file(fs::path(QZ_BINARY_DIR) / "app" / "halvorune", root / "halvorune");
         fs::create_directories(root / "home");
         // No sound card: OpenAL mixes into nothing. An instrumented build gets the sanitizer options of the run.
-        std::vector<std::string> env{"HOME=" + (root / "home").string(), "PATH=/usr/bin:/bin",
-                                     "DISPLAY=" + server.display, "ALSOFT_DRIVERS=null"};
+        std::vector<std::string> env{"HOME=" + (root / "home").string(), "PATH=/usr/bin:/bin", "ALSOFT_DRIVERS=null"};
+        for (std::string &entry : qztest::displayEnvironment(server.display)) env.push_back(std::move(entry));
         for (std::string &option : qztest::sanitizerEnvironment()) env.push_back(std::move(option));
         game = qztest::spawn({(root / "halvorune").string()}, env, root, root / "output.txt");
     }

@@ -89,7 +89,8 @@ public:
                 const std::vector<std::string> &env = {}) const {
         std::vector<std::string> all{(_root / _exeName).string()};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<std::string> environment{"HOME=" + home().string(), "PATH=/usr/bin:/bin", "DISPLAY=" + display};
+        std::vector<std::string> environment{"HOME=" + home().string(), "PATH=/usr/bin:/bin"};
+        for (std::string &entry : displayEnvironment(display)) environment.push_back(std::move(entry));
         environment.insert(environment.end(), env.begin(), env.end());
         return spawn(all, environment, _root, _root / "output.txt");
     }

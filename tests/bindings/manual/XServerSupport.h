@@ -134,6 +134,15 @@ public:
     pid_t pid{-1};
 };
 
+// What a game on a private X server runs with, beside its own entries: the display, and a session bus address that
+// reaches nothing. No session bus runs here, and without an address the bus library the window system's start
+// opens forks a launcher for one while the game's threads already run. The child lists its open files before it
+// runs the launcher, which allocates; under AddressSanitizer, whose allocator (GCC 12's) takes no care of a fork,
+// it can wait forever on a lock another thread held at that moment, and the game never gets past its start.
+inline std::vector<std::string> displayEnvironment(const std::string &display) {
+    return {"DISPLAY=" + display, "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/session-bus"};
+}
+
 // Why a test that shoots a game window cannot run here: the first of `tools` missing, or the private X server
 // not starting; empty when it can run, with `server` started.
 inline std::string windowShotsUnavailable(XServer &server,
